@@ -1,0 +1,34 @@
+# Installs what the project needs on Debian 12, only what is missing (sourced by ./run and ./test).
+MIRU_PACOTES_APT=(
+  build-essential cmake ninja-build pkg-config git ca-certificates openssl python3
+  libboost-dev nlohmann-json3-dev libssl-dev libsodium-dev libbrotli-dev brotli
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libnotify-dev
+  libgtest-dev libgmock-dev libbenchmark-dev clang
+  xvfb xauth x11-utils xdotool imagemagick minisign chromium
+)
+
+miru_instalar_dependencias() {
+  local faltam=()
+  local pacote
+  for pacote in "${MIRU_PACOTES_APT[@]}"; do
+    dpkg-query -W -f='${Status}' "$pacote" 2>/dev/null | grep -q "install ok installed" || faltam+=("$pacote")
+  done
+  command -v npm >/dev/null 2>&1 || faltam+=(nodejs npm)
+  if ((${#faltam[@]})); then
+    if [ "$(id -u)" -ne 0 ]; then
+      echo "faltam pacotes (rode como root ou instale): ${faltam[*]}" >&2
+      return 1
+    fi
+    echo "instalando: ${faltam[*]}"
+    DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${faltam[@]}" >/dev/null
+  fi
+}
+
+# Configures (once) and builds the whole client into build/.
+miru_construir() {
+  if [ ! -f build/build.ninja ]; then
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  fi
+  cmake --build build
+}

@@ -1,0 +1,15 @@
+#include "comum/runtime.h"
+
+namespace miru {
+
+RuntimeAssincrono::RuntimeAssincrono(unsigned fios) : trabalho_(asio::make_work_guard(contexto_)) {
+    for (unsigned i = 0; i < fios; ++i) fios_.emplace_back([this] { contexto_.run(); });
+}
+
+RuntimeAssincrono::~RuntimeAssincrono() {
+    trabalho_.reset();
+    contexto_.stop();
+    for (auto& fio : fios_) fio.join();
+}
+
+}  // namespace miru

@@ -1,0 +1,49 @@
+#pragma once
+// The client's settings come only from environment variables. Every reader reads the variable at
+// the moment it is needed: nothing here is cached.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace miru::ambiente {
+
+// Unset, not valid UTF-8, or blank after trimming Unicode white space → nullopt; else trimmed.
+std::optional<std::string> ler(const char* nome);
+
+// Untrimmed: unset or not valid UTF-8 → nullopt; the value otherwise (even empty).
+std::optional<std::string> ler_cru(const char* nome);
+
+// Pure helpers, exposed for tests.
+bool utf8_valido(std::string_view texto);
+std::string aparar_unicode(std::string_view texto);  // expects valid UTF-8
+bool tem_espaco_unicode(std::string_view texto);     // expects valid UTF-8
+
+inline constexpr const char* kApiPadrao = "https://api.miru.com.br";
+inline constexpr const char* kCanalPadrao = "wss://api.miru.com.br/v1/canal-cliente";
+inline constexpr const char* kDownloadPadrao = "https://downloads.miru.com.br";
+inline constexpr const char* kWhatsappPadrao = "https://web.whatsapp.com/";
+inline constexpr const char* kNomeDoComputadorPadrao = "Maquina da vendedora";
+
+std::optional<std::string> token();   // MIRU_CLIENTE_TOKEN
+std::string endereco_api();           // MIRU_CLIENTE_API_URL
+std::string endereco_canal();         // MIRU_CLIENTE_CANAL_URL
+std::string endereco_download();      // MIRU_CLIENTE_DOWNLOAD_URL: no trailing "/", default when unset
+std::string endereco_manifesto();     // endereco_download() + "/latest.json"
+std::string endereco_whatsapp();      // MIRU_CLIENTE_URL under its own (untrimmed, scheme/host) rule
+std::string nome_do_computador();     // COMPUTERNAME
+
+// The pure rule behind endereco_whatsapp(), for tests.
+bool url_do_whatsapp_aceita(std::string_view valor);
+
+struct Proxy {
+    std::string servidor;
+    struct Credenciais {
+        std::string usuario;
+        std::string senha;
+    };
+    std::optional<Credenciais> credenciais;
+};
+// MIRU_CLIENTE_PROXY with MIRU_CLIENTE_PROXY_USUARIO / MIRU_CLIENTE_PROXY_SENHA.
+std::optional<Proxy> proxy();
+
+}  // namespace miru::ambiente

@@ -1,0 +1,46 @@
+#pragma once
+// The application object: the set-up step that chooses between login and shell, and
+// abrir_casca. Everything here runs on the UI thread.
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "main/arquivos_embutidos.h"
+#include "main/comandos.h"
+#include "plataforma/plataforma.h"
+
+namespace miru {
+
+struct Embutidos {
+    std::span<const ArquivoEmbutido> paginas = paginas_do_app();
+    std::span<const ArquivoEmbutido> icones = icones_do_app();
+};
+
+class Aplicacao {
+public:
+    explicit Aplicacao(plataforma::Plataforma& plataforma, Embutidos embutidos = {});
+
+    // Registers the page server and the host commands; call once before preparar().
+    void instalar();
+
+    // The set-up step: token choice, then the shell or the login window, then the tray.
+    Resultado<void> preparar();
+
+    // Opens the shell with a channel token.
+    Resultado<void> abrir_casca(const std::string& token);
+
+    // A second start of the client.
+    void segunda_partida();
+
+    ComandosDoHost& comandos() { return comandos_; }
+    const std::optional<std::filesystem::path>& pasta_de_dados() const { return pasta_de_dados_; }
+
+private:
+    plataforma::Plataforma& plataforma_;
+    Embutidos embutidos_;
+    ComandosDoHost comandos_;
+    std::optional<std::filesystem::path> pasta_de_dados_;
+};
+
+}  // namespace miru

@@ -1,0 +1,49 @@
+#include "main/janelas.h"
+
+#include <string>
+
+namespace miru::janelas {
+
+namespace {
+std::string pagina(const char* arquivo) {
+    return std::string(plataforma::Plataforma::kOrigemDoApp) + "/" + arquivo;
+}
+}  // namespace
+
+Resultado<void> criar_login(plataforma::Plataforma& p) {
+    plataforma::OpcoesJanela opcoes{kLogin, "Entrar no MIRU", 460, 580, 380, 480};
+    auto janela = p.criar_janela_com_webview(opcoes, pagina("login.html"));
+    if (!janela) return erro(janela.erro());
+    (*janela)->mostrar();
+    return sucesso();
+}
+
+Resultado<void> criar_casca(plataforma::Plataforma& p) {
+    plataforma::OpcoesJanela opcoes{kCasca, "MIRU", 1280, 800, 1024, 640};
+    auto janela = p.criar_janela(opcoes);
+    if (!janela) return erro(janela.erro());
+    plataforma::OpcoesWebview interface;
+    interface.rotulo = kCasca;
+    interface.url = pagina("index.html");
+    interface.retangulo = {0, 0, 1280, 800};
+    interface.segue_a_janela = true;
+    auto webview = p.criar_webview(kCasca, interface);
+    if (!webview) {
+        (*janela)->destruir();
+        return erro(webview.erro());
+    }
+    (*janela)->mostrar();
+    return sucesso();
+}
+
+void trazer_para_frente(plataforma::Plataforma& p) {
+    for (const char* rotulo : {kCasca, kLogin}) {
+        if (auto janela = p.janela(rotulo)) {
+            janela->mostrar();
+            janela->focar();
+            return;
+        }
+    }
+}
+
+}  // namespace miru::janelas

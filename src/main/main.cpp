@@ -1,0 +1,36 @@
+// Process entry of the client.
+#include <cstdlib>
+#include <string>
+
+#include "comum/log.h"
+#include "main/aplicacao.h"
+#include "main/manifesto.h"
+#include "plataforma/criar.h"
+
+namespace {
+constexpr int kCodigoContextoInvalido = 101;
+
+[[noreturn]] void parar(const std::string& motivo) {
+    miru::registrar("falha ao iniciar o cliente MIRU: " + motivo);
+    std::exit(kCodigoContextoInvalido);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto plataforma = miru::plataforma::criar_plataforma(argc, argv);
+    if (!plataforma) {
+        miru::registrar("falha ao criar o contexto do aplicativo: " + plataforma.erro());
+        return kCodigoContextoInvalido;
+    }
+    miru::plataforma::Plataforma& p = **plataforma;
+
+    miru::Aplicacao aplicacao(p);
+    auto unica = p.instancia_unica(std::string(miru::manifesto::kIdDoApp),
+                                   [&aplicacao] { aplicacao.segunda_partida(); });
+    if (!unica) parar(unica.erro());
+    if (!*unica) return 0;  // the running client came forward
+
+    aplicacao.instalar();
+    if (auto pronta = aplicacao.preparar(); !pronta) parar(pronta.erro());
+    return p.executar();
+}

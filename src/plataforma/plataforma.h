@@ -1,0 +1,190 @@
+#pragma once
+// The platform seam: everything the host needs from windows, webviews, the tray, notifications,
+// the single-instance lock and the folders of the operating system. Nothing outside
+// src/plataforma/ names a toolkit; a backend implements Plataforma (gtk/ for real windows,
+// simulada/ for tests).
+//
+// Threads: every method runs on the UI thread unless it says otherwise; other threads reach it
+// through no_fio_da_ui().
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "comum/resultado.h"
+
+namespace miru::plataforma {
+
+using json = nlohmann::json;
+
+// Logical (device-independent) pixels, relative to the window's client area.
+struct Retangulo {
+    double x = 0;
+    double y = 0;
+    double largura = 0;
+    double altura = 0;
+    bool operator==(const Retangulo&) const = default;
+};
+
+struct PedidoDeAutenticacao {
+    std::string endereco;  // the address that asked
+    bool do_proxy = false; // true when the challenge comes from the proxy, not the site
+};
+
+struct CredenciaisBasicas {
+    std::string usuario;
+    std::string senha;
+};
+
+class Webview {
+public:
+    virtual ~Webview() = default;
+    virtual const std::string& rotulo() const = 0;
+
+    // Added for the documents that load from now on, in every frame (scripts guard themselves).
+    virtual Resultado<void> adicionar_script_de_inicio(const std::string& script) = 0;
+    // Runs in the top document; the outcome is not reported.
+    virtual void executar_script(const std::string& script) = 0;
+    // Page messages posted with window.chrome.webview.postMessage; non-strings never arrive.
+    virtual Resultado<void> ao_receber_mensagem(std::function<void(const std::string&)> tratador) = 0;
+    // Basic-authentication challenges; nullopt leaves the request to the default handling.
+    virtual Resultado<void> ao_pedir_autenticacao(
+        std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> tratador) = 0;
+
+    virtual void mostrar() = 0;
+    virtual void esconder() = 0;
+    virtual void focar() = 0;
+    virtual void posicionar(const Retangulo& r) = 0;
+    virtual void fechar() = 0;
+    virtual bool fechada() const = 0;
+};
+
+class Janela {
+public:
+    virtual ~Janela() = default;
+    virtual const std::string& rotulo() const = 0;
+    virtual void mostrar() = 0;
+    virtual void focar() = 0;
+    // Closes at once, with no close request to its pages.
+    virtual void destruir() = 0;
+    virtual bool destruida() const = 0;
+};
+
+struct OpcoesJanela {
+    std::string rotulo;
+    std::string titulo;
+    double largura = 800;
+    double altura = 600;
+    double largura_minima = 0;
+    double altura_minima = 0;
+};
+
+struct OpcoesWebview {
+    std::string rotulo;
+    std::string url;
+    // Own browser profile (cookies, storage, cache). Unset: the application's shared profile.
+    std::optional<std::filesystem::path> pasta_de_perfil;
+    // Extra browser arguments; a backend applies what it understands (the proxy server here).
+    std::optional<std::string> argumentos_do_navegador;
+    Retangulo retangulo;
+    // Keep position and size in proportion to the window's client area when it is resized.
+    bool segue_a_janela = false;
+};
+
+// An app page calling a host command.
+struct Invocacao {
+    std::string comando;
+    json argumentos;        // always an object
+    std::string rotulo;     // label of the calling webview
+    std::string origem;     // origin of the calling page, e.g. "miru://app"
+};
+
+// A request for a file of the app's own pages (miru://app/...), or for the backend through them.
+struct PedidoDePagina {
+    std::string metodo;
+    std::string caminho;  // path and query, starting with "/"
+    std::vector<std::pair<std::string, std::string>> cabecalhos;
+    std::string corpo;
+};
+
+struct RespostaDePagina {
+    int status = 200;
+    std::string tipo;  // content type
+    std::vector<std::pair<std::string, std::string>> cabecalhos;
+    std::string corpo;
+};
+
+struct ItemDeMenu {
+    std::string id;
+    std::string texto;
+};
+
+struct OpcoesBandeja {
+    std::string id;
+    std::string dica;
+    std::string icone_png;  // the PNG bytes of the icon
+    std::vector<ItemDeMenu> itens;
+    std::function<void(const std::string& id)> ao_escolher;  // UI thread
+};
+
+class Plataforma {
+public:
+    virtual ~Plataforma() = default;
+
+    // The scheme and origin of the app's own pages ("miru://app").
+    static constexpr const char* kOrigemDoApp = "miru://app";
+
+    // --- Any thread ---
+    // Queues work for the UI thread; false once the loop can no longer take work.
+    virtual bool no_fio_da_ui(std::function<void()> tarefa) = 0;
+
+    // --- Set-up (before executar) ---
+    // Serves miru://app/...; runs on the UI thread. The reply may be sent later from any thread
+    // (forwarded backend requests are answered from the async runtime).
+    using Responder = std::function<void(RespostaDePagina)>;
+    virtual void servir_paginas(std::function<void(const PedidoDePagina&, Responder)> servidor) = 0;
+    // Host commands from the app pages; the handler decides what is allowed.
+    virtual void ao_invocar(std::function<Resultado<json>(const Invocacao&)> tratador) = 0;
+
+    // --- Windows and webviews (UI thread) ---
+    // A window with one webview filling it (the webview gets the window's label).
+    virtual Resultado<std::shared_ptr<Janela>> criar_janela_com_webview(const OpcoesJanela& janela,
+                                                                       const std::string& url) = 0;
+    // A plain window that holds child webviews.
+    virtual Resultado<std::shared_ptr<Janela>> criar_janela(const OpcoesJanela& janela) = 0;
+    // A child webview of a window. Fails when a webview with that label exists.
+    virtual Resultado<std::shared_ptr<Webview>> criar_webview(const std::string& rotulo_da_janela,
+                                                              const OpcoesWebview& opcoes) = 0;
+    virtual std::shared_ptr<Janela> janela(const std::string& rotulo) = 0;
+    virtual std::shared_ptr<Webview> webview(const std::string& rotulo) = 0;
+
+    // Emits an application event to every app page.
+    virtual void emitir(const std::string& evento, const json& carga) = 0;
+
+    // --- Tray and notifications (UI thread) ---
+    virtual Resultado<void> criar_bandeja(const OpcoesBandeja& opcoes) = 0;
+    virtual void notificar(const std::string& titulo, const std::string& corpo) = 0;
+
+    // --- Single instance (before executar) ---
+    // True when this process is the only one of `id_do_app` for this user; the callback then runs
+    // on the UI thread at every later start. False after handing over to the running process.
+    virtual Resultado<bool> instancia_unica(const std::string& id_do_app,
+                                            std::function<void()> segunda_partida) = 0;
+
+    // --- Folders (any thread) ---
+    virtual std::optional<std::filesystem::path> pasta_de_dados(const std::string& id_do_app) = 0;
+    virtual std::filesystem::path pasta_temporaria() = 0;
+
+    // --- Process (UI thread) ---
+    // Runs the event loop; returns the exit code (0 when the last window closed).
+    virtual int executar() = 0;
+    virtual void sair(int codigo) = 0;
+};
+
+}  // namespace miru::plataforma

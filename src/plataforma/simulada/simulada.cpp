@@ -1,0 +1,267 @@
+#include "plataforma/simulada/simulada.h"
+
+#include <condition_variable>
+
+namespace miru::plataforma {
+
+WebviewSimulada::WebviewSimulada(PlataformaSimulada& dona, std::string janela, OpcoesWebview opcoes)
+    : dona_(dona), janela_(std::move(janela)), opcoes_(std::move(opcoes)),
+      retangulo_(opcoes_.retangulo) {}
+
+Resultado<void> WebviewSimulada::adicionar_script_de_inicio(const std::string& script) {
+    dona_.anotar("script_de_inicio " + opcoes_.rotulo);
+    if (falha_ao_injetar) return erro(*falha_ao_injetar);
+    scripts_de_inicio_.push_back(script);
+    return sucesso();
+}
+
+void WebviewSimulada::executar_script(const std::string& script) {
+    dona_.anotar("executar_script " + opcoes_.rotulo);
+    if (!fechada_) scripts_executados_.push_back(script);
+}
+
+Resultado<void> WebviewSimulada::ao_receber_mensagem(std::function<void(const std::string&)> t) {
+    if (falha_ao_ouvir) return erro(*falha_ao_ouvir);
+    ao_receber_ = std::move(t);
+    return sucesso();
+}
+
+Resultado<void> WebviewSimulada::ao_pedir_autenticacao(
+    std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> t) {
+    ao_autenticar_ = std::move(t);
+    return sucesso();
+}
+
+void WebviewSimulada::mostrar() {
+    dona_.anotar("mostrar " + opcoes_.rotulo);
+    visivel_ = true;
+}
+void WebviewSimulada::esconder() {
+    dona_.anotar("esconder " + opcoes_.rotulo);
+    visivel_ = false;
+}
+void WebviewSimulada::focar() {
+    dona_.anotar("focar " + opcoes_.rotulo);
+    ++focos_;
+}
+void WebviewSimulada::posicionar(const Retangulo& r) {
+    dona_.anotar("posicionar " + opcoes_.rotulo);
+    retangulo_ = r;
+}
+void WebviewSimulada::fechar() {
+    dona_.anotar("fechar " + opcoes_.rotulo);
+    fechada_ = true;
+    visivel_ = false;
+}
+
+void WebviewSimulada::postar(const std::string& mensagem) {
+    if (ao_receber_ && !fechada_) ao_receber_(mensagem);
+}
+
+std::optional<CredenciaisBasicas> WebviewSimulada::pedir_autenticacao(
+    const PedidoDeAutenticacao& pedido) {
+    if (!ao_autenticar_) return std::nullopt;
+    return ao_autenticar_(pedido);
+}
+
+void JanelaSimulada::mostrar() {
+    dona_.anotar("mostrar janela " + opcoes_.rotulo);
+    visivel_ = true;
+}
+void JanelaSimulada::focar() {
+    dona_.anotar("focar janela " + opcoes_.rotulo);
+    ++focos_;
+}
+void JanelaSimulada::destruir() {
+    if (destruida_) return;
+    dona_.anotar("destruir janela " + opcoes_.rotulo);
+    destruida_ = true;
+    visivel_ = false;
+    dona_.janela_destruida(opcoes_.rotulo);
+}
+
+PlataformaSimulada::PlataformaSimulada() = default;
+
+bool PlataformaSimulada::no_fio_da_ui(std::function<void()> tarefa) {
+    std::lock_guard guarda(trava_fila_);
+    if (fila_fechada_) return false;
+    fila_.push_back(std::move(tarefa));
+    return true;
+}
+
+int PlataformaSimulada::executar_fila() {
+    int executadas = 0;
+    for (;;) {
+        std::function<void()> tarefa;
+        {
+            std::lock_guard guarda(trava_fila_);
+            if (fila_.empty()) return executadas;
+            tarefa = std::move(fila_.front());
+            fila_.pop_front();
+        }
+        tarefa();
+        ++executadas;
+    }
+}
+
+std::size_t PlataformaSimulada::tarefas_pendentes() {
+    std::lock_guard guarda(trava_fila_);
+    return fila_.size();
+}
+
+void PlataformaSimulada::encerrar_fila() {
+    std::lock_guard guarda(trava_fila_);
+    fila_fechada_ = true;
+    fila_.clear();
+}
+
+void PlataformaSimulada::servir_paginas(
+    std::function<void(const PedidoDePagina&, Responder)> servidor) {
+    servidor_ = std::move(servidor);
+}
+
+void PlataformaSimulada::ao_invocar(std::function<Resultado<json>(const Invocacao&)> tratador) {
+    tratador_ = std::move(tratador);
+}
+
+Resultado<std::shared_ptr<Janela>> PlataformaSimulada::criar_janela_com_webview(
+    const OpcoesJanela& opcoes, const std::string& url) {
+    auto janela = criar_janela(opcoes);
+    if (!janela) return janela;
+    OpcoesWebview wv;
+    wv.rotulo = opcoes.rotulo;
+    wv.url = url;
+    wv.retangulo = {0, 0, opcoes.largura, opcoes.altura};
+    wv.segue_a_janela = true;
+    auto criada = criar_webview(opcoes.rotulo, wv);
+    if (!criada) {
+        janelas_.erase(opcoes.rotulo);
+        return erro(criada.erro());
+    }
+    return janela;
+}
+
+Resultado<std::shared_ptr<Janela>> PlataformaSimulada::criar_janela(const OpcoesJanela& opcoes) {
+    anotar("criar_janela " + opcoes.rotulo);
+    if (falha_ao_criar_janela) return erro(*falha_ao_criar_janela);
+    if (janela(opcoes.rotulo)) return erro("a window with label `" + opcoes.rotulo + "` already exists");
+    auto janela = std::make_shared<JanelaSimulada>(*this, opcoes);
+    janelas_[opcoes.rotulo] = janela;
+    return std::shared_ptr<Janela>(janela);
+}
+
+Resultado<std::shared_ptr<Webview>> PlataformaSimulada::criar_webview(
+    const std::string& rotulo_da_janela, const OpcoesWebview& opcoes) {
+    anotar("criar_webview " + opcoes.rotulo);
+    if (falha_ao_criar_webview) return erro(*falha_ao_criar_webview);
+    if (!janela(rotulo_da_janela)) return erro("window not found");
+    if (webview(opcoes.rotulo))
+        return erro("a webview with label `" + opcoes.rotulo + "` already exists");
+    auto wv = std::make_shared<WebviewSimulada>(*this, rotulo_da_janela, opcoes);
+    webviews_[opcoes.rotulo] = wv;
+    return std::shared_ptr<Webview>(wv);
+}
+
+std::shared_ptr<Janela> PlataformaSimulada::janela(const std::string& rotulo) {
+    return janela_simulada(rotulo);
+}
+
+std::shared_ptr<Webview> PlataformaSimulada::webview(const std::string& rotulo) {
+    return webview_simulada(rotulo);
+}
+
+std::shared_ptr<JanelaSimulada> PlataformaSimulada::janela_simulada(const std::string& rotulo) {
+    auto it = janelas_.find(rotulo);
+    if (it == janelas_.end() || it->second->destruida()) return nullptr;
+    return it->second;
+}
+
+std::shared_ptr<WebviewSimulada> PlataformaSimulada::webview_simulada(const std::string& rotulo) {
+    auto it = webviews_.find(rotulo);
+    if (it == webviews_.end() || it->second->fechada()) return nullptr;
+    return it->second;
+}
+
+void PlataformaSimulada::janela_destruida(const std::string& rotulo) {
+    for (auto& [_, wv] : webviews_)
+        if (wv->janela() == rotulo && !wv->fechada()) wv->fechar();
+    bool resta = false;
+    for (auto& [_, j] : janelas_) resta = resta || !j->destruida();
+    // The last window gone ends the loop, as a desktop shell does.
+    if (!resta && !codigo_de_saida) codigo_de_saida = 0;
+}
+
+void PlataformaSimulada::emitir(const std::string& evento, const json& carga) {
+    anotar("emitir " + evento);
+    eventos.push_back({evento, carga});
+}
+
+Resultado<void> PlataformaSimulada::criar_bandeja(const OpcoesBandeja& opcoes) {
+    anotar("criar_bandeja " + opcoes.id);
+    if (falha_ao_criar_bandeja) return erro(*falha_ao_criar_bandeja);
+    bandeja = opcoes;
+    return sucesso();
+}
+
+void PlataformaSimulada::notificar(const std::string& titulo, const std::string& corpo) {
+    anotar("notificar " + titulo);
+    notificacoes.push_back({titulo, corpo});
+}
+
+Resultado<bool> PlataformaSimulada::instancia_unica(const std::string&,
+                                                    std::function<void()> segunda_partida) {
+    if (outra_instancia_rodando) return false;
+    segunda_partida_ = std::move(segunda_partida);
+    return true;
+}
+
+std::optional<std::filesystem::path> PlataformaSimulada::pasta_de_dados(const std::string& id) {
+    if (!dados) return std::nullopt;
+    return *dados / id;
+}
+
+std::filesystem::path PlataformaSimulada::pasta_temporaria() { return temporaria; }
+
+int PlataformaSimulada::executar() {
+    while (!codigo_de_saida) {
+        if (executar_fila() == 0) break;
+    }
+    return codigo_de_saida.value_or(0);
+}
+
+void PlataformaSimulada::sair(int codigo) {
+    anotar("sair " + std::to_string(codigo));
+    codigo_de_saida = codigo;
+}
+
+RespostaDePagina PlataformaSimulada::pedir_pagina(const PedidoDePagina& pedido) {
+    std::mutex m;
+    std::condition_variable cv;
+    std::optional<RespostaDePagina> resposta;
+    servidor_(pedido, [&](RespostaDePagina r) {
+        std::lock_guard g(m);
+        resposta = std::move(r);
+        cv.notify_all();
+    });
+    std::unique_lock g(m);
+    cv.wait(g, [&] { return resposta.has_value(); });
+    return std::move(*resposta);
+}
+
+Resultado<json> PlataformaSimulada::invocar(const Invocacao& invocacao) {
+    return tratador_(invocacao);
+}
+
+void PlataformaSimulada::escolher_na_bandeja(const std::string& id) {
+    if (bandeja && bandeja->ao_escolher) bandeja->ao_escolher(id);
+}
+
+void PlataformaSimulada::simular_segunda_partida() {
+    if (segunda_partida_) segunda_partida_();
+}
+
+void PlataformaSimulada::fechar_janela_pelo_usuario(const std::string& rotulo) {
+    if (auto j = janela_simulada(rotulo)) j->destruir();
+}
+
+}  // namespace miru::plataforma

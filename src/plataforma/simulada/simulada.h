@@ -1,0 +1,162 @@
+#pragma once
+// In-memory platform for tests: records every call and lets a test act as the pages, the tray,
+// a second start or the event loop. Single-threaded except no_fio_da_ui(), which any thread may
+// call; the queued work runs only when the test calls executar_fila().
+#include <deque>
+#include <mutex>
+
+#include "plataforma/plataforma.h"
+
+namespace miru::plataforma {
+
+class JanelaSimulada;
+class PlataformaSimulada;
+
+class WebviewSimulada final : public Webview {
+public:
+    WebviewSimulada(PlataformaSimulada& dona, std::string janela, OpcoesWebview opcoes);
+
+    const std::string& rotulo() const override { return opcoes_.rotulo; }
+    Resultado<void> adicionar_script_de_inicio(const std::string& script) override;
+    void executar_script(const std::string& script) override;
+    Resultado<void> ao_receber_mensagem(std::function<void(const std::string&)> tratador) override;
+    Resultado<void> ao_pedir_autenticacao(
+        std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> t) override;
+    void mostrar() override;
+    void esconder() override;
+    void focar() override;
+    void posicionar(const Retangulo& r) override;
+    void fechar() override;
+    bool fechada() const override { return fechada_; }
+
+    // What the test reads.
+    const OpcoesWebview& opcoes() const { return opcoes_; }
+    const std::string& janela() const { return janela_; }
+    const std::vector<std::string>& scripts_de_inicio() const { return scripts_de_inicio_; }
+    const std::vector<std::string>& scripts_executados() const { return scripts_executados_; }
+    bool visivel() const { return visivel_; }
+    int focos() const { return focos_; }
+    const Retangulo& retangulo() const { return retangulo_; }
+
+    // What the test does as the page.
+    void postar(const std::string& mensagem);
+    std::optional<CredenciaisBasicas> pedir_autenticacao(const PedidoDeAutenticacao& pedido);
+
+    // Failures to inject.
+    std::optional<std::string> falha_ao_injetar;
+    std::optional<std::string> falha_ao_ouvir;
+
+private:
+    PlataformaSimulada& dona_;
+    std::string janela_;
+    OpcoesWebview opcoes_;
+    Retangulo retangulo_;
+    std::vector<std::string> scripts_de_inicio_;
+    std::vector<std::string> scripts_executados_;
+    std::function<void(const std::string&)> ao_receber_;
+    std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> ao_autenticar_;
+    bool visivel_ = true;
+    bool fechada_ = false;
+    int focos_ = 0;
+};
+
+class JanelaSimulada final : public Janela {
+public:
+    JanelaSimulada(PlataformaSimulada& dona, OpcoesJanela opcoes)
+        : dona_(dona), opcoes_(std::move(opcoes)) {}
+    const std::string& rotulo() const override { return opcoes_.rotulo; }
+    void mostrar() override;
+    void focar() override;
+    void destruir() override;
+    bool destruida() const override { return destruida_; }
+
+    const OpcoesJanela& opcoes() const { return opcoes_; }
+    bool visivel() const { return visivel_; }
+    int focos() const { return focos_; }
+
+private:
+    PlataformaSimulada& dona_;
+    OpcoesJanela opcoes_;
+    bool visivel_ = false;
+    bool destruida_ = false;
+    int focos_ = 0;
+};
+
+class PlataformaSimulada final : public Plataforma {
+public:
+    PlataformaSimulada();
+
+    bool no_fio_da_ui(std::function<void()> tarefa) override;
+    void servir_paginas(std::function<void(const PedidoDePagina&, Responder)> servidor) override;
+    void ao_invocar(std::function<Resultado<json>(const Invocacao&)> tratador) override;
+    Resultado<std::shared_ptr<Janela>> criar_janela_com_webview(const OpcoesJanela& janela,
+                                                               const std::string& url) override;
+    Resultado<std::shared_ptr<Janela>> criar_janela(const OpcoesJanela& janela) override;
+    Resultado<std::shared_ptr<Webview>> criar_webview(const std::string& rotulo_da_janela,
+                                                      const OpcoesWebview& opcoes) override;
+    std::shared_ptr<Janela> janela(const std::string& rotulo) override;
+    std::shared_ptr<Webview> webview(const std::string& rotulo) override;
+    void emitir(const std::string& evento, const json& carga) override;
+    Resultado<void> criar_bandeja(const OpcoesBandeja& opcoes) override;
+    void notificar(const std::string& titulo, const std::string& corpo) override;
+    Resultado<bool> instancia_unica(const std::string& id_do_app,
+                                    std::function<void()> segunda_partida) override;
+    std::optional<std::filesystem::path> pasta_de_dados(const std::string& id_do_app) override;
+    std::filesystem::path pasta_temporaria() override;
+    int executar() override;
+    void sair(int codigo) override;
+
+    // --- The test's side ---
+    // Runs queued UI work (and work it queues) until the queue is empty; returns how many ran.
+    int executar_fila();
+    std::size_t tarefas_pendentes();
+    // Closes the queue as a finished event loop would.
+    void encerrar_fila();
+
+    RespostaDePagina pedir_pagina(const PedidoDePagina& pedido);
+    Resultado<json> invocar(const Invocacao& invocacao);
+    void escolher_na_bandeja(const std::string& id);
+    void simular_segunda_partida();
+    void fechar_janela_pelo_usuario(const std::string& rotulo);
+
+    std::shared_ptr<WebviewSimulada> webview_simulada(const std::string& rotulo);
+    std::shared_ptr<JanelaSimulada> janela_simulada(const std::string& rotulo);
+
+    struct Evento {
+        std::string nome;
+        json carga;
+    };
+    std::vector<Evento> eventos;
+    struct Notificacao {
+        std::string titulo;
+        std::string corpo;
+    };
+    std::vector<Notificacao> notificacoes;
+    std::optional<OpcoesBandeja> bandeja;
+    std::vector<std::string> chamadas;  // one line per platform call, in order
+    std::optional<int> codigo_de_saida;
+
+    // Knobs.
+    bool outra_instancia_rodando = false;
+    std::optional<std::filesystem::path> dados;  // pasta_de_dados() answer (joined with the id)
+    std::filesystem::path temporaria = std::filesystem::temp_directory_path();
+    std::optional<std::string> falha_ao_criar_janela;
+    std::optional<std::string> falha_ao_criar_webview;
+    std::optional<std::string> falha_ao_criar_bandeja;
+
+    void anotar(std::string chamada) { chamadas.push_back(std::move(chamada)); }
+    void janela_destruida(const std::string& rotulo);
+
+private:
+    std::mutex trava_fila_;
+    std::deque<std::function<void()>> fila_;
+    bool fila_fechada_ = false;
+
+    std::function<void(const PedidoDePagina&, Responder)> servidor_;
+    std::function<Resultado<json>(const Invocacao&)> tratador_;
+    std::function<void()> segunda_partida_;
+    std::map<std::string, std::shared_ptr<JanelaSimulada>> janelas_;
+    std::map<std::string, std::shared_ptr<WebviewSimulada>> webviews_;
+};
+
+}  // namespace miru::plataforma

@@ -1,0 +1,165 @@
+#include "main/aplicacao.h"
+
+#include <gtest/gtest.h>
+
+#include "apoio/apoio.h"
+#include "apoio/tabela.h"
+#include "main/manifesto.h"
+#include "plataforma/simulada/simulada.h"
+
+namespace miru {
+namespace {
+
+using plataforma::PlataformaSimulada;
+
+class Preparacao : public ::testing::Test {
+protected:
+    Preparacao() {
+        plataforma.dados = pasta.caminho();
+        ambiente.remover("MIRU_CLIENTE_TOKEN");
+        aplicacao.emplace(plataforma, Embutidos{paginas.span(), icones.span()});
+    }
+    std::filesystem::path arquivo_do_token() const {
+        return pasta.caminho() / std::string(manifesto::kIdDoApp) / "token-canal";
+    }
+    Resultado<void> preparar() {
+        aplicacao->instalar();
+        return aplicacao->preparar();
+    }
+
+    teste::PastaTemporaria pasta;
+    teste::Ambiente ambiente;
+    teste::Tabela paginas{{{"/index.html", "entrada"}}};
+    teste::Tabela icones{{{"/32x32.png", "\x89PNG"}}};
+    PlataformaSimulada plataforma;
+    std::optional<Aplicacao> aplicacao;
+};
+
+TEST_F(Preparacao, SemTokenAbreLoginEBandeja) {
+    ASSERT_TRUE(preparar().ok());
+    auto login = plataforma.janela_simulada("login");
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->opcoes().titulo, "Entrar no MIRU");
+    EXPECT_EQ(login->opcoes().largura, 460);
+    EXPECT_EQ(login->opcoes().altura, 580);
+    EXPECT_EQ(login->opcoes().largura_minima, 380);
+    EXPECT_EQ(login->opcoes().altura_minima, 480);
+    EXPECT_TRUE(login->visivel());
+    EXPECT_EQ(plataforma.webview_simulada("login")->opcoes().url, "miru://app/login.html");
+    EXPECT_FALSE(plataforma.janela("casca"));
+    ASSERT_TRUE(plataforma.bandeja);
+    EXPECT_EQ(plataforma.bandeja->id, "principal");
+    EXPECT_EQ(plataforma.bandeja->dica, "MIRU");
+    ASSERT_EQ(plataforma.bandeja->itens.size(), 2u);
+    EXPECT_EQ(plataforma.bandeja->itens[0].id, "abrir");
+    EXPECT_EQ(plataforma.bandeja->itens[0].texto, "Abrir o MIRU");
+    EXPECT_EQ(plataforma.bandeja->itens[1].id, "sair");
+    EXPECT_EQ(plataforma.bandeja->itens[1].texto, "Fechar o MIRU");
+}
+
+TEST_F(Preparacao, TokenDoArquivoAbreACasca) {
+    teste::escrever(arquivo_do_token(), "  tok-arquivo\n");
+    ASSERT_TRUE(preparar().ok());
+    auto casca = plataforma.janela_simulada("casca");
+    ASSERT_TRUE(casca);
+    EXPECT_EQ(casca->opcoes().titulo, "MIRU");
+    EXPECT_EQ(casca->opcoes().largura, 1280);
+    EXPECT_EQ(casca->opcoes().altura, 800);
+    EXPECT_EQ(casca->opcoes().largura_minima, 1024);
+    EXPECT_EQ(casca->opcoes().altura_minima, 640);
+    auto interface = plataforma.webview_simulada("casca");
+    ASSERT_TRUE(interface);
+    EXPECT_EQ(interface->opcoes().url, "miru://app/index.html");
+    EXPECT_TRUE(interface->opcoes().segue_a_janela);
+    EXPECT_EQ(interface->retangulo(), (plataforma::Retangulo{0, 0, 1280, 800}));
+    EXPECT_FALSE(plataforma.janela("login"));
+    EXPECT_TRUE(plataforma.bandeja);
+}
+
+TEST_F(Preparacao, EscolhaDoToken) {
+    struct Caso {
+        const char* nome;
+        std::optional<std::string> variavel;
+        std::optional<std::string> arquivo;
+        bool casca;
+    };
+    const Caso casos[] = {
+        {"nada: login", std::nullopt, std::nullopt, false},
+        {"variavel so com espacos: o arquivo decide", "   ", "tok", true},
+        {"variavel em branco e sem arquivo: login", " ", std::nullopt, false},
+        {"arquivo em branco conta como ausente", std::nullopt, " \n\t", false},
+        {"arquivo que nao e UTF-8 conta como ausente", std::nullopt, "tok\xff", false},
+        {"variavel vence", "tok-var", "tok-arquivo", true},
+    };
+    for (const auto& caso : casos) {
+        teste::PastaTemporaria pasta_do_caso;
+        PlataformaSimulada p;
+        p.dados = pasta_do_caso.caminho();
+        teste::Ambiente amb;
+        if (caso.variavel) amb.definir("MIRU_CLIENTE_TOKEN", *caso.variavel);
+        const auto arquivo = pasta_do_caso.caminho() / std::string(manifesto::kIdDoApp) / "token-canal";
+        if (caso.arquivo) teste::escrever(arquivo, *caso.arquivo);
+        Aplicacao app(p, Embutidos{paginas.span(), icones.span()});
+        app.instalar();
+        ASSERT_TRUE(app.preparar().ok()) << caso.nome;
+        EXPECT_EQ(static_cast<bool>(p.janela("casca")), caso.casca) << caso.nome;
+        EXPECT_EQ(static_cast<bool>(p.janela("login")), !caso.casca) << caso.nome;
+        if (caso.arquivo) {
+            EXPECT_EQ(teste::ler(arquivo), *caso.arquivo) << caso.nome << ": file untouched";
+        }
+    }
+}
+
+TEST_F(Preparacao, FalhasDaPreparacao) {
+    teste::Tabela sem_icones(std::map<std::string, std::string>{});
+    PlataformaSimulada p;
+    Aplicacao app(p, Embutidos{paginas.span(), sem_icones.span()});
+    app.instalar();
+    auto r = app.preparar();
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.erro(), "icone padrao ausente");
+
+    plataforma.falha_ao_criar_janela = "sem janela";
+    auto j = preparar();
+    ASSERT_FALSE(j.ok());
+    EXPECT_EQ(j.erro(), "sem janela");
+    EXPECT_FALSE(plataforma.bandeja);
+}
+
+TEST_F(Preparacao, BandejaAbrirTrazACascaPrimeiro) {
+    teste::escrever(arquivo_do_token(), "tok");
+    ASSERT_TRUE(preparar().ok());
+    ASSERT_TRUE(plataforma.criar_janela({"login", "Entrar no MIRU", 460, 580, 380, 480}).ok());
+    plataforma.chamadas.clear();
+    plataforma.escolher_na_bandeja("abrir");
+    EXPECT_EQ(plataforma.chamadas,
+              (std::vector<std::string>{"mostrar janela casca", "focar janela casca"}));
+}
+
+TEST_F(Preparacao, SegundaPartidaNoLoginTrazOLogin) {
+    ASSERT_TRUE(preparar().ok());
+    plataforma.chamadas.clear();
+    aplicacao->segunda_partida();
+    EXPECT_EQ(plataforma.chamadas,
+              (std::vector<std::string>{"mostrar janela login", "focar janela login"}));
+}
+
+TEST_F(Preparacao, BandejaSairDestroiJanelasESaiComZero) {
+    ASSERT_TRUE(preparar().ok());
+    plataforma.escolher_na_bandeja("desconhecido");
+    EXPECT_FALSE(plataforma.codigo_de_saida);
+    plataforma.escolher_na_bandeja("sair");
+    EXPECT_FALSE(plataforma.janela("login"));
+    EXPECT_EQ(plataforma.codigo_de_saida, 0);
+    EXPECT_EQ(plataforma.chamadas.back(), "sair 0");
+}
+
+TEST_F(Preparacao, PaginasServidasPelaPlataforma) {
+    ASSERT_TRUE(preparar().ok());
+    auto r = plataforma.pedir_pagina({"GET", "/login.html", {}, {}});
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.corpo, "entrada");
+}
+
+}  // namespace
+}  // namespace miru
