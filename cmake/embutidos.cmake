@@ -1,12 +1,12 @@
 # The files compiled into the client: the shell page's build, the page engine's scripts and the
 # icons. npm runs here so that one `cmake --build` yields a complete client.
-find_program(NPM npm REQUIRED)
 set(MIRU_GERADO "${CMAKE_BINARY_DIR}/gerado")
 file(MAKE_DIRECTORY "${MIRU_GERADO}")
 
 # npm ci when the lock changes (npm rewrites node_modules/.package-lock.json on every install),
 # then the project's build script; `saida` is the folder the build writes.
 function(miru_projeto_npm nome pasta saida)
+  find_program(NPM npm REQUIRED)
   if(NOT EXISTS "${pasta}/package.json")
     message(FATAL_ERROR "${pasta}/package.json is missing")
   endif()
@@ -37,12 +37,19 @@ function(miru_tabela funcao pasta depende)
     COMMENT "embutindo ${funcao}" VERBATIM)
 endfunction()
 
-miru_projeto_npm(ui "${MIRU_PASTA_UI}" "${MIRU_PASTA_UI}/dist")
-miru_projeto_npm(motor "${MIRU_PASTA_MOTOR}" "${MIRU_PASTA_MOTOR}/dist")
+if(MIRU_PAGINAS)
+  miru_projeto_npm(ui "${MIRU_PASTA_UI}" "${MIRU_PASTA_UI}/dist")
+  miru_projeto_npm(motor "${MIRU_PASTA_MOTOR}" "${MIRU_PASTA_MOTOR}/dist")
+  set(_dist_ui "${MIRU_PASTA_UI}/dist")
+  set(_dist_motor "${MIRU_PASTA_MOTOR}/dist")
+else()
+  set(_dist_ui "${CMAKE_BINARY_DIR}/sem-paginas")
+  set(_dist_motor "${CMAKE_BINARY_DIR}/sem-paginas")
+endif()
 file(GLOB _icones CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/recursos/icones/*")
 
-miru_tabela(paginas_do_app "${MIRU_PASTA_UI}/dist" "${MIRU_NPM_ui}")
-miru_tabela(scripts_da_pagina "${MIRU_PASTA_MOTOR}/dist" "${MIRU_NPM_motor}")
+miru_tabela(paginas_do_app "${_dist_ui}" "${MIRU_NPM_ui}")
+miru_tabela(scripts_da_pagina "${_dist_motor}" "${MIRU_NPM_motor}")
 miru_tabela(icones_do_app "${CMAKE_SOURCE_DIR}/recursos/icones" "${_icones}")
 
 set(MIRU_FONTES_EMBUTIDAS

@@ -9,8 +9,9 @@
 
 namespace miru {
 
-Aplicacao::Aplicacao(plataforma::Plataforma& plataforma, Embutidos embutidos)
-    : plataforma_(plataforma), embutidos_(embutidos),
+Aplicacao::Aplicacao(plataforma::Plataforma& plataforma, RuntimeAssincrono& runtime,
+                     Embutidos embutidos)
+    : plataforma_(plataforma), runtime_(runtime), embutidos_(embutidos),
       pasta_de_dados_(plataforma.pasta_de_dados(std::string(manifesto::kIdDoApp))) {}
 
 void Aplicacao::instalar() {

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "comum/runtime.h"
 #include "main/arquivos_embutidos.h"
 #include "main/comandos.h"
 #include "plataforma/plataforma.h"
@@ -19,7 +20,8 @@ struct Embutidos {
 
 class Aplicacao {
 public:
-    explicit Aplicacao(plataforma::Plataforma& plataforma, Embutidos embutidos = {});
+    Aplicacao(plataforma::Plataforma& plataforma, RuntimeAssincrono& runtime,
+              Embutidos embutidos = {});
 
     // Registers the page server and the host commands; call once before preparar().
     void instalar();
@@ -34,10 +36,12 @@ public:
     void segunda_partida();
 
     ComandosDoHost& comandos() { return comandos_; }
+    RuntimeAssincrono& runtime() { return runtime_; }
     const std::optional<std::filesystem::path>& pasta_de_dados() const { return pasta_de_dados_; }
 
 private:
     plataforma::Plataforma& plataforma_;
+    RuntimeAssincrono& runtime_;
     Embutidos embutidos_;
     ComandosDoHost comandos_;
     std::optional<std::filesystem::path> pasta_de_dados_;

@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
     }
     miru::plataforma::Plataforma& p = **plataforma;
 
-    miru::Aplicacao aplicacao(p);
+    miru::RuntimeAssincrono runtime;
+    miru::Aplicacao aplicacao(p, runtime);
     auto unica = p.instancia_unica(std::string(miru::manifesto::kIdDoApp),
                                    [&aplicacao] { aplicacao.segunda_partida(); });
     if (!unica) parar(unica.erro());

@@ -17,7 +17,7 @@ protected:
     Preparacao() {
         plataforma.dados = pasta.caminho();
         ambiente.remover("MIRU_CLIENTE_TOKEN");
-        aplicacao.emplace(plataforma, Embutidos{paginas.span(), icones.span()});
+        aplicacao.emplace(plataforma, runtime, Embutidos{paginas.span(), icones.span()});
     }
     std::filesystem::path arquivo_do_token() const {
         return pasta.caminho() / std::string(manifesto::kIdDoApp) / "token-canal";
@@ -31,6 +31,7 @@ protected:
     teste::Ambiente ambiente;
     teste::Tabela paginas{{{"/index.html", "entrada"}}};
     teste::Tabela icones{{{"/32x32.png", "\x89PNG"}}};
+    RuntimeAssincrono runtime{1};
     PlataformaSimulada plataforma;
     std::optional<Aplicacao> aplicacao;
 };
@@ -99,7 +100,7 @@ TEST_F(Preparacao, EscolhaDoToken) {
         if (caso.variavel) amb.definir("MIRU_CLIENTE_TOKEN", *caso.variavel);
         const auto arquivo = pasta_do_caso.caminho() / std::string(manifesto::kIdDoApp) / "token-canal";
         if (caso.arquivo) teste::escrever(arquivo, *caso.arquivo);
-        Aplicacao app(p, Embutidos{paginas.span(), icones.span()});
+        Aplicacao app(p, runtime, Embutidos{paginas.span(), icones.span()});
         app.instalar();
         ASSERT_TRUE(app.preparar().ok()) << caso.nome;
         EXPECT_EQ(static_cast<bool>(p.janela("casca")), caso.casca) << caso.nome;
@@ -113,7 +114,7 @@ TEST_F(Preparacao, EscolhaDoToken) {
 TEST_F(Preparacao, FalhasDaPreparacao) {
     teste::Tabela sem_icones(std::map<std::string, std::string>{});
     PlataformaSimulada p;
-    Aplicacao app(p, Embutidos{paginas.span(), sem_icones.span()});
+    Aplicacao app(p, runtime, Embutidos{paginas.span(), sem_icones.span()});
     app.instalar();
     auto r = app.preparar();
     ASSERT_FALSE(r.ok());
