@@ -14,6 +14,14 @@
     return window.WPP;
   }
 
+  // WA-JS reads this when it loads, right after this script. By default it reports
+  // logins, logouts and errors to its authors' analytics and sends every link in an
+  // outgoing text to outside preview servers; a seller's WhatsApp page talks to
+  // WhatsApp and to the host only.
+  if (window.WPPConfig === undefined) {
+    window.WPPConfig = { disableGoogleAnalytics: true, linkPreviewApiServers: [] };
+  }
+
   // One page message: the JSON text of { tipo, dados }, posted as a string.
   window.__quorvelEvento = function (tipo, dados) {
     try {
