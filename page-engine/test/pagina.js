@@ -40,8 +40,9 @@ export function ligarRelogioFalso() {
  * Opens the simulated page. Options:
  *  - busca: query string for the simulated page (e.g. '?inicio=conectada')
  *  - scripts: false to leave our scripts out (the page as a plain browser sees it)
+ *  - waJs: a WA-JS text for its slot in the composed script (empty by default)
  */
-export async function abrirPagina({ busca = '', scripts = true } = {}) {
+export async function abrirPagina({ busca = '', scripts = true, waJs = '' } = {}) {
   ligarRelogioFalso();
   const dom = new JSDOM(indexHtml, { url: 'http://simulado.test/' + busca, runScripts: 'outside-only' });
   const w = dom.window;
@@ -50,7 +51,7 @@ export async function abrirPagina({ busca = '', scripts = true } = {}) {
   w.chrome = { webview: { postMessage: (texto) => postadas.push(texto) } };
 
   const carregou = new Promise((resolve) => w.addEventListener('load', resolve));
-  if (scripts) w.eval(scriptDeInicio);
+  if (scripts) w.eval(waJs ? comporScriptDeInicio({ ...textos, waJs }) : scriptDeInicio);
   w.eval(simuladoJs);
   await carregou;
   // jsdom cannot navigate; logouts here go straight back to a new QR instead.
