@@ -23,3 +23,29 @@ export function calcoDoPostMessage(nomeDoReceptor) {
     '(texto); } };\n'
   );
 }
+
+// The script the host runs in an account page for one backend command: it calls the
+// dispatcher from a promise continuation and posts exactly one "miru:canal-resposta".
+export function embrulharComando(comandoId, metodo, carga) {
+  const json = (valor, reserva) => {
+    try {
+      const texto = JSON.stringify(valor);
+      return texto === undefined ? reserva : texto;
+    } catch {
+      return reserva;
+    }
+  };
+  return (
+    '(function(){var id=' +
+    json(comandoId, '""') +
+    ';Promise.resolve().then(function(){return window.miruCanal.despachar(' +
+    json(metodo, '""') +
+    ',' +
+    json(carga === undefined ? {} : carga, '{}') +
+    ");}).then(function(r){window.chrome.webview.postMessage(JSON.stringify({tipo:'" +
+    'miru:canal-resposta' +
+    "',dados:{id:id,resultado:(r===undefined?null:r)}}));}).catch(function(e){window.chrome.webview.postMessage(JSON.stringify({tipo:'" +
+    'miru:canal-resposta' +
+    "',dados:{id:id,resultado:{ok:false,erro:{codigo:'DESCONHECIDO',detalhe:String(e)}}}}));});})()"
+  );
+}
