@@ -1,0 +1,24 @@
+import { QueryClient } from "@tanstack/react-query";
+import { StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+import { ClienteApi } from "./api/ClienteApi";
+import { Aplicacao } from "./Aplicacao";
+
+export function criarCache(): QueryClient {
+  return new QueryClient({ defaultOptions: { queries: { retry: false, refetchOnWindowFocus: false } } });
+}
+
+/** Empty as shipped: the page reaches the backend through its own origin. */
+const BASE_API: string = import.meta.env.VITE_MIRU_API_BASE ?? "";
+
+export function iniciar(documento: Document = document): void {
+  const cache = criarCache();
+  const cliente = new ClienteApi({ baseUrl: BASE_API });
+  const raiz = documento.getElementById("raiz");
+  if (!raiz) throw new Error("elemento #raiz ausente");
+  createRoot(raiz).render(
+    <StrictMode>
+      <Aplicacao cache={cache} cliente={cliente} />
+    </StrictMode>,
+  );
+}
