@@ -808,6 +808,7 @@
     function canto(x, y) {
       return (x < 7 && y < 7) || (x >= n - 7 && y < 7) || (x < 7 && y >= n - 7);
     }
+    var caminho = '';
     for (var y = 0; y < n; y++) {
       for (var x = 0; x < n; x++) {
         var preto;
@@ -818,9 +819,10 @@
         } else {
           preto = (proximo() & 1) === 1;
         }
-        if (preto) figura.appendChild(svg('rect', { x: x + 1, y: y + 1, width: 1, height: 1, fill: '#111b21' }));
+        if (preto) caminho += 'M' + (x + 1) + ' ' + (y + 1) + 'h1v1h-1z';
       }
     }
+    figura.appendChild(svg('path', { d: caminho, fill: '#111b21' }));
     return figura;
   }
 
