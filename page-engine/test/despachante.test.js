@@ -7,7 +7,7 @@ afterEach(() => pagina?.fechar());
 
 const CONECTADA = '?inicio=conectada&numero=5511900001111';
 const SINCRONIZANDO = '?inicio=sincronizando&numero=5511900001111';
-const ROTULO = ' ainda nao implementado no cliente (MIRU Cliente 1.0)';
+const ROTULO = ' ainda nao implementado no cliente (MIRU Cliente 0.1.0)';
 
 async function conectada() {
   pagina = await abrirPagina({ busca: CONECTADA });

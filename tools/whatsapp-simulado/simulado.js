@@ -160,6 +160,7 @@
         if (window.console) window.console.error(e);
       }
     });
+    desenharPainel();
   }
 
   function resumo(dados) {
@@ -391,7 +392,9 @@
       isGroupMsg: origem === 'grupo',
       isStatusV3: origem === 'status'
     };
-    var c = conversa(de, origem === 'grupo' ? 'Grupo de clientes' : origem === 'status' ? 'Status' : null);
+    var nome = origem === 'grupo' ? 'Grupo de clientes' : origem === 'status' ? 'Status' : null;
+    if (!nome && /@lid$/.test(de)) nome = (estado.contatos[de] ? '+' + estado.contatos[de].split('@')[0] : de.split('@')[0]) + ' (LID)';
+    var c = conversa(de, nome);
     c.mensagens.push({ chave: chave, deMim: false, tipo: tipo.type, texto: texto, autor: origem === 'conversa' ? null : remetente });
     desenhar();
     emitir('chat.new_message', msg);
@@ -805,6 +808,7 @@
     function canto(x, y) {
       return (x < 7 && y < 7) || (x >= n - 7 && y < 7) || (x < 7 && y >= n - 7);
     }
+    var caminho = '';
     for (var y = 0; y < n; y++) {
       for (var x = 0; x < n; x++) {
         var preto;
@@ -815,9 +819,10 @@
         } else {
           preto = (proximo() & 1) === 1;
         }
-        if (preto) figura.appendChild(svg('rect', { x: x + 1, y: y + 1, width: 1, height: 1, fill: '#111b21' }));
+        if (preto) caminho += 'M' + (x + 1) + ' ' + (y + 1) + 'h1v1h-1z';
       }
     }
+    figura.appendChild(svg('path', { d: caminho, fill: '#111b21' }));
     return figura;
   }
 
@@ -825,14 +830,14 @@
     if (ack >= 3) return el('span', { classe: 'ack lida', title: 'Lida', texto: '✓✓' });
     if (ack === 2) return el('span', { classe: 'ack', title: 'Entregue', texto: '✓✓' });
     if (ack === 1) return el('span', { classe: 'ack', title: 'Enviada ao servidor', texto: '✓' });
-    return el('span', { classe: 'ack pendente', title: 'Aguardando o servidor', texto: '🕓' });
+    return el('span', { classe: 'ack pendente', title: 'Aguardando o servidor', texto: '···' });
   }
 
-  var NOMES_DE_TIPO = { chat: '', image: '📷 Imagem', video: '🎬 Vídeo', document: '📄 Documento', audio: '🎤 Áudio', ptt: '🎤 Áudio', sticker: '🏷️ Figurinha', location: '📍 Localização' };
+  var NOMES_DE_TIPO = { chat: '', image: 'Imagem', video: 'Vídeo', document: 'Documento', audio: 'Áudio', ptt: 'Áudio', sticker: 'Figurinha', location: 'Localização' };
 
   function telaCarregando() {
     return el('section', { classe: 'tela carregando' }, [
-      el('div', { classe: 'logo', 'aria-hidden': 'true', texto: '🟢' }),
+      el('div', { classe: 'logo', 'aria-hidden': 'true' }),
       el('h1', { texto: 'WhatsApp' }),
       el('div', { classe: 'barra' }, [el('div', { classe: 'progresso' })]),
       el('p', { classe: 'dica', texto: 'Carregando… (o WA-JS simulado ainda não está pronto)' })
@@ -878,7 +883,7 @@
 
   function telaSincronizando() {
     return el('section', { classe: 'tela carregando' }, [
-      el('div', { classe: 'logo', 'aria-hidden': 'true', texto: '🔄' }),
+      el('div', { classe: 'logo girando', 'aria-hidden': 'true' }),
       el('h1', { texto: 'Sincronizando mensagens' }),
       el('div', { classe: 'barra' }, [el('div', { classe: 'progresso indeterminado' })]),
       el('p', { classe: 'dica', texto: 'Conta ' + formatarNumero(estado.eu) + ' · modo do stream: ' + Stream.mode })
@@ -931,7 +936,7 @@
     });
     chamadasTocando.forEach(function (c) {
       painelConversa.appendChild(
-        el('div', { classe: 'chamada', role: 'status', texto: (c.video ? '📹 Chamada de vídeo' : '📞 Chamada de voz') + ' de ' + c.de + ' — tocando' })
+        el('div', { classe: 'chamada', role: 'status', texto: (c.video ? 'Chamada de vídeo' : 'Chamada de voz') + ' de ' + c.de + ' — tocando' })
       );
     });
     if (!aberta) {
