@@ -3,6 +3,9 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { ClienteApi } from "./api/ClienteApi";
 import { Aplicacao } from "./Aplicacao";
+import { JanelaLogin } from "./janela-login/JanelaLogin";
+import { criarAmbiente } from "./plataforma/ambiente";
+import { lerPonte } from "./plataforma/ponteHost";
 
 export function criarCache(): QueryClient {
   return new QueryClient({ defaultOptions: { queries: { retry: false, refetchOnWindowFocus: false } } });
@@ -16,9 +19,13 @@ export function iniciar(documento: Document = document): void {
   const cliente = new ClienteApi({ baseUrl: BASE_API });
   const raiz = documento.getElementById("raiz");
   if (!raiz) throw new Error("elemento #raiz ausente");
-  createRoot(raiz).render(
-    <StrictMode>
-      <Aplicacao cache={cache} cliente={cliente} />
-    </StrictMode>,
-  );
+  const ponte = lerPonte();
+  // The host's login window loads this same document and says so through the bridge.
+  const pagina =
+    ponte?.janela === "login" ? (
+      <JanelaLogin />
+    ) : (
+      <Aplicacao cache={cache} cliente={cliente} ambiente={criarAmbiente(ponte)} />
+    );
+  createRoot(raiz).render(<StrictMode>{pagina}</StrictMode>);
 }
