@@ -1,6 +1,6 @@
 import { QueryClient } from "@tanstack/react-query";
 import { StrictMode } from "react";
-import { createRoot } from "react-dom/client";
+import { createRoot, type Root } from "react-dom/client";
 import { ClienteApi } from "./api/ClienteApi";
 import { Aplicacao } from "./Aplicacao";
 import { JanelaLogin } from "./janela-login/JanelaLogin";
@@ -14,7 +14,7 @@ export function criarCache(): QueryClient {
 /** Empty as shipped: the page reaches the backend through its own origin. */
 const BASE_API: string = import.meta.env.VITE_MIRU_API_BASE ?? "";
 
-export function iniciar(documento: Document = document): void {
+export function iniciar(documento: Document = document): Root {
   const cache = criarCache();
   const cliente = new ClienteApi({ baseUrl: BASE_API });
   const raiz = documento.getElementById("raiz");
@@ -27,5 +27,7 @@ export function iniciar(documento: Document = document): void {
     ) : (
       <Aplicacao cache={cache} cliente={cliente} ambiente={criarAmbiente(ponte)} />
     );
-  createRoot(raiz).render(<StrictMode>{pagina}</StrictMode>);
+  const raizReact = createRoot(raiz);
+  raizReact.render(<StrictMode>{pagina}</StrictMode>);
+  return raizReact;
 }

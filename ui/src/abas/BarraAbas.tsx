@@ -135,6 +135,7 @@ export function BarraAbas({ abas, emConversa, aoAtivar, aoAdicionar, aoRemover, 
                   aria-selected={ativa}
                   className="aba-corpo"
                   title={`${aba.apelido} — ${rotulo}`}
+                  aria-label={`${aba.apelido} — ${rotulo}`}
                   onClick={() => aoAtivar(aba.contaId)}
                 >
                   {conteudo}
