@@ -107,7 +107,8 @@ describe("host source and useAbas", () => {
 
   it("takes the listed tabs, then every announced list; the active one is the first marked", async () => {
     const falsa = ponteFalsa({ abas_listar: lista });
-    const { result, unmount } = renderHook(() => useAbas(criarFonteHost(falsa.ponte)));
+    const fonte = criarFonteHost(falsa.ponte);
+    const { result, unmount } = renderHook(() => useAbas(fonte));
     expect(result.current.carregando).toBe(true);
     await waitFor(() => expect(result.current.carregando).toBe(false));
     expect(result.current.abas).toEqual(lista);
@@ -119,14 +120,16 @@ describe("host source and useAbas", () => {
     act(() => falsa.anunciar("abas://atualizadas", { nao: "é lista" }));
     expect(result.current.abas.map((a) => a.contaId)).toEqual(["a"]);
 
+    expect(falsa.comandos("abas_listar")).toHaveLength(1);
     unmount();
     expect(falsa.ouvindo("abas://atualizadas")).toBe(0);
   });
 
   it("a failed listing leaves the list empty until the first announcement; failed commands are ignored", async () => {
     const falsa = ponteFalsa({ abas_listar: new Error("casca nao iniciada"), aba_ativar: new Error("numero nao esta aberto") });
-    const { result } = renderHook(() => useAbas(criarFonteHost(falsa.ponte)));
-    await waitFor(() => expect(result.current.carregando).toBe(false));
+    const fonte = criarFonteHost(falsa.ponte);
+    const { result } = await act(async () => renderHook(() => useAbas(fonte)));
+    expect(result.current.carregando).toBe(false);
     expect(result.current.abas).toEqual([]);
     act(() => result.current.ativar("x"));
     act(() => falsa.anunciar("abas://atualizadas", lista));
@@ -136,7 +139,8 @@ describe("host source and useAbas", () => {
   it("a listing that settles after an announcement overwrites it", async () => {
     let responder: (abas: Aba[]) => void = () => undefined;
     const falsa = ponteFalsa({ abas_listar: () => new Promise((r) => (responder = r)) });
-    const { result } = renderHook(() => useAbas(criarFonteHost(falsa.ponte)));
+    const fonte = criarFonteHost(falsa.ponte);
+    const { result } = renderHook(() => useAbas(fonte));
     await waitFor(() => expect(falsa.chamadas).toHaveLength(1));
     act(() => falsa.anunciar("abas://atualizadas", [lista[0]]));
     expect(result.current.abas).toHaveLength(1);

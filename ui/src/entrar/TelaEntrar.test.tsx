@@ -1,4 +1,4 @@
-import { fireEvent, screen, waitFor, within } from "@testing-library/react";
+import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { http, HttpResponse } from "msw";
 import { describe, expect, it } from "vitest";
@@ -169,7 +169,7 @@ describe("password recovery", () => {
     servidor.use(http.get("/v1/auth/recuperar", resposta));
     renderizarAplicacao("/");
     await screen.findByRole("heading", { name: "Entrar" });
-    await new Promise((r) => setTimeout(r, 20));
+    await act(() => new Promise((r) => setTimeout(r, 20)));
     expect(screen.queryByRole("button", { name: "Esqueci minha senha" })).toBeNull();
   });
 

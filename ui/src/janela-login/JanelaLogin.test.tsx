@@ -15,9 +15,12 @@ function abrirJanelaLogin() {
   const raiz = document.createElement("div");
   raiz.id = "raiz";
   document.body.append(raiz);
-  const react = iniciar();
+  let react: ReturnType<typeof iniciar> | undefined;
+  act(() => {
+    react = iniciar();
+  });
   return () => {
-    act(() => react.unmount());
+    act(() => react?.unmount());
     raiz.remove();
   };
 }

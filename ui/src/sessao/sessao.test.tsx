@@ -1,4 +1,4 @@
-import { cleanup, render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { http, HttpResponse } from "msw";
 import { describe, expect, it, vi } from "vitest";
@@ -35,7 +35,7 @@ describe("root decision", () => {
     );
     renderizarAplicacao("/");
     expect(await screen.findByRole("heading", { name: "Entrar" })).toBeInTheDocument();
-    await new Promise((r) => setTimeout(r, 50));
+    await act(() => new Promise((r) => setTimeout(r, 50)));
     expect(pedidos).toBe(1);
   });
 
@@ -222,7 +222,7 @@ describe("theme and the server", () => {
     renderizarAplicacao("/");
     await screen.findByRole("heading", { name: "Entrar" });
     window.dispatchEvent(new CustomEvent("miru:tema", { detail: "escuro" }));
-    await new Promise((r) => setTimeout(r, 20));
+    await act(() => new Promise((r) => setTimeout(r, 20)));
     expect(pedidos).not.toHaveBeenCalled();
   });
 });
