@@ -1,4 +1,4 @@
-import { render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { http, HttpResponse } from "msw";
 import { describe, expect, it, vi } from "vitest";
@@ -35,7 +35,7 @@ describe("root decision", () => {
     );
     renderizarAplicacao("/");
     expect(await screen.findByRole("heading", { name: "Entrar" })).toBeInTheDocument();
-    await new Promise((r) => setTimeout(r, 50));
+    await act(() => new Promise((r) => setTimeout(r, 50)));
     expect(pedidos).toBe(1);
   });
 
@@ -60,6 +60,49 @@ describe("root decision", () => {
     );
     await cliente.get("/v1/algo").catch(() => undefined);
     expect(await screen.findByRole("heading", { name: "Entrar" })).toBeInTheDocument();
+  });
+});
+
+describe("session query timing", () => {
+  it("asks /v1/me again every 60 s while a user is known, and never while nobody is", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    try {
+      let pedidosEu = 0;
+      let renovacoes = 0;
+      servidor.use(
+        http.post("/v1/auth/refresh", () => {
+          renovacoes++;
+          return HttpResponse.json({ accessToken: "tk" });
+        }),
+        http.get("/v1/me", () => {
+          pedidosEu++;
+          return HttpResponse.json(usuario());
+        }),
+      );
+      renderizarAplicacao("/");
+      await screen.findByRole("heading", { name: "Início" });
+      expect(pedidosEu).toBe(1);
+      await vi.advanceTimersByTimeAsync(60_000);
+      await waitFor(() => expect(pedidosEu).toBe(2));
+      await vi.advanceTimersByTimeAsync(60_000);
+      await waitFor(() => expect(pedidosEu).toBe(3));
+      expect(renovacoes).toBe(1);
+
+      servidor.use(
+        http.post("/v1/auth/refresh", () => {
+          renovacoes++;
+          return new HttpResponse(null, { status: 401 });
+        }),
+      );
+      cleanup();
+      renderizarAplicacao("/");
+      await screen.findByRole("heading", { name: "Entrar" });
+      expect(renovacoes).toBe(2);
+      await vi.advanceTimersByTimeAsync(180_000);
+      expect(renovacoes).toBe(2);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });
 
@@ -179,7 +222,7 @@ describe("theme and the server", () => {
     renderizarAplicacao("/");
     await screen.findByRole("heading", { name: "Entrar" });
     window.dispatchEvent(new CustomEvent("miru:tema", { detail: "escuro" }));
-    await new Promise((r) => setTimeout(r, 20));
+    await act(() => new Promise((r) => setTimeout(r, 20)));
     expect(pedidos).not.toHaveBeenCalled();
   });
 });

@@ -3,6 +3,8 @@ import { http, HttpResponse } from "msw";
 import { ClienteApi } from "../api/ClienteApi";
 import { Aplicacao } from "../Aplicacao";
 import { criarCache } from "../iniciar";
+import { criarAmbiente } from "../plataforma/ambiente";
+import type { PonteHost } from "../plataforma/ponteHost";
 import type { Eu } from "../sessao/tipos";
 import { servidor } from "./servidor";
 
@@ -46,10 +48,11 @@ export function semSessao() {
   servidor.use(http.post("/v1/auth/refresh", () => new HttpResponse(null, { status: 401 })));
 }
 
-export function renderizarAplicacao(rota = "/") {
+export function renderizarAplicacao(rota = "/", { ponte = null }: { ponte?: PonteHost | null } = {}) {
   window.location.hash = `#${rota}`;
   const cache = criarCache();
   const cliente = new ClienteApi({ baseUrl: "" });
-  const resultado = render(<Aplicacao cache={cache} cliente={cliente} />);
-  return { ...resultado, cache, cliente };
+  const ambiente = criarAmbiente(ponte);
+  const resultado = render(<Aplicacao cache={cache} cliente={cliente} ambiente={ambiente} />);
+  return { ...resultado, cache, cliente, ambiente };
 }
