@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+#include "canal/canal.h"
+#include "canal/roteamento.h"
 #include "comum/runtime.h"
 #include "main/arquivos_embutidos.h"
 #include "main/comandos.h"
@@ -39,12 +41,20 @@ public:
     RuntimeAssincrono& runtime() { return runtime_; }
     const std::optional<std::filesystem::path>& pasta_de_dados() const { return pasta_de_dados_; }
 
+    // The channel's three handles once abrir_casca started it (the shell state copies them into
+    // every account's page-message handler), and the routing of backend commands, whose tab and
+    // webview operations the accounts shell connects with roteamento()->ligar().
+    const std::optional<canal::AlcasDoCanal>& canal() const { return canal_; }
+    const std::shared_ptr<canal::Roteamento>& roteamento() const { return roteamento_; }
+
 private:
     plataforma::Plataforma& plataforma_;
     RuntimeAssincrono& runtime_;
     Embutidos embutidos_;
     ComandosDoHost comandos_;
     std::optional<std::filesystem::path> pasta_de_dados_;
+    std::optional<canal::AlcasDoCanal> canal_;
+    std::shared_ptr<canal::Roteamento> roteamento_;
 };
 
 }  // namespace miru
