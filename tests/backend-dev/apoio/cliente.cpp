@@ -38,8 +38,10 @@ beast::error_code rodar(asio::io_context& contexto, Iniciar iniciar) {
         resultado = ec;
         feito = true;
     });
+    // Only until this operation ends: a WebSocket keeps its idle timer armed all the time.
     contexto.restart();
-    contexto.run();
+    while (!feito && contexto.run_one()) {
+    }
     if (!feito) ADD_FAILURE() << "operacao nao terminou";
     return resultado;
 }
@@ -133,7 +135,8 @@ std::string trocar_bytes(std::uint16_t porta, const std::string& pedido) {
             feito = true;
         });
         contexto.restart();
-        contexto.run();
+        while (!feito && contexto.run_one()) {
+        }
         if (!feito) ADD_FAILURE() << "leitura nao terminou";
         recebido.append(pedaco.data(), lidos);
     }
