@@ -21,6 +21,10 @@ constexpr const char* kCookieDoComputador = "miru_lembrar";
 // Both cookies only ever travel to /v1/auth (refresh, logout, the login stages).
 constexpr const char* kAtributosDosCookies = "; Path=/v1/auth; HttpOnly; SameSite=Strict";
 
+std::string instante_em_segundos(Instante instante) {
+    return canal::formatar_instante(std::chrono::floor<std::chrono::seconds>(instante));
+}
+
 Resposta credenciais_invalidas() {
     return problema(401, "CREDENCIAIS_INVALIDAS", "E-mail ou senha inválidos");
 }
@@ -92,7 +96,7 @@ Resposta concluir_login(Estado& estado, Usuario& usuario, const std::string& cli
     usuario.ultimo_login_em = canal::formatar_instante(agora);
     registrar("[backend-dev][auth] " + usuario.email + " entrou pela pagina");
     return Resposta::com_json(200, {{"accessToken", acesso},
-                                    {"expiraEm", canal::formatar_instante(agora + prazos::kAcesso)}})
+                                    {"expiraEm", instante_em_segundos(agora + prazos::kAcesso)}})
         .com_cabecalho("Set-Cookie", cookie(kCookieDeRenovacao, renovacao,
                                             manter ? std::optional(validade) : std::nullopt));
 }
@@ -236,7 +240,7 @@ Resposta renovar(Backend& backend, Pedido& pedido) {
     const auto acesso = estado.acessos.emitir({sessao->sessao, sessao->usuario_id, sessao->cliente_id,
                                                agora + prazos::kAcesso});
     auto resposta = Resposta::com_json(200, {{"accessToken", acesso},
-                                             {"expiraEm", canal::formatar_instante(agora + prazos::kAcesso)}});
+                                             {"expiraEm", instante_em_segundos(agora + prazos::kAcesso)}});
     // A kept session slides: every renewal gives the cookie its full life again.
     if (sessao->persistente) {
         sessao->expira = agora + prazos::kRenovacaoPersistente;
