@@ -7,7 +7,7 @@
 
 namespace miru::simulador {
 
-// The member when it is a string (or a boolean), else the default.
+// The member when it has the type asked for, else the default.
 inline std::string texto_ou(const json& objeto, const char* nome, const std::string& padrao) {
     auto it = objeto.find(nome);
     return it != objeto.end() && it->is_string() ? it->get<std::string>() : padrao;
