@@ -6,10 +6,12 @@
 #include <span>
 #include <string>
 
+#include "auth/login.h"
 #include "comum/runtime.h"
 #include "main/arquivos_embutidos.h"
 #include "main/comandos.h"
 #include "plataforma/plataforma.h"
+#include "webview/login.h"
 
 namespace miru {
 
@@ -38,6 +40,7 @@ public:
     ComandosDoHost& comandos() { return comandos_; }
     RuntimeAssincrono& runtime() { return runtime_; }
     const std::optional<std::filesystem::path>& pasta_de_dados() const { return pasta_de_dados_; }
+    auth::Login& login() { return login_; }
 
 private:
     plataforma::Plataforma& plataforma_;
@@ -45,6 +48,8 @@ private:
     Embutidos embutidos_;
     ComandosDoHost comandos_;
     std::optional<std::filesystem::path> pasta_de_dados_;
+    webview::WebviewDoLogin webview_do_login_;
+    auth::Login login_;
 };
 
 }  // namespace miru
