@@ -12,7 +12,11 @@ namespace miru {
 Aplicacao::Aplicacao(plataforma::Plataforma& plataforma, RuntimeAssincrono& runtime,
                      Embutidos embutidos)
     : plataforma_(plataforma), runtime_(runtime), embutidos_(embutidos),
-      pasta_de_dados_(plataforma.pasta_de_dados(std::string(manifesto::kIdDoApp))) {}
+      pasta_de_dados_(plataforma.pasta_de_dados(std::string(manifesto::kIdDoApp))),
+      webview_do_login_(plataforma),
+      login_({plataforma, runtime, pasta_de_dados_,
+              [this](const std::string& script) { webview_do_login_.executar_no_login(script); },
+              [this](const std::string& token) { return abrir_casca(token); }}) {}
 
 void Aplicacao::instalar() {
     plataforma_.servir_paginas(
@@ -30,7 +34,9 @@ Resultado<void> Aplicacao::preparar() {
     } else {
         const std::string base = ambiente::endereco_api();
         if (auto login = janelas::criar_login(plataforma_); !login) return login;
-        (void)base;  // the login window's wiring takes the base address (backend session)
+        // The base address is read once, here, for the life of the process.
+        webview_do_login_.ligar_webview_login(
+            [this, base](const std::string& mensagem) { login_.tratar_mensagem(mensagem, base); });
     }
     if (auto bandeja = bandeja::criar(plataforma_, embutidos_.icones); !bandeja) return bandeja;
     return sucesso();

@@ -6,12 +6,14 @@
 #include <span>
 #include <string>
 
+#include "auth/login.h"
 #include "canal/canal.h"
 #include "canal/roteamento.h"
 #include "comum/runtime.h"
 #include "main/arquivos_embutidos.h"
 #include "main/comandos.h"
 #include "plataforma/plataforma.h"
+#include "webview/login.h"
 
 namespace miru {
 
@@ -40,6 +42,7 @@ public:
     ComandosDoHost& comandos() { return comandos_; }
     RuntimeAssincrono& runtime() { return runtime_; }
     const std::optional<std::filesystem::path>& pasta_de_dados() const { return pasta_de_dados_; }
+    auth::Login& login() { return login_; }
 
     // The channel's three handles once abrir_casca started it (the shell state copies them into
     // every account's page-message handler), and the routing of backend commands, whose tab and
@@ -55,6 +58,8 @@ private:
     std::optional<std::filesystem::path> pasta_de_dados_;
     std::optional<canal::AlcasDoCanal> canal_;
     std::shared_ptr<canal::Roteamento> roteamento_;
+    webview::WebviewDoLogin webview_do_login_;
+    auth::Login login_;
 };
 
 }  // namespace miru
