@@ -2,10 +2,14 @@
 // cookie, logout), /v1/me and the error bodies, over HTTP against the simulator in process.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <regex>
 
 #include "apoio/simulador.h"
+#include "auth/https.h"
+#include "auth/login.h"
 #include "backend-dev/totp.h"
+#include "comum/runtime.h"
 
 namespace miru::teste {
 namespace {
@@ -76,6 +80,43 @@ TEST_F(Autenticacao, LoginDoHostResponde_TokenDesafioOuRecusaConformeAPessoa) {
             EXPECT_EQ(corpo, caso.corpo);  // a challenge and nothing else: no token to steal
         }
         EXPECT_TRUE(resposta.todos("set-cookie").empty());
+    }
+}
+
+// The host's own login request and its reading of the answers, against the simulator.
+TEST_F(Autenticacao, OLoginDoClienteEntendeCadaResposta) {
+    using Tipo = auth::ResultadoLogin::Tipo;
+    RuntimeAssincrono runtime(1);
+    const auto base = "http://127.0.0.1:" + std::to_string(porta());
+    struct Caso {
+        const char* email;
+        const char* senha;
+        Tipo tipo;
+        const char* texto;  // empty: any token
+    };
+    const Caso casos[] = {
+        {"vera@aurora.demo", kSenhaDemo, Tipo::tokenCanal, ""},
+        {"ana@aurora.demo", kSenhaDemo, Tipo::desafio, "totp"},
+        {"davi@aurora.demo", kSenhaDemo, Tipo::desafio, "empresa"},
+        {"vera@aurora.demo", "errada", Tipo::mensagem, "E-mail ou senha invalidos."},
+        {"bruno@aurora.demo", kSenhaDemo, Tipo::mensagem, "Conta bloqueada por tentativas. Aguarde e tente de novo."},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.email);
+        const auto corpo = auth::corpo_do_login({caso.email, caso.senha, true}, "id-local-teste", "PC-TESTE");
+        std::promise<auth::ResultadoLogin> prometido;
+        asio::co_spawn(
+            runtime.contexto(),
+            [&]() -> asio::awaitable<void> {
+                prometido.set_value(auth::interpretar_resposta(co_await auth::postar_json(base, auth::kEndpointDoLogin, corpo)));
+            },
+            asio::detached);
+        auto futuro = prometido.get_future();
+        ASSERT_EQ(futuro.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        const auto resultado = futuro.get();
+        EXPECT_EQ(resultado.tipo, caso.tipo) << resultado.texto;
+        if (*caso.texto) EXPECT_EQ(resultado.texto, caso.texto);
+        else EXPECT_GE(resultado.texto.size(), 40u);
     }
 }
 
