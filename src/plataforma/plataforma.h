@@ -153,9 +153,10 @@ public:
     virtual void ao_invocar(std::function<Resultado<json>(const Invocacao&)> tratador) = 0;
 
     // --- Windows and webviews (UI thread) ---
-    // A window with one webview filling it (the webview gets the window's label).
-    virtual Resultado<std::shared_ptr<Janela>> criar_janela_com_webview(const OpcoesJanela& janela,
-                                                                       const std::string& url) = 0;
+    // A window with one webview filling it (the webview gets the window's label): a plain window
+    // and its one webview that follows the window's size.
+    Resultado<std::shared_ptr<Janela>> criar_janela_com_webview(const OpcoesJanela& janela,
+                                                               const std::string& url);
     // A plain window that holds child webviews.
     virtual Resultado<std::shared_ptr<Janela>> criar_janela(const OpcoesJanela& janela) = 0;
     // A child webview of a window. Fails when a webview with that label exists.

@@ -71,23 +71,6 @@ Resultado<std::shared_ptr<Janela>> PlataformaGtk::criar_janela(const OpcoesJanel
     return std::shared_ptr<Janela>(registro);
 }
 
-Resultado<std::shared_ptr<Janela>> PlataformaGtk::criar_janela_com_webview(
-    const OpcoesJanela& opcoes, const std::string& url) {
-    auto janela = criar_janela(opcoes);
-    if (!janela) return janela;
-    OpcoesWebview wv;
-    wv.rotulo = opcoes.rotulo;
-    wv.url = url;
-    wv.retangulo = {0, 0, opcoes.largura, opcoes.altura};
-    wv.segue_a_janela = true;
-    auto criada = criar_webview(opcoes.rotulo, wv);
-    if (!criada) {
-        (*janela)->destruir();
-        return erro(criada.erro());
-    }
-    return janela;
-}
-
 std::shared_ptr<Janela> PlataformaGtk::janela(const std::string& rotulo) {
     auto it = janelas_.find(rotulo);
     return it == janelas_.end() ? nullptr : it->second;

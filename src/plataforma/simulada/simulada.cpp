@@ -124,23 +124,6 @@ void PlataformaSimulada::ao_invocar(std::function<Resultado<json>(const Invocaca
     tratador_ = std::move(tratador);
 }
 
-Resultado<std::shared_ptr<Janela>> PlataformaSimulada::criar_janela_com_webview(
-    const OpcoesJanela& opcoes, const std::string& url) {
-    auto janela = criar_janela(opcoes);
-    if (!janela) return janela;
-    OpcoesWebview wv;
-    wv.rotulo = opcoes.rotulo;
-    wv.url = url;
-    wv.retangulo = {0, 0, opcoes.largura, opcoes.altura};
-    wv.segue_a_janela = true;
-    auto criada = criar_webview(opcoes.rotulo, wv);
-    if (!criada) {
-        janelas_.erase(opcoes.rotulo);
-        return erro(criada.erro());
-    }
-    return janela;
-}
-
 Resultado<std::shared_ptr<Janela>> PlataformaSimulada::criar_janela(const OpcoesJanela& opcoes) {
     anotar("criar_janela " + opcoes.rotulo);
     if (falha_ao_criar_janela) return erro(*falha_ao_criar_janela);

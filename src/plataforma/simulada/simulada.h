@@ -89,8 +89,6 @@ public:
     bool no_fio_da_ui(std::function<void()> tarefa) override;
     void servir_paginas(std::function<void(const PedidoDePagina&, Responder)> servidor) override;
     void ao_invocar(std::function<Resultado<json>(const Invocacao&)> tratador) override;
-    Resultado<std::shared_ptr<Janela>> criar_janela_com_webview(const OpcoesJanela& janela,
-                                                               const std::string& url) override;
     Resultado<std::shared_ptr<Janela>> criar_janela(const OpcoesJanela& janela) override;
     Resultado<std::shared_ptr<Webview>> criar_webview(const std::string& rotulo_da_janela,
                                                       const OpcoesWebview& opcoes) override;
