@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "atualizacao/tarefa.h"
 #include "auth/login.h"
 #include "comum/runtime.h"
 #include "main/arquivos_embutidos.h"
@@ -23,7 +24,8 @@ struct Embutidos {
 class Aplicacao {
 public:
     Aplicacao(plataforma::Plataforma& plataforma, RuntimeAssincrono& runtime,
-              Embutidos embutidos = {});
+              Embutidos embutidos = {},
+              atualizacao::Configuracao atualizacao = atualizacao::Configuracao::do_aplicativo());
 
     // Registers the page server and the host commands; call once before preparar().
     void instalar();
@@ -50,6 +52,7 @@ private:
     std::optional<std::filesystem::path> pasta_de_dados_;
     webview::WebviewDoLogin webview_do_login_;
     auth::Login login_;
+    atualizacao::Atualizador atualizador_;
 };
 
 }  // namespace miru

@@ -39,6 +39,7 @@ protected:
     Login() {
         ambiente.remover("MIRU_CLIENTE_TOKEN")
             .definir("MIRU_CLIENTE_API_URL", servidor.base())
+            .definir("MIRU_CLIENTE_DOWNLOAD_URL", downloads.base())
             .definir("COMPUTERNAME", "  PC-01 ");
         plataforma.dados = pasta.caminho();
     }
@@ -66,6 +67,8 @@ protected:
     teste::PastaTemporaria pasta;
     teste::Ambiente ambiente;
     ServidorDeTeste servidor{responde(200, R"({"tokenCanal":"tok"})")};
+    // The update task's first pass finds nothing to do and posts nothing to the UI thread.
+    ServidorDeTeste downloads{responde(204, "")};
     teste::Tabela paginas{{{"/index.html", "entrada"}}};
     teste::Tabela icones{{{"/32x32.png", "\x89PNG"}}};
     PlataformaSimulada plataforma;
