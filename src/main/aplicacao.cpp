@@ -46,7 +46,18 @@ Resultado<void> Aplicacao::preparar() {
 }
 
 Resultado<void> Aplicacao::abrir_casca(const std::string& token) {
-    (void)token;  // the backend channel starts here with the token
+    // The backend channel, started once per process: it is never restarted.
+    if (!canal_) {
+        canal::OperacoesDeRoteamento operacoes;
+        operacoes.no_fio_da_ui = [&p = plataforma_](std::function<void()> tarefa) {
+            return p.no_fio_da_ui(std::move(tarefa));
+        };
+        roteamento_ = std::make_shared<canal::Roteamento>(std::move(operacoes));
+        canal_ = canal::iniciar_canal(
+            runtime_.contexto(),
+            {token, pasta_de_dados_,
+             [rotas = roteamento_](const std::string& texto) { rotas->rotear(texto); }});
+    }
     return janelas::criar_casca(plataforma_);
 }
 

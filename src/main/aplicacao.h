@@ -8,6 +8,8 @@
 
 #include "atualizacao/tarefa.h"
 #include "auth/login.h"
+#include "canal/canal.h"
+#include "canal/roteamento.h"
 #include "comum/runtime.h"
 #include "main/arquivos_embutidos.h"
 #include "main/comandos.h"
@@ -44,12 +46,20 @@ public:
     const std::optional<std::filesystem::path>& pasta_de_dados() const { return pasta_de_dados_; }
     auth::Login& login() { return login_; }
 
+    // The channel's three handles once abrir_casca started it (the shell state copies them into
+    // every account's page-message handler), and the routing of backend commands, whose tab and
+    // webview operations the accounts shell connects with roteamento()->ligar().
+    const std::optional<canal::AlcasDoCanal>& canal() const { return canal_; }
+    const std::shared_ptr<canal::Roteamento>& roteamento() const { return roteamento_; }
+
 private:
     plataforma::Plataforma& plataforma_;
     RuntimeAssincrono& runtime_;
     Embutidos embutidos_;
     ComandosDoHost comandos_;
     std::optional<std::filesystem::path> pasta_de_dados_;
+    std::optional<canal::AlcasDoCanal> canal_;
+    std::shared_ptr<canal::Roteamento> roteamento_;
     webview::WebviewDoLogin webview_do_login_;
     auth::Login login_;
     atualizacao::Atualizador atualizador_;
