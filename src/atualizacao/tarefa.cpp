@@ -75,7 +75,9 @@ asio::awaitable<void> laco(std::shared_ptr<Atualizador::Ligacao> ligacao) {
 std::shared_ptr<Relogio> relogio_do_sistema() { return std::make_shared<RelogioDoSistema>(); }
 
 Configuracao Configuracao::do_aplicativo() {
-    return {std::string(manifesto::versao()), std::string(manifesto::chave_publica_de_atualizacao()),
+    // The key comes from the `updater` entry of the application manifest; its endpoint list is
+    // never used (each pass builds its own from the download address).
+    return {std::string(manifesto::versao()), manifesto::configuracao_do_atualizador().at("pubkey").get<std::string>(),
             alvo_da_compilacao(), relogio_do_sistema()};
 }
 

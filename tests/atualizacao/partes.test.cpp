@@ -4,6 +4,7 @@
 #include "atualizacao/lancamento.h"
 #include "atualizacao/minisign.h"
 #include "atualizacao/semver.h"
+#include "atualizacao/tarefa.h"
 #include "atualizacao/url.h"
 
 namespace miru::atualizacao {
@@ -137,6 +138,14 @@ TEST(Minisign, TextosMalFormados) {
     EXPECT_FALSE(ler_assinatura("@@@").ok());
     EXPECT_FALSE(ler_texto_da_assinatura("untrusted comment: x\nAAAA\ntrusted comment: y\nAAAA\n").ok());
     EXPECT_FALSE(ler_texto_da_assinatura("").ok());
+}
+
+// The key built into the program must be readable, or no update could ever be checked.
+TEST(Minisign, ChaveDoAplicativo) {
+    const Configuracao c = Configuracao::do_aplicativo();
+    EXPECT_TRUE(ler_chave_publica(c.chave_publica).ok()) << c.chave_publica;
+    EXPECT_EQ(c.versao_atual, "0.1.0");
+    EXPECT_EQ(c.alvo, "linux-x86_64");
 }
 
 }  // namespace

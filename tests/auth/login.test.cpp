@@ -32,6 +32,20 @@ ServidorDeTeste::Tratador responde(int codigo, const std::string& corpo) {
     return [=](const teste::PedidoRecebido&) { return teste::resposta_http(codigo, corpo); };
 }
 
+// The log of the login alone: the channel that a login starts writes its own lines.
+std::string sem_canal(const std::string& log) {
+    std::string saida;
+    std::size_t inicio = 0;
+    while (inicio < log.size()) {
+        const std::size_t fim = log.find('\n', inicio);
+        const std::string linha = log.substr(inicio, fim == std::string::npos ? std::string::npos : fim + 1 - inicio);
+        if (!linha.starts_with("[miru][canal]")) saida += linha;
+        if (fim == std::string::npos) break;
+        inicio = fim + 1;
+    }
+    return saida;
+}
+
 std::string login(const json& dados) { return json{{"tipo", "miru:login"}, {"dados", dados}}.dump(); }
 
 class Login : public ::testing::Test {
@@ -40,6 +54,8 @@ protected:
         ambiente.remover("MIRU_CLIENTE_TOKEN")
             .definir("MIRU_CLIENTE_API_URL", servidor.base())
             .definir("MIRU_CLIENTE_DOWNLOAD_URL", downloads.base())
+            // the channel that a successful login starts finds nobody, on the loopback
+            .definir("MIRU_CLIENTE_CANAL_URL", "ws://127.0.0.1:1/v1/canal-cliente")
             .definir("COMPUTERNAME", "  PC-01 ");
         plataforma.dados = pasta.caminho();
     }
@@ -143,8 +159,8 @@ TEST_F(Login, FalhaDeRedeVaiParaOLogEAPaginaRecebeUmaMensagem) {
     abrir();  // the base address is read at set-up
     testing::internal::CaptureStderr();
     entrar(login({}));
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(log, "[miru][auth] falha de rede no login: Connection refused\n");
+    EXPECT_EQ(sem_canal(testing::internal::GetCapturedStderr()),
+              "[miru][auth] falha de rede no login: Connection refused\n");
     EXPECT_EQ(respostas(), std::vector<std::string>{mensagem_script(
                                "Nao foi possivel falar com o servidor. Confira a conexao e tente de novo.")});
 }
@@ -214,7 +230,7 @@ TEST_F(Login, FalhasAoGuardar) {
     teste::escrever(pasta_do_app(), "um arquivo onde deveria haver uma pasta");
     testing::internal::CaptureStderr();
     entrar(login({}));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(sem_canal(testing::internal::GetCapturedStderr()),
               "[miru][auth] falha ao guardar o id-local; usando um volatil nesta sessao\n"
               "[miru][auth] falha ao guardar o token do canal\n");
     EXPECT_EQ(respostas(), std::vector<std::string>{kOk});
@@ -228,7 +244,7 @@ TEST_F(Login, SemPastaDeDados) {
     abrir();
     testing::internal::CaptureStderr();
     entrar(login({}));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(sem_canal(testing::internal::GetCapturedStderr()),
               "[miru][auth] sem pasta de dados do app; token nao foi guardado\n");
     EXPECT_EQ(respostas(), std::vector<std::string>{kOk});
     EXPECT_TRUE(plataforma.janela("casca"));
@@ -239,7 +255,8 @@ TEST_F(Login, FalhaAoAbrirACascaAindaFechaOLogin) {
     plataforma.falha_ao_criar_janela = "sem janela";
     testing::internal::CaptureStderr();
     entrar(login({}));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[miru] falha ao abrir a casca apos o login: sem janela\n");
+    EXPECT_EQ(sem_canal(testing::internal::GetCapturedStderr()),
+              "[miru] falha ao abrir a casca apos o login: sem janela\n");
     EXPECT_EQ(teste::ler(arquivo("token-canal")), "tok");
     EXPECT_EQ(respostas(), std::vector<std::string>{kOk});
     EXPECT_FALSE(plataforma.janela("login"));
