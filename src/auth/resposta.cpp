@@ -88,16 +88,23 @@ std::optional<std::string_view> segunda_palavra(std::string_view linha) {
 std::string decodificar_utf8_com_substituicao(std::string_view bytes) {
     std::string texto;
     texto.reserve(bytes.size());
+    std::size_t inicio_valido = 0;  // valid runs are copied whole
     for (std::size_t i = 0; i < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
         std::size_t invalidos = 0;
         if (const std::size_t n = sequencia_valida(bytes, i, invalidos)) {
-            texto.append(bytes.substr(i, n));
             i += n;
         } else {
+            texto.append(bytes.substr(inicio_valido, i - inicio_valido));
             texto.append(kSubstituto);
             i += invalidos;
+            inicio_valido = i;
         }
     }
+    texto.append(bytes.substr(inicio_valido));
     return texto;
 }
 

@@ -10,14 +10,15 @@
 namespace miru {
 
 Aplicacao::Aplicacao(plataforma::Plataforma& plataforma, RuntimeAssincrono& runtime,
-                     Embutidos embutidos)
+                     Embutidos embutidos, atualizacao::Configuracao atualizacao)
     : plataforma_(plataforma), runtime_(runtime), embutidos_(embutidos),
       pasta_de_dados_(plataforma.pasta_de_dados(std::string(manifesto::kIdDoApp))),
       casca_(plataforma, pasta_de_dados_, embutidos.scripts),
       webview_do_login_(plataforma),
       login_({plataforma, runtime, pasta_de_dados_,
               [this](const std::string& script) { webview_do_login_.executar_no_login(script); },
-              [this](const std::string& token) { return abrir_casca(token); }}) {}
+              [this](const std::string& token) { return abrir_casca(token); }}),
+      atualizador_(plataforma, std::move(atualizacao)) {}
 
 void Aplicacao::instalar() {
     plataforma_.servir_paginas(
@@ -41,6 +42,8 @@ Resultado<void> Aplicacao::preparar() {
             [this, base](const std::string& mensagem) { login_.tratar_mensagem(mensagem, base); });
     }
     if (auto bandeja = bandeja::criar(plataforma_, embutidos_.icones); !bandeja) return bandeja;
+    // The first check runs at once, whether the client starts with a token or at the login.
+    atualizador_.iniciar(runtime_.contexto());
     return sucesso();
 }
 

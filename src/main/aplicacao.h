@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "atualizacao/tarefa.h"
 #include "auth/login.h"
 #include "canal/canal.h"
 #include "canal/roteamento.h"
@@ -27,7 +28,8 @@ struct Embutidos {
 class Aplicacao {
 public:
     Aplicacao(plataforma::Plataforma& plataforma, RuntimeAssincrono& runtime,
-              Embutidos embutidos = {});
+              Embutidos embutidos = {},
+              atualizacao::Configuracao atualizacao = atualizacao::Configuracao::do_aplicativo());
 
     // Registers the page server and the host commands; call once before preparar().
     void instalar();
@@ -64,6 +66,7 @@ private:
     std::shared_ptr<canal::Roteamento> roteamento_;
     webview::WebviewDoLogin webview_do_login_;
     auth::Login login_;
+    atualizacao::Atualizador atualizador_;
 };
 
 }  // namespace miru

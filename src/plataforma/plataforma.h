@@ -120,6 +120,12 @@ struct RespostaDePagina {
     std::string corpo;
 };
 
+// An update package whose signature was checked against the application's update key.
+struct PacoteDeAtualizacao {
+    std::string versao;  // the published version it carries
+    std::string bytes;
+};
+
 struct ItemDeMenu {
     std::string id;
     std::string texto;
@@ -171,6 +177,14 @@ public:
     // --- Tray and notifications (UI thread) ---
     virtual Resultado<void> criar_bandeja(const OpcoesBandeja& opcoes) = 0;
     virtual void notificar(const std::string& titulo, const std::string& corpo) = 0;
+
+    // --- Self-update (any thread: the update task calls it from the async runtime) ---
+    // Installs a verified package so that its version runs from the next start on, and returns;
+    // the running process goes on. The error text says why it could not be installed. (Linux:
+    // the package is the client's AppImage and replaces the file named by APPIMAGE, see
+    // atualizacao/instalacao.h. A backend whose installer must replace the running program
+    // would start it and end the process with code 0 instead of returning.)
+    virtual Resultado<void> instalar_atualizacao(const PacoteDeAtualizacao& pacote) = 0;
 
     // --- Single instance (before executar) ---
     // True when this process is the only one of `id_do_app` for this user; the callback then runs

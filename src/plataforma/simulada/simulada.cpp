@@ -205,6 +205,13 @@ std::optional<std::filesystem::path> PlataformaSimulada::pasta_de_dados(const st
 
 std::filesystem::path PlataformaSimulada::pasta_temporaria() { return temporaria; }
 
+Resultado<void> PlataformaSimulada::instalar_atualizacao(const PacoteDeAtualizacao& pacote) {
+    std::lock_guard guarda(trava_instalacoes);
+    if (falha_ao_instalar) return erro(*falha_ao_instalar);
+    instalacoes.push_back(pacote);
+    return sucesso();
+}
+
 int PlataformaSimulada::executar() {
     while (!codigo_de_saida) {
         if (executar_fila() == 0) break;

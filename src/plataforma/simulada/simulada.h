@@ -101,6 +101,7 @@ public:
                                     std::function<void()> segunda_partida) override;
     std::optional<std::filesystem::path> pasta_de_dados(const std::string& id_do_app) override;
     std::filesystem::path pasta_temporaria() override;
+    Resultado<void> instalar_atualizacao(const PacoteDeAtualizacao& pacote) override;
     int executar() override;
     void sair(int codigo) override;
 
@@ -130,6 +131,10 @@ public:
         std::string corpo;
     };
     std::vector<Notificacao> notificacoes;
+    // Packages handed to instalar_atualizacao() (any thread: read them under trava_instalacoes).
+    std::mutex trava_instalacoes;
+    std::vector<PacoteDeAtualizacao> instalacoes;
+    std::optional<std::string> falha_ao_instalar;
     std::optional<OpcoesBandeja> bandeja;
     std::vector<std::string> chamadas;  // one line per platform call, in order
     std::optional<int> codigo_de_saida;

@@ -1,0 +1,108 @@
+#include "atualizacao/http.h"
+
+#include <memory>
+#include <optional>
+
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+
+#include "main/manifesto.h"
+#include "rede/conexao.h"
+
+namespace miru::atualizacao {
+
+namespace http = boost::beast::http;
+
+namespace {
+
+auto com_erro(boost::system::error_code& ec) { return asio::redirect_error(asio::use_awaitable, ec); }
+
+template <class Fluxo>
+asio::awaitable<boost::system::error_code> trocar(Fluxo& fluxo, const http::request<http::empty_body>& pedido,
+                                                  http::response_parser<http::string_body>& leitor) {
+    boost::system::error_code ec;
+    co_await http::async_write(fluxo, pedido, com_erro(ec));
+    if (ec) co_return ec;
+    boost::beast::flat_buffer buffer;
+    co_await http::async_read(fluxo, buffer, leitor, com_erro(ec));
+    co_return ec;
+}
+
+// One request on its own connection; the connection is closed at the end.
+asio::awaitable<Resultado<http::response<http::string_body>>> um_pedido(
+    std::shared_ptr<rede::Conexao> conexao, Url url, std::string aceitar, std::size_t limite_do_corpo) {
+    auto conectada = co_await conexao->conectar(url.servidor, url.porta, url.comTls);
+    if (!conectada) co_return erro(conectada.erro());
+
+    http::request<http::empty_body> pedido{http::verb::get, url.alvo, 11};
+    pedido.set(http::field::host, url.cabecalho_host());
+    pedido.set(http::field::accept, aceitar);
+    pedido.set(http::field::user_agent, "miru-cliente/" + std::string(manifesto::versao()));
+    pedido.set(http::field::connection, "close");
+
+    http::response_parser<http::string_body> leitor;
+    leitor.body_limit(limite_do_corpo);
+    boost::system::error_code ec;
+    if (auto* tls = conexao->tls()) ec = co_await trocar(*tls, pedido, leitor);
+    else ec = co_await trocar(conexao->tcp(), pedido, leitor);
+    // A TLS peer that drops the connection right after a complete answer is no failure.
+    if (ec == asio::ssl::error::stream_truncated && leitor.is_done()) ec = {};
+    conexao->fechar();
+    if (ec || conexao->expirou()) co_return erro(conexao->texto_do_erro(ec));
+    co_return leitor.release();
+}
+
+asio::awaitable<void> obter_no_strand(std::shared_ptr<std::optional<Resultado<RespostaHttp>>> saida, Url url,
+                                      std::string aceitar, LimitesDoPedido limites) {
+    try {
+        const auto fim = std::chrono::steady_clock::now() + limites.duracao;
+        for (int saltos = 0;; ++saltos) {
+            auto conexao = rede::Conexao::criar(co_await asio::this_coro::executor);
+            const auto resta = fim - std::chrono::steady_clock::now();
+            conexao->definir_prazo(resta > std::chrono::steady_clock::duration::zero() ? resta
+                                                                                      : std::chrono::steady_clock::duration::zero());
+            auto resposta = co_await um_pedido(conexao, url, aceitar, limites.corpo);
+            if (!resposta) {
+                saida->emplace(erro(resposta.erro()));
+                co_return;
+            }
+            const unsigned status = resposta->result_int();
+            const bool redireciona = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+            if (!redireciona) {
+                saida->emplace(RespostaHttp{status, std::move(resposta->body())});
+                co_return;
+            }
+            if (saltos == kMaximoDeRedirecionamentos) {
+                saida->emplace(erro("redirecionamentos demais a partir de " + url.texto()));
+                co_return;
+            }
+            const auto local = resposta->find(http::field::location);
+            if (local == resposta->end()) {
+                saida->emplace(erro("redirecionamento sem Location em " + url.texto()));
+                co_return;
+            }
+            auto proxima = resolver_url(url, std::string_view(local->value().data(), local->value().size()));
+            if (!proxima) {
+                saida->emplace(erro(proxima.erro()));
+                co_return;
+            }
+            url = std::move(*proxima);
+        }
+    } catch (const std::exception& e) {
+        saida->emplace(erro(e.what()));
+    }
+}
+
+}  // namespace
+
+asio::awaitable<Resultado<RespostaHttp>> obter(Url url, std::string aceitar, LimitesDoPedido limites) {
+    // Each fetch runs on its own strand: the deadline's handler never races its I/O.
+    auto saida = std::make_shared<std::optional<Resultado<RespostaHttp>>>();
+    auto executor = co_await asio::this_coro::executor;
+    co_await asio::co_spawn(asio::make_strand(executor),
+                            obter_no_strand(saida, std::move(url), std::move(aceitar), limites),
+                            asio::use_awaitable);
+    co_return std::move(**saida);
+}
+
+}  // namespace miru::atualizacao

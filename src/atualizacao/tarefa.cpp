@@ -1,0 +1,137 @@
+#include "atualizacao/tarefa.h"
+
+// g++ 12 reports a false mismatched new/delete on Asio's coroutine frames (their own operator
+// new and delete pair) in some functions.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+#include <mutex>
+
+#include "atualizacao/lancamento.h"
+#include "atualizacao/minisign.h"
+#include "comum/log.h"
+#include "main/ambiente.h"
+#include "main/manifesto.h"
+
+namespace miru::atualizacao {
+
+struct Atualizador::Ligacao {
+    std::mutex trava;
+    plataforma::Plataforma* plataforma;
+    Configuracao configuracao;
+
+    bool viva() {
+        std::lock_guard g(trava);
+        return plataforma != nullptr;
+    }
+    // Desktop notifications go through the platform on the UI thread.
+    void avisar(std::string titulo, std::string corpo) {
+        std::lock_guard g(trava);
+        if (!plataforma) return;
+        plataforma->no_fio_da_ui([p = plataforma, titulo = std::move(titulo), corpo = std::move(corpo)] {
+            p->notificar(titulo, corpo);
+        });
+    }
+    Resultado<void> instalar(const plataforma::PacoteDeAtualizacao& pacote) {
+        std::lock_guard g(trava);
+        if (!plataforma) return erro("o aplicativo esta encerrando");
+        return plataforma->instalar_atualizacao(pacote);
+    }
+};
+
+namespace {
+
+class RelogioDoSistema final : public Relogio {
+public:
+    asio::awaitable<void> esperar(std::chrono::seconds duracao) override {
+        asio::steady_timer timer(co_await asio::this_coro::executor, duracao);
+        boost::system::error_code ignorado;
+        co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ignorado));
+    }
+};
+
+asio::awaitable<void> laco(std::shared_ptr<Atualizador::Ligacao> ligacao) {
+    while (ligacao->viva()) {
+        Resultado<std::optional<std::string>> passagem = erro("");
+        try {
+            passagem = co_await uma_passagem(ligacao);
+        } catch (const std::exception& e) {
+            passagem = erro(e.what());
+        }
+        if (!passagem) {
+            registrar("[miru][atualizacao] falhou: " + passagem.erro());
+            ligacao->avisar("Nao foi possivel atualizar", "Vamos tentar de novo mais tarde.");
+        } else if (*passagem) {
+            ligacao->avisar("MIRU atualizado", "A versao " + **passagem + " sera usada no proximo inicio.");
+        }
+        // The next pass starts four hours after this one ended: passes never overlap.
+        co_await ligacao->configuracao.relogio->esperar(kIntervalo);
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<Relogio> relogio_do_sistema() { return std::make_shared<RelogioDoSistema>(); }
+
+Configuracao Configuracao::do_aplicativo() {
+    // The key comes from the `updater` entry of the application manifest; its endpoint list is
+    // never used (each pass builds its own from the download address).
+    return {std::string(manifesto::versao()), manifesto::configuracao_do_atualizador().at("pubkey").get<std::string>(),
+            alvo_da_compilacao(), relogio_do_sistema()};
+}
+
+Atualizador::Atualizador(plataforma::Plataforma& plataforma, Configuracao configuracao)
+    : ligacao_(std::make_shared<Ligacao>()) {
+    ligacao_->plataforma = &plataforma;
+    ligacao_->configuracao = std::move(configuracao);
+}
+
+Atualizador::~Atualizador() {
+    std::lock_guard g(ligacao_->trava);
+    ligacao_->plataforma = nullptr;
+}
+
+void Atualizador::iniciar(asio::io_context& contexto) {
+    if (iniciado_) return;
+    iniciado_ = true;
+    asio::co_spawn(contexto, laco(ligacao_), asio::detached);
+}
+
+asio::awaitable<Resultado<std::optional<std::string>>> uma_passagem(std::shared_ptr<Atualizador::Ligacao> ligacao) {
+    const Configuracao& config = ligacao->configuracao;
+
+    // The endpoint replaces the application manifest's placeholder at every pass.
+    auto endpoint = analisar_url(ambiente::endereco_manifesto());
+    if (!endpoint) co_return erro(endpoint.erro());
+    auto resposta = co_await obter(*endpoint, "application/json", config.limites_do_manifesto);
+    if (!resposta) co_return erro(resposta.erro());
+    if (resposta->status == 204) co_return std::optional<std::string>{};
+    if (resposta->status < 200 || resposta->status > 299)
+        co_return erro("o manifesto de atualizacao respondeu com o status " + std::to_string(resposta->status));
+
+    auto lancamento = ler_lancamento(resposta->corpo);
+    if (!lancamento) co_return erro(lancamento.erro());
+    auto atual = analisar_versao(config.versao_atual);
+    if (!atual) co_return erro(atual.erro());
+    if (!(lancamento->versao > *atual)) co_return std::optional<std::string>{};
+
+    auto pacote = pacote_para(*lancamento, config.alvo);
+    if (!pacote) co_return erro(pacote.erro());
+    auto endereco = analisar_url(pacote->url);
+    if (!endereco) co_return erro(endereco.erro());
+    auto download = co_await obter(*endereco, "application/octet-stream", config.limites_do_pacote);
+    if (!download) co_return erro(download.erro());
+    if (download->status < 200 || download->status > 299)
+        co_return erro("Download request failed with status: " + std::to_string(download->status));
+
+    // Nothing that is not signed by our key is ever installed.
+    auto assinatura = verificar_pacote(config.chave_publica, pacote->assinatura, download->corpo);
+    if (!assinatura) co_return erro(assinatura.erro());
+
+    auto instalado = ligacao->instalar({lancamento->versao_publicada, std::move(download->corpo)});
+    if (!instalado) co_return erro(instalado.erro());
+    co_return std::optional<std::string>{lancamento->versao_publicada};
+}
+
+}  // namespace miru::atualizacao

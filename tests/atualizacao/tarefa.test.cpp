@@ -1,0 +1,383 @@
+// The update task end to end: a local HTTPS manifest server, keys and signatures made at test
+// time by the minisign tool, the in-memory platform observing installs and notices, and a clock
+// that the test moves.
+#include "atualizacao/tarefa.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include "apoio/apoio.h"
+#include "apoio_rede/rede_de_teste.h"
+#include "comum/runtime.h"
+#include "plataforma/simulada/simulada.h"
+
+namespace miru::atualizacao {
+namespace {
+
+using json = nlohmann::json;
+using plataforma::PlataformaSimulada;
+using teste::RespostaDeTeste;
+
+std::string base64(const std::string& bytes) {
+    std::string saida(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(saida.data(), saida.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                      bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+    saida.resize(saida.size() - 1);
+    return saida;
+}
+
+int rodar(const std::string& comando) { return std::system((comando + " >/dev/null 2>&1").c_str()); }
+
+// A minisign key pair made by the real tool, unencrypted, in its own folder.
+class ChavesMinisign {
+public:
+    ChavesMinisign() {
+        EXPECT_EQ(rodar("minisign -G -W -f -p '" + (pasta / "chave.pub").string() + "' -s '" +
+                        (pasta / "chave.sec").string() + "'"),
+                  0);
+    }
+    std::string publica_base64() const { return base64(teste::ler(pasta / "chave.pub")); }
+    // Base64 of the .minisig text, as the update manifest carries it.
+    std::string assinar(const std::string& dados, bool legado = false,
+                        const std::string& comentario = "versao de teste") const {
+        const auto arquivo = pasta / "pacote";
+        teste::escrever(arquivo, dados);
+        EXPECT_EQ(rodar("minisign -S " + std::string(legado ? "-l " : "") + "-s '" + (pasta / "chave.sec").string() +
+                        "' -m '" + arquivo.string() + "' -x '" + (pasta / "pacote.minisig").string() + "' -t '" +
+                        comentario + "'"),
+                  0);
+        return base64(teste::ler(pasta / "pacote.minisig"));
+    }
+
+private:
+    teste::PastaTemporaria pasta;
+};
+
+// The waits of the task: each one is recorded and holds the task until the test lets it go;
+// letting it go moves the clock by the waited time.
+class RelogioDeTeste final : public Relogio {
+public:
+    asio::awaitable<void> esperar(std::chrono::seconds duracao) override {
+        asio::steady_timer timer(co_await asio::this_coro::executor, std::chrono::steady_clock::time_point::max());
+        {
+            std::lock_guard g(trava_);
+            esperas_.push_back(duracao);
+            pendente_ = &timer;
+        }
+        boost::system::error_code ignorado;
+        co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ignorado));
+    }
+    void avancar() {
+        std::lock_guard g(trava_);
+        ASSERT_TRUE(pendente_);
+        agora_ += esperas_.back();
+        asio::post(pendente_->get_executor(), [t = pendente_] { t->cancel(); });
+        pendente_ = nullptr;
+    }
+    std::vector<std::chrono::seconds> esperas() {
+        std::lock_guard g(trava_);
+        return esperas_;
+    }
+    std::chrono::seconds agora() {
+        std::lock_guard g(trava_);
+        return agora_;
+    }
+
+private:
+    std::mutex trava_;
+    std::vector<std::chrono::seconds> esperas_;
+    asio::steady_timer* pendente_ = nullptr;
+    std::chrono::seconds agora_{0};
+};
+
+const std::string kPacote = std::string("\x7f" "ELF") + std::string(3000, '\x01') + "fim";
+
+class Atualizacao : public ::testing::Test {
+public:  // the case tables change the fixture
+    Atualizacao() {
+        ambiente.definir("SSL_CERT_FILE", teste::gravar(pasta.caminho(), "ca.pem", ca.certificado_pem()).string());
+        ambiente.definir("MIRU_CLIENTE_DOWNLOAD_URL", servidor.base("localhost"));
+        publicar("0.2.0", chaves.assinar(kPacote));
+    }
+    ~Atualizacao() override { runtime.reset(); }
+
+    // The manifest served at /latest.json, for this build's target.
+    void publicar(const std::string& versao, const std::string& assinatura, const std::string& caminho = "/pacote") {
+        manifesto = {{"version", versao},
+                     {"notes", "notas"},
+                     {"pub_date", "2024-05-01T12:00:00Z"},
+                     {"platforms",
+                      {{"linux-x86_64", {{"url", servidor.base("localhost") + caminho}, {"signature", assinatura}}}}}};
+    }
+    RespostaDeTeste servir(const teste::PedidoRecebido& pedido) {
+        std::lock_guard g(trava);
+        if (pedido.alvo.ends_with("/latest.json")) {
+            momentos.push_back(relogio->agora());
+            if (resposta_do_manifesto) return *resposta_do_manifesto;
+            return teste::resposta_http(200, manifesto.dump());
+        }
+        if (pedido.alvo == "/pacote") return teste::resposta_http(200, pacote, "application/octet-stream");
+        return teste::resposta_http(404, "nao ha");
+    }
+    Configuracao configuracao(const std::string& chave) {
+        return {"0.1.0", chave, "linux-x86_64", relogio};
+    }
+    // Starts the task and waits for the end of its first pass (its wait for the next one).
+    void primeira_passagem(const std::string& chave) {
+        atualizador.emplace(plataforma, configuracao(chave));
+        atualizador->iniciar(runtime->contexto());
+        ASSERT_TRUE(teste::aguardar([&] { return relogio->esperas().size() == 1; }));
+        plataforma.executar_fila();
+    }
+    std::vector<PlataformaSimulada::Notificacao> avisos() { return plataforma.notificacoes; }
+    std::size_t instaladas() {
+        std::lock_guard g(plataforma.trava_instalacoes);
+        return plataforma.instalacoes.size();
+    }
+    void espera_falha(const std::string& erro) {
+        SCOPED_TRACE(erro);
+        ASSERT_EQ(avisos().size(), 1u);
+        EXPECT_EQ(avisos()[0].titulo, "Nao foi possivel atualizar");
+        EXPECT_EQ(avisos()[0].corpo, "Vamos tentar de novo mais tarde.");
+        EXPECT_EQ(log, "[miru][atualizacao] falhou: " + erro + "\n");
+        EXPECT_EQ(instaladas(), 0u);
+    }
+
+    teste::PastaTemporaria pasta;
+    teste::Ambiente ambiente;
+    teste::AutoridadeDeTeste ca;
+    ChavesMinisign chaves;
+    std::mutex trava;
+    json manifesto;
+    std::string pacote = kPacote;
+    std::optional<RespostaDeTeste> resposta_do_manifesto;
+    std::vector<std::chrono::seconds> momentos;
+    std::shared_ptr<RelogioDeTeste> relogio = std::make_shared<RelogioDeTeste>();
+    teste::ServidorDeTeste servidor{[this](const teste::PedidoRecebido& p) { return servir(p); },
+                                    ca.emitir({"localhost"})};
+    PlataformaSimulada plataforma;
+    std::optional<Atualizador> atualizador;
+    std::string log;
+    std::optional<RuntimeAssincrono> runtime{std::in_place, 2};
+};
+
+TEST_F(Atualizacao, PacoteBemAssinadoEInstalado) {
+    for (const bool legado : {false, true}) {
+        SCOPED_TRACE(legado ? "Ed" : "ED");
+        publicar("0.2.0", chaves.assinar(kPacote, legado));
+        PlataformaSimulada p;
+        Atualizador a(p, configuracao(chaves.publica_base64()));
+        testing::internal::CaptureStderr();
+        a.iniciar(runtime->contexto());
+        ASSERT_TRUE(teste::aguardar([&] { return relogio->esperas().size() == (legado ? 2u : 1u); }));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        p.executar_fila();
+        ASSERT_EQ(p.instalacoes.size(), 1u);
+        EXPECT_EQ(p.instalacoes[0].versao, "0.2.0");
+        EXPECT_EQ(p.instalacoes[0].bytes, kPacote);
+        ASSERT_EQ(p.notificacoes.size(), 1u);
+        EXPECT_EQ(p.notificacoes[0].titulo, "MIRU atualizado");
+        EXPECT_EQ(p.notificacoes[0].corpo, "A versao 0.2.0 sera usada no proximo inicio.");
+    }
+    const auto pedidos = servidor.pedidos();
+    ASSERT_EQ(pedidos.size(), 4u);
+    EXPECT_EQ(pedidos[0].alvo, "/latest.json");
+    EXPECT_EQ(pedidos[0].cabecalhos.at("accept"), "application/json");
+    EXPECT_EQ(pedidos[1].alvo, "/pacote");
+    EXPECT_EQ(pedidos[1].cabecalhos.at("accept"), "application/octet-stream");
+    EXPECT_EQ(relogio->esperas()[0], std::chrono::seconds(14400));
+}
+
+TEST_F(Atualizacao, NadaSeInstalaSemAAssinaturaDaNossaChave) {
+    ChavesMinisign outra;
+    const std::string boa = chaves.assinar(kPacote);
+    std::string comentario_trocado;
+    {
+        // The trusted comment is edited after signing (the file signature alone still holds).
+        std::string texto;
+        std::vector<unsigned char> bin(boa.size());
+        std::size_t n = 0;
+        sodium_base642bin(bin.data(), bin.size(), boa.data(), boa.size(), nullptr, &n, nullptr,
+                          sodium_base64_VARIANT_ORIGINAL);
+        texto.assign(bin.begin(), bin.begin() + static_cast<long>(n));
+        const auto p = texto.find("versao de teste");
+        ASSERT_NE(p, std::string::npos);
+        texto.replace(p, 15, "versao de TESTE");
+        comentario_trocado = base64(texto);
+    }
+    struct Caso {
+        const char* nome;
+        std::string assinatura;
+        std::string pacote;
+        std::string erro;
+    };
+    const Caso casos[] = {
+        {"outra chave", outra.assinar(kPacote), kPacote, "o pacote foi assinado com outra chave"},
+        {"pacote alterado", boa, kPacote + "!", "a assinatura do pacote nao confere"},
+        {"comentario confiavel alterado", comentario_trocado, kPacote,
+         "o comentario confiavel da assinatura nao confere"},
+        {"assinatura truncada", boa.substr(0, boa.size() / 2), kPacote, "assinatura minisign invalida"},
+        {"assinatura vazia", "", kPacote, "assinatura minisign invalida"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        publicar("0.2.0", caso.assinatura);
+        pacote = caso.pacote;
+        PlataformaSimulada p;
+        Atualizador a(p, configuracao(chaves.publica_base64()));
+        testing::internal::CaptureStderr();
+        const auto antes = relogio->esperas().size();
+        a.iniciar(runtime->contexto());
+        ASSERT_TRUE(teste::aguardar([&] { return relogio->esperas().size() == antes + 1; }));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "[miru][atualizacao] falhou: " + caso.erro + "\n");
+        p.executar_fila();
+        EXPECT_TRUE(p.instalacoes.empty());
+        ASSERT_EQ(p.notificacoes.size(), 1u);
+        EXPECT_EQ(p.notificacoes[0].titulo, "Nao foi possivel atualizar");
+        EXPECT_EQ(p.notificacoes[0].corpo, "Vamos tentar de novo mais tarde.");
+    }
+}
+
+TEST_F(Atualizacao, FalhasDoManifestoEDoDownload) {
+    struct Caso {
+        const char* nome;
+        std::function<void(Atualizacao&)> preparar;
+        std::string erro;
+    };
+    const Caso casos[] = {
+        {"download 404", [](Atualizacao& t) { t.publicar("0.2.0", t.chaves.assinar(kPacote), "/sumiu"); },
+         "Download request failed with status: 404"},
+        {"manifesto 500",
+         [](Atualizacao& t) { t.resposta_do_manifesto = teste::resposta_http(500, "{}"); },
+         "o manifesto de atualizacao respondeu com o status 500"},
+        {"manifesto que nao e JSON",
+         [](Atualizacao& t) { t.resposta_do_manifesto = teste::resposta_http(200, "<html>"); },
+         "manifesto de atualizacao ilegivel: nao e um objeto JSON"},
+        {"sem pacote para este alvo",
+         [](Atualizacao& t) { t.manifesto["platforms"].erase("linux-x86_64"); },
+         "o manifesto de atualizacao nao tem pacote para linux-x86_64"},
+        {"sem url", [](Atualizacao& t) { t.manifesto["platforms"]["linux-x86_64"].erase("url"); },
+         "the `url` field was not set on the updater response"},
+        {"sem signature", [](Atualizacao& t) { t.manifesto["platforms"]["linux-x86_64"].erase("signature"); },
+         "the `signature` field was not set on the updater response"},
+        {"base sem esquema",
+         [](Atualizacao& t) { t.ambiente.definir("MIRU_CLIENTE_DOWNLOAD_URL", "downloads.exemplo.com/"); },
+         "endereco invalido: \"downloads.exemplo.com/latest.json\""},
+        {"instalacao recusada", [](Atualizacao& t) { t.plataforma.falha_ao_instalar = "disco cheio"; },
+         "disco cheio"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        publicar("0.2.0", chaves.assinar(kPacote));
+        resposta_do_manifesto.reset();
+        plataforma.falha_ao_instalar.reset();
+        ambiente.definir("MIRU_CLIENTE_DOWNLOAD_URL", servidor.base("localhost"));
+        plataforma.notificacoes.clear();
+        caso.preparar(*this);
+        relogio = std::make_shared<RelogioDeTeste>();
+        testing::internal::CaptureStderr();
+        atualizador.reset();
+        primeira_passagem(chaves.publica_base64());
+        log = testing::internal::GetCapturedStderr();
+        espera_falha(caso.erro);
+    }
+}
+
+TEST_F(Atualizacao, SemNovidadeNadaEMostradoNemRegistrado) {
+    struct Caso {
+        const char* nome;
+        std::function<void(Atualizacao&)> preparar;
+    };
+    const Caso casos[] = {
+        {"mesma versao", [](Atualizacao& t) { t.publicar("0.1.0", t.chaves.assinar(kPacote)); }},
+        {"versao anterior", [](Atualizacao& t) { t.publicar("0.0.9", "nem olhada"); }},
+        {"pre-lancamento da atual", [](Atualizacao& t) { t.publicar("0.1.0-rc.1", "nem olhada"); }},
+        {"mesma versao com outro build", [](Atualizacao& t) { t.publicar("0.1.0+7", "nem olhada"); }},
+        {"204", [](Atualizacao& t) { t.resposta_do_manifesto = RespostaDeTeste{"HTTP/1.1 204 No Content\r\n\r\n"}; }},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        resposta_do_manifesto.reset();
+        caso.preparar(*this);
+        relogio = std::make_shared<RelogioDeTeste>();
+        testing::internal::CaptureStderr();
+        atualizador.reset();
+        primeira_passagem(chaves.publica_base64());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_TRUE(avisos().empty());
+        EXPECT_EQ(instaladas(), 0u);
+        EXPECT_EQ(relogio->esperas(), std::vector<std::chrono::seconds>{std::chrono::seconds(14400)});
+    }
+}
+
+// The second pass starts 14400 s after the first ended, and not before; the endpoint is read
+// again for it.
+TEST_F(Atualizacao, SegundaPassagemQuatroHorasDepois) {
+    publicar("0.1.0", "nem olhada");
+    ambiente.definir("MIRU_CLIENTE_DOWNLOAD_URL", servidor.base("localhost") + "/canal//");
+    primeira_passagem(chaves.publica_base64());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(servidor.pedidos().size(), 1u);  // held by the wait
+
+    ambiente.definir("MIRU_CLIENTE_DOWNLOAD_URL", servidor.base("localhost") + "/outro/");
+    relogio->avancar();
+    ASSERT_TRUE(teste::aguardar([&] { return relogio->esperas().size() == 2; }));
+    const auto pedidos = servidor.pedidos();
+    ASSERT_EQ(pedidos.size(), 2u);
+    EXPECT_EQ(pedidos[0].alvo, "/canal/latest.json");
+    EXPECT_EQ(pedidos[1].alvo, "/outro/latest.json");
+    std::lock_guard g(trava);
+    EXPECT_EQ(momentos, (std::vector<std::chrono::seconds>{std::chrono::seconds(0), std::chrono::seconds(14400)}));
+}
+
+// An update installed does not stop the task: the version published is offered again later.
+TEST_F(Atualizacao, DepoisDeInstalarContinuaVerificando) {
+    primeira_passagem(chaves.publica_base64());
+    relogio->avancar();
+    ASSERT_TRUE(teste::aguardar([&] { return relogio->esperas().size() == 2; }));
+    plataforma.executar_fila();
+    EXPECT_EQ(instaladas(), 2u);
+    EXPECT_EQ(avisos().size(), 2u);
+}
+
+TEST_F(Atualizacao, RedirecionamentosSeguidosELimitados) {
+    servidor.trocar([this](const teste::PedidoRecebido& p) {
+        if (p.alvo == "/latest.json") return RespostaDeTeste{"HTTP/1.1 302 Found\r\nLocation: /v2/latest.json\r\nContent-Length: 0\r\n\r\n"};
+        if (p.alvo == "/v2/latest.json") return teste::resposta_http(200, manifesto.dump());
+        if (p.alvo == "/pacote") return RespostaDeTeste{"HTTP/1.1 307 X\r\nLocation: pacote-real\r\nContent-Length: 0\r\n\r\n"};
+        if (p.alvo == "/pacote-real") return teste::resposta_http(200, pacote, "application/octet-stream");
+        return teste::resposta_http(404, "");
+    });
+    primeira_passagem(chaves.publica_base64());
+    EXPECT_EQ(instaladas(), 1u);
+
+    servidor.trocar([](const teste::PedidoRecebido& p) {
+        return RespostaDeTeste{"HTTP/1.1 301 X\r\nLocation: " + p.alvo + "\r\nContent-Length: 0\r\n\r\n"};
+    });
+    plataforma.notificacoes.clear();
+    testing::internal::CaptureStderr();
+    relogio->avancar();
+    ASSERT_TRUE(teste::aguardar([&] { return relogio->esperas().size() == 2; }));
+    log = testing::internal::GetCapturedStderr();
+    plataforma.executar_fila();
+    EXPECT_EQ(avisos().size(), 1u);
+    EXPECT_EQ(log, "[miru][atualizacao] falhou: redirecionamentos demais a partir de " + servidor.base("localhost") +
+                       "/latest.json\n");
+}
+
+// The manifest comes only over TLS with a certificate of a trusted root.
+TEST_F(Atualizacao, ServidorNaoConfiavelFalha) {
+    teste::AutoridadeDeTeste outra("Outra CA");
+    ambiente.definir("SSL_CERT_FILE", teste::gravar(pasta.caminho(), "outra.pem", outra.certificado_pem()).string());
+    testing::internal::CaptureStderr();
+    primeira_passagem(chaves.publica_base64());
+    log = testing::internal::GetCapturedStderr();
+    espera_falha("certificate verify failed: unable to get local issuer certificate");
+}
+
+}  // namespace
+}  // namespace miru::atualizacao
