@@ -216,7 +216,8 @@ private:
                 if (ec) co_return ec;
             } while (!ws.is_message_done());
             if (conexao.acabou) co_return asio::error::operation_aborted;
-            std::string texto = beast::buffers_to_string(buffer.data());
+            const auto dados = buffer.data();
+            const std::string_view texto(static_cast<const char*>(dados.data()), dados.size());
             // A binary frame counts as text when it is valid UTF-8; any other is ignored.
             if (ws.got_binary() && !ambiente::utf8_valido(texto)) continue;
             if (!configuracao_.ao_receber) continue;

@@ -47,7 +47,7 @@ Resultado<void> Aplicacao::abrir_casca(const std::string& token) {
         canal_ = canal::iniciar_canal(
             runtime_.contexto(),
             {token, pasta_de_dados_,
-             [rotas = roteamento_](const std::string& texto) { rotas->rotear(texto); }});
+             [rotas = roteamento_](std::string_view texto) { rotas->rotear(texto); }});
     }
     return janelas::criar_casca(plataforma_);
 }
