@@ -1,4 +1,6 @@
 // The channel task. Beast lives only in this file: it is slow to compile.
+#include "canal/canal.h"  // first: Asio's coroutine support comes in through comum/asio.h
+
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -10,12 +12,12 @@
 #include <boost/beast/websocket/ssl.hpp>
 
 #include "auth/armazem.h"
-#include "canal/canal.h"
 #include "canal/endereco.h"
 #include "comum/log.h"
 #include "main/ambiente.h"
 #include "rede/confianca_tls.h"
 
+MIRU_COROTINAS_INICIO
 namespace miru::canal {
 
 namespace {
@@ -288,3 +290,4 @@ AlcasDoCanal iniciar_canal(asio::io_context& contexto, ConfiguracaoDoCanal confi
 }
 
 }  // namespace miru::canal
+MIRU_COROTINAS_FIM
