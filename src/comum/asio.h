@@ -11,10 +11,13 @@
 // clang cannot apply its -fsanitize=function check to C++20 coroutines compiled with debug
 // information ("Cannot represent a difference across sections"): code with coroutines, Asio's
 // included, sits between these two marks, which opt it out of that one check.
+// (A function defined before the marks, then declared again inside, keeps its own attributes.)
 #if defined(__clang__)
-#define MIRU_COROTINAS_INICIO \
+#define MIRU_COROTINAS_INICIO                                         \
+    _Pragma("clang diagnostic push")                                  \
+    _Pragma("clang diagnostic ignored \"-Wignored-attributes\"")      \
     _Pragma("clang attribute push(__attribute__((no_sanitize(\"function\"))), apply_to = function)")
-#define MIRU_COROTINAS_FIM _Pragma("clang attribute pop")
+#define MIRU_COROTINAS_FIM _Pragma("clang attribute pop") _Pragma("clang diagnostic pop")
 #else
 #define MIRU_COROTINAS_INICIO
 #define MIRU_COROTINAS_FIM
