@@ -1,0 +1,166 @@
+#include "plataforma/gtk/plataforma_gtk.h"
+
+#include <unistd.h>
+
+#include "plataforma/criar.h"
+
+namespace miru::plataforma {
+
+Resultado<std::unique_ptr<Plataforma>> criar_plataforma(int& argc, char**& argv) {
+    if (!gtk_init_check(&argc, &argv)) return erro("nao foi possivel abrir a tela (DISPLAY)");
+    return std::unique_ptr<Plataforma>(std::make_unique<gtk::PlataformaGtk>("br.com.miru.cliente"));
+}
+
+}  // namespace miru::plataforma
+
+namespace miru::plataforma::gtk {
+
+PlataformaGtk::PlataformaGtk(std::string id_do_app) : id_do_app_(std::move(id_do_app)) {}
+
+PlataformaGtk::~PlataformaGtk() {
+    aceitando_ = false;
+    if (soquete_da_instancia_ >= 0) close(soquete_da_instancia_);
+    if (contexto_do_app_) g_object_unref(contexto_do_app_);
+}
+
+bool PlataformaGtk::no_fio_da_ui(std::function<void()> tarefa) {
+    if (!aceitando_) return false;
+    auto* copia = new std::function<void()>(std::move(tarefa));
+    // An idle source is always queued, even from the UI thread itself: work posted by a command
+    // runs after the command returns.
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer dados) -> gboolean {
+            (*static_cast<std::function<void()>*>(dados))();
+            return G_SOURCE_REMOVE;
+        },
+        copia, [](gpointer dados) { delete static_cast<std::function<void()>*>(dados); });
+    return true;
+}
+
+void PlataformaGtk::servir_paginas(std::function<void(const PedidoDePagina&, Responder)> servidor) {
+    servidor_ = std::move(servidor);
+}
+
+void PlataformaGtk::ao_invocar(std::function<Resultado<json>(const Invocacao&)> tratador) {
+    tratador_ = std::move(tratador);
+}
+
+Resultado<std::shared_ptr<Janela>> PlataformaGtk::criar_janela(const OpcoesJanela& opcoes) {
+    if (janelas_.contains(opcoes.rotulo))
+        return erro("a window with label `" + opcoes.rotulo + "` already exists");
+    GtkWidget* janela = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(janela), opcoes.titulo.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(janela), static_cast<int>(opcoes.largura),
+                                static_cast<int>(opcoes.altura));
+    GdkGeometry minimo{};
+    minimo.min_width = static_cast<int>(opcoes.largura_minima);
+    minimo.min_height = static_cast<int>(opcoes.altura_minima);
+    gtk_window_set_geometry_hints(GTK_WINDOW(janela), nullptr, &minimo, GDK_HINT_MIN_SIZE);
+    gtk_widget_set_name(janela, opcoes.rotulo.c_str());
+    GtkWidget* camadas = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(janela), camadas);
+    gtk_widget_show(camadas);
+
+    auto registro = std::make_shared<JanelaGtk>(*this, opcoes.rotulo, janela, camadas);
+    janelas_[opcoes.rotulo] = registro;
+    g_signal_connect(janela, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer dados) {
+                         static_cast<JanelaGtk*>(dados)->ao_ser_destruida();
+                     }),
+                     registro.get());
+    return std::shared_ptr<Janela>(registro);
+}
+
+Resultado<std::shared_ptr<Janela>> PlataformaGtk::criar_janela_com_webview(
+    const OpcoesJanela& opcoes, const std::string& url) {
+    auto janela = criar_janela(opcoes);
+    if (!janela) return janela;
+    OpcoesWebview wv;
+    wv.rotulo = opcoes.rotulo;
+    wv.url = url;
+    wv.retangulo = {0, 0, opcoes.largura, opcoes.altura};
+    wv.segue_a_janela = true;
+    auto criada = criar_webview(opcoes.rotulo, wv);
+    if (!criada) {
+        (*janela)->destruir();
+        return erro(criada.erro());
+    }
+    return janela;
+}
+
+std::shared_ptr<Janela> PlataformaGtk::janela(const std::string& rotulo) {
+    auto it = janelas_.find(rotulo);
+    return it == janelas_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<Webview> PlataformaGtk::webview(const std::string& rotulo) {
+    auto it = webviews_.find(rotulo);
+    return it == webviews_.end() ? nullptr : it->second;
+}
+
+void PlataformaGtk::janela_destruida(const std::string& rotulo) {
+    janelas_.erase(rotulo);
+    // The process ends when its last window closes; the tray alone does not keep it.
+    if (janelas_.empty() && rodando_) gtk_main_quit();
+}
+
+void PlataformaGtk::webview_destruida(const std::string& rotulo) { webviews_.erase(rotulo); }
+
+void PlataformaGtk::emitir(const std::string& evento, const json& carga) {
+    const std::string script =
+        "window.__miruHostEntregar && window.__miruHostEntregar(" +
+        json(evento).dump(-1, ' ', true, json::error_handler_t::replace) + "," +
+        carga.dump(-1, ' ', true, json::error_handler_t::replace) + ");";
+    for (auto& [_, wv] : webviews_)
+        if (wv->do_app()) wv->executar_script(script);
+}
+
+std::optional<std::filesystem::path> PlataformaGtk::pasta_de_dados(const std::string& id) {
+    const char* base = g_get_user_data_dir();
+    if (base == nullptr || *base == '\0') return std::nullopt;
+    return std::filesystem::path(base) / id;
+}
+
+std::filesystem::path PlataformaGtk::pasta_temporaria() { return g_get_tmp_dir(); }
+
+int PlataformaGtk::executar() {
+    if (janelas_.empty()) return codigo_;
+    rodando_ = true;
+    gtk_main();
+    rodando_ = false;
+    aceitando_ = false;
+    return codigo_;
+}
+
+void PlataformaGtk::sair(int codigo) {
+    codigo_ = codigo;
+    if (rodando_) gtk_main_quit();
+}
+
+JanelaGtk::JanelaGtk(PlataformaGtk& dona, std::string rotulo, GtkWidget* janela, GtkWidget* camadas)
+    : dona_(dona), rotulo_(std::move(rotulo)), janela_(janela), camadas_(camadas) {}
+
+void JanelaGtk::mostrar() {
+    if (janela_) gtk_widget_show(janela_);
+}
+
+void JanelaGtk::focar() {
+    if (!janela_) return;
+    // Focusing must not un-minimise: a minimised window is left as it is.
+    GdkWindow* nativa = gtk_widget_get_window(janela_);
+    if (nativa && (gdk_window_get_state(nativa) & GDK_WINDOW_STATE_ICONIFIED)) return;
+    gtk_window_present_with_time(GTK_WINDOW(janela_), GDK_CURRENT_TIME);
+}
+
+void JanelaGtk::destruir() {
+    if (janela_) gtk_widget_destroy(janela_);
+}
+
+void JanelaGtk::ao_ser_destruida() {
+    janela_ = nullptr;
+    camadas_ = nullptr;
+    const std::string rotulo = rotulo_;
+    dona_.janela_destruida(rotulo);  // may release this object: nothing after it
+}
+
+}  // namespace miru::plataforma::gtk

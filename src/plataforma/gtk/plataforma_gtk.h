@@ -1,0 +1,132 @@
+#pragma once
+// The real backend: GTK 3 windows with WebKitGTK 4.1 webviews. Everything here runs on the GLib
+// main loop's thread (the UI thread) except no_fio_da_ui().
+#include <atomic>
+#include <map>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "plataforma/plataforma.h"
+
+struct _AppIndicator;  // libayatana-appindicator's, kept out of this header
+
+namespace miru::plataforma::gtk {
+
+class PlataformaGtk;
+
+class WebviewGtk final : public Webview {
+public:
+    WebviewGtk(PlataformaGtk& dona, std::string rotulo, WebKitWebView* vista, bool do_app,
+               bool preenche_a_janela);
+    ~WebviewGtk() override;
+
+    const std::string& rotulo() const override { return rotulo_; }
+    Resultado<void> adicionar_script_de_inicio(const std::string& script) override;
+    void executar_script(const std::string& script) override;
+    Resultado<void> ao_receber_mensagem(std::function<void(const std::string&)> tratador) override;
+    Resultado<void> ao_pedir_autenticacao(
+        std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> t) override;
+    void mostrar() override;
+    void esconder() override;
+    void focar() override;
+    void posicionar(const Retangulo& r) override;
+    void fechar() override;
+    bool fechada() const override { return vista_ == nullptr; }
+
+    WebKitWebView* vista() const { return vista_; }
+    bool do_app() const { return do_app_; }
+    // The page's origin as scheme://host, from its current address.
+    std::string origem() const;
+    void ao_ser_destruida();  // the widget went away
+
+    std::function<void(const std::string&)> ao_receber;
+    std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> ao_autenticar;
+
+private:
+    PlataformaGtk& dona_;
+    std::string rotulo_;
+    WebKitWebView* vista_;
+    bool do_app_;
+    bool preenche_a_janela_;
+};
+
+class JanelaGtk final : public Janela {
+public:
+    JanelaGtk(PlataformaGtk& dona, std::string rotulo, GtkWidget* janela, GtkWidget* camadas);
+    const std::string& rotulo() const override { return rotulo_; }
+    void mostrar() override;
+    void focar() override;
+    void destruir() override;
+    bool destruida() const override { return janela_ == nullptr; }
+
+    GtkWidget* camadas() const { return camadas_; }  // a GtkOverlay
+    void ao_ser_destruida();
+
+private:
+    PlataformaGtk& dona_;
+    std::string rotulo_;
+    GtkWidget* janela_;
+    GtkWidget* camadas_;
+};
+
+class PlataformaGtk final : public Plataforma {
+public:
+    explicit PlataformaGtk(std::string id_do_app);
+    ~PlataformaGtk() override;
+
+    bool no_fio_da_ui(std::function<void()> tarefa) override;
+    void servir_paginas(std::function<void(const PedidoDePagina&, Responder)> servidor) override;
+    void ao_invocar(std::function<Resultado<json>(const Invocacao&)> tratador) override;
+    Resultado<std::shared_ptr<Janela>> criar_janela_com_webview(const OpcoesJanela& janela,
+                                                               const std::string& url) override;
+    Resultado<std::shared_ptr<Janela>> criar_janela(const OpcoesJanela& janela) override;
+    Resultado<std::shared_ptr<Webview>> criar_webview(const std::string& rotulo_da_janela,
+                                                      const OpcoesWebview& opcoes) override;
+    std::shared_ptr<Janela> janela(const std::string& rotulo) override;
+    std::shared_ptr<Webview> webview(const std::string& rotulo) override;
+    void emitir(const std::string& evento, const json& carga) override;
+    Resultado<void> criar_bandeja(const OpcoesBandeja& opcoes) override;
+    void notificar(const std::string& titulo, const std::string& corpo) override;
+    Resultado<bool> instancia_unica(const std::string& id_do_app,
+                                    std::function<void()> segunda_partida) override;
+    std::optional<std::filesystem::path> pasta_de_dados(const std::string& id_do_app) override;
+    std::filesystem::path pasta_temporaria() override;
+    int executar() override;
+    void sair(int codigo) override;
+
+    // Used by the pieces of this backend.
+    void janela_destruida(const std::string& rotulo);
+    void webview_destruida(const std::string& rotulo);
+    void atender_esquema(WebKitURISchemeRequest* pedido);
+    void atender_invocacao(WebviewGtk& origem, JSCValue* valor, WebKitScriptMessageReply* resposta);
+
+private:
+    WebKitWebContext* contexto_do_app();
+    Resultado<WebKitWebView*> nova_vista(const OpcoesWebview& opcoes, bool do_app);
+
+    std::string id_do_app_;
+    std::atomic<bool> aceitando_{true};
+    bool rodando_ = false;
+    int codigo_ = 0;
+    WebKitWebContext* contexto_do_app_ = nullptr;
+    std::function<void(const PedidoDePagina&, Responder)> servidor_;
+    std::function<Resultado<json>(const Invocacao&)> tratador_;
+    std::map<std::string, std::shared_ptr<JanelaGtk>> janelas_;
+    std::map<std::string, std::shared_ptr<WebviewGtk>> webviews_;
+    struct Bandeja {
+        ::_AppIndicator* indicador = nullptr;
+        GtkWidget* menu = nullptr;
+        OpcoesBandeja opcoes;
+        std::vector<std::unique_ptr<std::string>> ids;
+    };
+    std::unique_ptr<Bandeja> bandeja_;
+    std::function<void()> segunda_partida_;
+    int soquete_da_instancia_ = -1;
+};
+
+// The scripts this backend injects.
+std::string script_da_ponte_do_app(const std::string& janela);
+extern const char* const kScriptChromeWebview;
+
+}  // namespace miru::plataforma::gtk

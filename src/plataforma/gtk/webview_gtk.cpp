@@ -1,0 +1,261 @@
+#include "plataforma/gtk/plataforma_gtk.h"
+
+#include "comum/log.h"
+
+namespace miru::plataforma::gtk {
+
+namespace {
+
+// WhatsApp Web turns away browsers it does not recognise; WebKit is Safari's engine.
+constexpr const char* kAgenteDasContas =
+    "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
+    "Version/18.3 Safari/605.1.15";
+
+// "--proxy-server=<value>" among the browser arguments; the other flags mean nothing to WebKit.
+std::optional<std::string> servidor_proxy(const std::optional<std::string>& argumentos) {
+    if (!argumentos) return std::nullopt;
+    const std::string chave = "--proxy-server=";
+    const auto pos = argumentos->find(chave);
+    if (pos == std::string::npos) return std::nullopt;
+    std::string valor = argumentos->substr(pos + chave.size());
+    valor = valor.substr(0, valor.find(' '));
+    if (valor.empty()) return std::nullopt;
+    // WebKit wants a URI; a bare host:port means an HTTP proxy.
+    if (valor.find("://") == std::string::npos) valor = "http://" + valor;
+    return valor;
+}
+
+WebKitWebContext* contexto_com_perfil(const std::filesystem::path& pasta,
+                                      const std::optional<std::string>& argumentos) {
+    const std::string dados = (pasta / "dados").string();
+    const std::string cache = (pasta / "cache").string();
+    WebKitWebsiteDataManager* gerente = webkit_website_data_manager_new(
+        "base-data-directory", dados.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+    if (auto proxy = servidor_proxy(argumentos)) {
+        WebKitNetworkProxySettings* ajustes = webkit_network_proxy_settings_new(proxy->c_str(), nullptr);
+        webkit_website_data_manager_set_network_proxy_settings(gerente, WEBKIT_NETWORK_PROXY_MODE_CUSTOM,
+                                                               ajustes);
+        webkit_network_proxy_settings_free(ajustes);
+    }
+    WebKitWebContext* contexto = webkit_web_context_new_with_website_data_manager(gerente);
+    g_object_unref(gerente);
+    const std::string cookies = (pasta / "dados" / "cookies.sqlite").string();
+    webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(contexto),
+                                                 cookies.c_str(),
+                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    return contexto;
+}
+
+WebKitUserScript* script_de_inicio(const std::string& fonte, WebKitUserContentInjectedFrames quadros) {
+    return webkit_user_script_new(fonte.c_str(), quadros, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                  nullptr, nullptr);
+}
+
+}  // namespace
+
+const char* const kScriptChromeWebview = R"JS((function () {
+  var canal = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.miru;
+  if (!canal) return;
+  window.chrome = window.chrome || {};
+  if (!window.chrome.webview) {
+    window.chrome.webview = { postMessage: function (mensagem) { canal.postMessage(mensagem); } };
+  }
+})();
+)JS";
+
+Resultado<WebKitWebView*> PlataformaGtk::nova_vista(const OpcoesWebview& opcoes, bool do_app) {
+    WebKitWebContext* contexto = nullptr;
+    bool contexto_proprio = false;
+    if (do_app) {
+        contexto = contexto_do_app();
+    } else if (opcoes.pasta_de_perfil) {
+        contexto = contexto_com_perfil(*opcoes.pasta_de_perfil, opcoes.argumentos_do_navegador);
+        contexto_proprio = true;
+    } else {
+        contexto = webkit_web_context_get_default();
+    }
+    WebKitUserContentManager* conteudo = webkit_user_content_manager_new();
+    auto* vista = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto,
+                                               "user-content-manager", conteudo, nullptr));
+    g_object_unref(conteudo);
+    if (contexto_proprio) g_object_unref(contexto);  // the view keeps it
+
+    WebKitSettings* ajustes = webkit_web_view_get_settings(vista);
+    webkit_settings_set_enable_developer_extras(ajustes, TRUE);
+    if (do_app) {
+        webkit_user_content_manager_add_script(
+            conteudo, script_de_inicio(script_da_ponte_do_app(opcoes.rotulo),
+                                       WEBKIT_USER_CONTENT_INJECT_TOP_FRAME));
+    } else {
+        webkit_settings_set_user_agent(ajustes, kAgenteDasContas);
+        webkit_user_content_manager_add_script(
+            conteudo, script_de_inicio(kScriptChromeWebview, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES));
+    }
+    return vista;
+}
+
+Resultado<std::shared_ptr<Webview>> PlataformaGtk::criar_webview(const std::string& rotulo_da_janela,
+                                                                 const OpcoesWebview& opcoes) {
+    // Labels are unique in the application: no account can shadow the app's own webviews.
+    if (webviews_.contains(opcoes.rotulo))
+        return erro("a webview with label `" + opcoes.rotulo + "` already exists");
+    auto janela = janelas_.find(rotulo_da_janela);
+    if (janela == janelas_.end() || janela->second->destruida()) return erro("window not found");
+    const bool do_app = opcoes.url.starts_with(std::string(kOrigemDoApp) + "/");
+    auto vista = nova_vista(opcoes, do_app);
+    if (!vista) return erro(vista.erro());
+
+    GtkWidget* camadas = janela->second->camadas();
+    GtkWidget* widget = GTK_WIDGET(*vista);
+    const bool preenche = opcoes.segue_a_janela;
+    if (preenche) {
+        if (gtk_bin_get_child(GTK_BIN(camadas)) != nullptr) {
+            gtk_widget_destroy(widget);
+            return erro("the window already has a webview that follows its size");
+        }
+        gtk_container_add(GTK_CONTAINER(camadas), widget);
+    } else {
+        gtk_widget_set_halign(widget, GTK_ALIGN_START);
+        gtk_widget_set_valign(widget, GTK_ALIGN_START);
+        gtk_overlay_add_overlay(GTK_OVERLAY(camadas), widget);
+    }
+    auto registro = std::make_shared<WebviewGtk>(*this, opcoes.rotulo, *vista, do_app, preenche);
+    webviews_[opcoes.rotulo] = registro;
+    registro->posicionar(opcoes.retangulo);
+    gtk_widget_show(widget);
+    webkit_web_view_load_uri(*vista, opcoes.url.c_str());
+    return std::shared_ptr<Webview>(registro);
+}
+
+WebviewGtk::WebviewGtk(PlataformaGtk& dona, std::string rotulo, WebKitWebView* vista, bool do_app,
+                       bool preenche_a_janela)
+    : dona_(dona), rotulo_(std::move(rotulo)), vista_(vista), do_app_(do_app),
+      preenche_a_janela_(preenche_a_janela) {
+    WebKitUserContentManager* conteudo = webkit_web_view_get_user_content_manager(vista_);
+    if (do_app_) {
+        g_signal_connect(conteudo, "script-message-with-reply-received::miruHost",
+                         G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* valor,
+                                        WebKitScriptMessageReply* resposta, gpointer dados) -> gboolean {
+                             auto* eu = static_cast<WebviewGtk*>(dados);
+                             eu->dona_.atender_invocacao(*eu, valor, resposta);
+                             return TRUE;
+                         }),
+                         this);
+        webkit_user_content_manager_register_script_message_handler_with_reply(conteudo, "miruHost",
+                                                                               nullptr);
+    } else {
+        g_signal_connect(conteudo, "script-message-received::miru",
+                         G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* resultado,
+                                        gpointer dados) {
+                             auto* eu = static_cast<WebviewGtk*>(dados);
+                             JSCValue* valor = webkit_javascript_result_get_js_value(resultado);
+                             // Only strings are page messages; anything else is dropped.
+                             if (!eu->ao_receber || !jsc_value_is_string(valor)) return;
+                             char* texto = jsc_value_to_string(valor);
+                             std::string mensagem(texto ? texto : "");
+                             g_free(texto);
+                             auto tratador = eu->ao_receber;  // the handler may close this view
+                             tratador(mensagem);
+                         }),
+                         this);
+        webkit_user_content_manager_register_script_message_handler(conteudo, "miru");
+    }
+    g_signal_connect(vista_, "authenticate",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitAuthenticationRequest* pedido,
+                                    gpointer dados) -> gboolean {
+                         auto* eu = static_cast<WebviewGtk*>(dados);
+                         if (!eu->ao_autenticar) return FALSE;
+                         PedidoDeAutenticacao p;
+                         p.do_proxy = webkit_authentication_request_is_for_proxy(pedido);
+                         p.endereco = webkit_authentication_request_get_host(pedido);
+                         auto credenciais = eu->ao_autenticar(p);
+                         if (!credenciais) return FALSE;
+                         WebKitCredential* c = webkit_credential_new(
+                             credenciais->usuario.c_str(), credenciais->senha.c_str(),
+                             WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
+                         webkit_authentication_request_authenticate(pedido, c);
+                         webkit_credential_free(c);
+                         return TRUE;
+                     }),
+                     this);
+    g_signal_connect(vista_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer dados) {
+                         static_cast<WebviewGtk*>(dados)->ao_ser_destruida();
+                     }),
+                     this);
+}
+
+WebviewGtk::~WebviewGtk() = default;
+
+void WebviewGtk::ao_ser_destruida() {
+    if (!vista_) return;
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(vista_), this);
+    g_signal_handlers_disconnect_by_data(vista_, this);
+    vista_ = nullptr;
+    const std::string rotulo = rotulo_;
+    dona_.webview_destruida(rotulo);  // may release this object: nothing after it
+}
+
+Resultado<void> WebviewGtk::adicionar_script_de_inicio(const std::string& script) {
+    if (!vista_) return erro("webview fechada");
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(vista_),
+                                           script_de_inicio(script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES));
+    return sucesso();
+}
+
+void WebviewGtk::executar_script(const std::string& script) {
+    if (!vista_) return;
+    webkit_web_view_evaluate_javascript(vista_, script.c_str(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+Resultado<void> WebviewGtk::ao_receber_mensagem(std::function<void(const std::string&)> tratador) {
+    if (!vista_) return erro("webview fechada");
+    if (do_app_) return erro("as paginas do app falam pela ponte de comandos");
+    ao_receber = std::move(tratador);
+    return sucesso();
+}
+
+Resultado<void> WebviewGtk::ao_pedir_autenticacao(
+    std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> t) {
+    if (!vista_) return erro("webview fechada");
+    ao_autenticar = std::move(t);
+    return sucesso();
+}
+
+void WebviewGtk::mostrar() {
+    if (vista_) gtk_widget_show(GTK_WIDGET(vista_));
+}
+
+void WebviewGtk::esconder() {
+    if (vista_) gtk_widget_hide(GTK_WIDGET(vista_));
+}
+
+void WebviewGtk::focar() {
+    if (vista_) gtk_widget_grab_focus(GTK_WIDGET(vista_));
+}
+
+void WebviewGtk::posicionar(const Retangulo& r) {
+    if (!vista_ || preenche_a_janela_) return;  // that one is sized by the window
+    GtkWidget* widget = GTK_WIDGET(vista_);
+    gtk_widget_set_margin_start(widget, std::max(0, static_cast<int>(r.x)));
+    gtk_widget_set_margin_top(widget, std::max(0, static_cast<int>(r.y)));
+    gtk_widget_set_size_request(widget, std::max(0, static_cast<int>(r.largura)),
+                                std::max(0, static_cast<int>(r.altura)));
+}
+
+void WebviewGtk::fechar() {
+    if (vista_) gtk_widget_destroy(GTK_WIDGET(vista_));
+}
+
+std::string WebviewGtk::origem() const {
+    if (!vista_) return {};
+    const char* uri = webkit_web_view_get_uri(vista_);
+    if (uri == nullptr) return {};
+    std::string texto(uri);
+    const auto esquema = texto.find("://");
+    if (esquema == std::string::npos) return {};
+    const auto fim = texto.find_first_of("/?#", esquema + 3);
+    return texto.substr(0, fim);
+}
+
+}  // namespace miru::plataforma::gtk

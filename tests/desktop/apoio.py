@@ -1,0 +1,233 @@
+"""Helpers of the desktop tests: a private X server, the real client, the test X11 tools."""
+import os
+import queue
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+RAIZ = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+BUILD = os.environ.get("MIRU_BUILD", os.path.join(RAIZ, "build"))
+CLIENTE = os.path.join(BUILD, "miru-cliente")
+FERRAMENTAS = os.path.join(BUILD, "testes")
+ARTEFATOS = os.path.join(RAIZ, "artefatos", "desktop")
+
+
+def esperar(condicao, prazo=20.0, passo=0.1, o_que="condicao"):
+    fim = time.monotonic() + prazo
+    while time.monotonic() < fim:
+        valor = condicao()
+        if valor:
+            return valor
+        time.sleep(passo)
+    raise AssertionError(f"esperei {prazo} s por: {o_que}")
+
+
+class Tela:
+    """An Xvfb of our own (its number chosen by the server), with a minimal XEmbed tray."""
+
+    def __init__(self):
+        leitura, escrita = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(escrita), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+            pass_fds=(escrita,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(escrita)
+        with os.fdopen(leitura) as f:
+            self.display = ":" + f.readline().strip()
+        self.ambiente = dict(os.environ, DISPLAY=self.display)
+        self.ambiente.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        self.bandeja = subprocess.Popen([os.path.join(FERRAMENTAS, "miru-teste-bandeja_x")],
+                                        env=self.ambiente, stdout=subprocess.PIPE, text=True)
+        if self.bandeja.stdout.readline().strip() != "pronta":
+            raise RuntimeError("a bandeja de teste nao iniciou")
+        self.icones = []
+        self.marca = 0
+        self.fila_da_bandeja = queue.Queue()
+
+        def ler():
+            for linha in self.bandeja.stdout:
+                self.fila_da_bandeja.put(int(linha, 16))
+        threading.Thread(target=ler, daemon=True).start()
+
+    def fechar(self):
+        for p in (self.bandeja, self.xvfb):
+            p.terminate()
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                p.kill()
+
+    def x(self, *args, verificar=True):
+        r = subprocess.run(list(args), env=self.ambiente, capture_output=True, text=True)
+        if verificar and r.returncode != 0:
+            raise AssertionError(f"{args}: {r.stderr}")
+        return r.stdout.strip()
+
+    def janelas(self, titulo, classe="miru-cliente"):
+        """Visible windows of that exact title and class."""
+        r = self.x("xdotool", "search", "--onlyvisible", "--name", f"^{titulo}$", verificar=False)
+        return [int(j) for j in r.split()
+                if f'"{classe}"' in self.x("xprop", "-id", j, "WM_CLASS", verificar=False)]
+
+    def janela(self, titulo, prazo=20.0, cliente=None):
+        try:
+            return esperar(lambda: (self.janelas(titulo) or [None])[0], prazo, o_que=f"janela {titulo!r}")
+        except AssertionError as e:
+            self.foto("sem-janela")
+            raise AssertionError(f"{e}; log do cliente:\n{cliente.saida() if cliente else '?'}")
+
+    def foco(self):
+        return int(self.x("xdotool", "getwindowfocus"))
+
+    def ler_bandeja(self, espera):
+        # A thread drains the tray's output: a buffered pipe and select() do not mix.
+        try:
+            while True:
+                self.icones.append(self.fila_da_bandeja.get(timeout=espera))
+                espera = 0.0 if espera == 0 else min(espera, 0.2)
+        except queue.Empty:
+            pass
+
+    def marcar_bandeja(self):
+        """Forgets the icons docked so far (those of earlier clients)."""
+        self.ler_bandeja(0)
+        self.marca = len(self.icones)
+
+    def icone_da_bandeja(self):
+        # An icon may be docked more than once while it settles: the live one is the last, once
+        # the tray has been quiet for a moment.
+        esperar(lambda: self.ler_bandeja(0.2) or len(self.icones) > self.marca, 15,
+                o_que="um icone na bandeja")
+        self.ler_bandeja(1.0)
+        return self.icones[-1]
+
+    def escolher_na_bandeja(self, posicao):
+        """Opens the tray icon's menu and picks the item at `posicao` (1 = first)."""
+        icone = self.icone_da_bandeja()
+        self.x("xdotool", "mousemove", "--window", str(icone), "8", "8", "click", "3")
+        time.sleep(0.7)
+        for _ in range(posicao):
+            self.x("xdotool", "key", "Down")
+            time.sleep(0.15)
+        self.x("xdotool", "key", "Return")
+
+    def pedir_fechamento(self, janela):
+        self.x(os.path.join(FERRAMENTAS, "miru-teste-fechar_janela"), str(janela))
+
+    def foto(self, nome):
+        os.makedirs(ARTEFATOS, exist_ok=True)
+        self.x("import", "-window", "root", os.path.join(ARTEFATOS, nome + ".png"), verificar=False)
+
+
+class Cliente:
+    """The real client with a private data folder and the given environment."""
+
+    def __init__(self, tela, dados, **variaveis):
+        self.ambiente = dict(tela.ambiente, XDG_DATA_HOME=dados, HOME=dados)
+        for nome in [n for n in self.ambiente if n.startswith("MIRU_CLIENTE_")]:
+            del self.ambiente[nome]
+        self.ambiente.update(variaveis)
+        self.log = tempfile.TemporaryFile(mode="w+")
+        self.processo = subprocess.Popen([CLIENTE], env=self.ambiente, stdout=self.log,
+                                         stderr=subprocess.STDOUT)
+
+    def esperar_fim(self, prazo=20.0):
+        try:
+            return self.processo.wait(prazo)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("o cliente nao terminou; log:\n" + self.saida())
+
+    def saida(self):
+        self.log.seek(0)
+        return self.log.read()
+
+    def encerrar(self):
+        if self.processo.poll() is None:
+            self.processo.kill()
+            self.processo.wait()
+
+
+class TesteDesktop(unittest.TestCase):
+    """One X server per test class; a fresh data folder per test."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not os.path.exists(CLIENTE):
+            raise RuntimeError(f"{CLIENTE} nao existe: construa antes (./test faz isso)")
+        cls.tela = Tela()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tela.fechar()
+
+    def setUp(self):
+        self.dados = tempfile.mkdtemp(prefix="miru-desktop-")
+        self.tela.marcar_bandeja()
+        self.clientes = []
+
+    def tearDown(self):
+        for c in self.clientes:
+            c.encerrar()
+        shutil.rmtree(self.dados, ignore_errors=True)
+
+    def cliente(self, **variaveis):
+        c = Cliente(self.tela, self.dados, **variaveis)
+        self.clientes.append(c)
+        return c
+
+
+class Backend:
+    """The local backend simulator on an ephemeral port, with its control endpoint."""
+
+    def __init__(self):
+        import json as _json
+        self._json = _json
+        self.pasta = tempfile.mkdtemp(prefix="miru-backend-")
+        arquivo = os.path.join(self.pasta, "enderecos.env")
+        self.log = open(os.path.join(self.pasta, "backend.log"), "w+")
+        self.processo = subprocess.Popen(
+            [os.path.join(BUILD, "miru-backend-dev"), "--porta", "0", "--enderecos", arquivo],
+            stdout=subprocess.DEVNULL, stderr=self.log)
+        esperar(lambda: os.path.exists(arquivo), 20, o_que="o simulador do backend")
+        self.enderecos = {}
+        with open(arquivo) as f:
+            for linha in f:
+                if "=" in linha and not linha.startswith("#"):
+                    nome, valor = linha.strip().split("=", 1)
+                    self.enderecos[nome] = valor
+
+    def fechar(self):
+        self.processo.terminate()
+        self.processo.wait(10)
+        shutil.rmtree(self.pasta, ignore_errors=True)
+
+    def pedir(self, metodo, caminho, corpo=None):
+        import urllib.request
+        dados = None if corpo is None else self._json.dumps(corpo).encode()
+        pedido = urllib.request.Request(self.enderecos["MIRU_BACKEND_CONTROLE"] + caminho, data=dados,
+                                        method=metodo, headers={"content-type": "application/json"})
+        with urllib.request.urlopen(pedido, timeout=70) as r:
+            texto = r.read().decode()
+            return self._json.loads(texto) if texto else None
+
+    def comando(self, conta, metodo, carga=None):
+        corpo = {"contaId": conta, "metodo": metodo}
+        if carga is not None:
+            corpo["carga"] = carga
+        return self.pedir("POST", "/comandos", corpo)["comandoId"]
+
+    def resposta(self, comando_id, prazo_ms=30000):
+        r = self.pedir("GET", f"/comandos/{comando_id}?esperar={prazo_ms}")
+        if not r.get("respondido"):
+            raise AssertionError(f"sem resposta ao comando {comando_id}: {r}")
+        return r["resultado"]
+
+    def mensagens(self, **filtros):
+        from urllib.parse import urlencode
+        return self.pedir("GET", "/mensagens?" + urlencode(filtros))["itens"]
+
+    def esperar_mensagem(self, condicao, prazo=40.0, o_que="mensagem", **filtros):
+        return esperar(lambda: next((m for m in self.mensagens(**filtros) if condicao(m["mensagem"])), None),
+                       prazo, 0.3, o_que)

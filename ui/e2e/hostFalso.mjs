@@ -1,0 +1,35 @@
+// A stand-in for the desktop host's bridge, installed before the page's own scripts.
+// It records every command and changes nothing by itself: lists reach the page only
+// through __anunciar, as the real host announces them.
+export async function instalarHostFalso(contexto, { janela = "casca", abas = [] } = {}) {
+  await contexto.addInitScript(
+    ({ janela, abas }) => {
+      window.__chamadas = [];
+      window.__mensagens = [];
+      window.__lista = abas;
+      const ouvintes = new Map();
+      window.miruHost = {
+        janela,
+        invoke(comando, args) {
+          window.__chamadas.push([comando, args]);
+          return Promise.resolve(comando === "abas_listar" ? structuredClone(window.__lista) : null);
+        },
+        listen(evento, fn) {
+          if (!ouvintes.has(evento)) ouvintes.set(evento, new Set());
+          ouvintes.get(evento).add(fn);
+          return () => ouvintes.get(evento).delete(fn);
+        },
+      };
+      window.__anunciar = (lista) => {
+        window.__lista = lista;
+        for (const fn of ouvintes.get("abas://atualizadas") ?? []) fn(structuredClone(lista));
+      };
+      // What the host's page-message shim offers the login window.
+      window.chrome = { webview: { postMessage: (m) => window.__mensagens.push(m) } };
+    },
+    { janela, abas },
+  );
+}
+
+export const chamadas = (pagina, comando) =>
+  pagina.evaluate((c) => window.__chamadas.filter(([nome]) => nome === c).map(([, args]) => args), comando);

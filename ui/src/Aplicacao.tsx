@@ -1,0 +1,26 @@
+import { QueryClientProvider, type QueryClient } from "@tanstack/react-query";
+import { HashRouter } from "react-router";
+import type { ClienteApi } from "./api/ClienteApi";
+import { ContextoAmbiente, type Ambiente } from "./plataforma/ambiente";
+import { Raiz } from "./raiz/Raiz";
+import { ProvedorSessao } from "./sessao/ProvedorSessao";
+
+interface Props {
+  cache: QueryClient;
+  cliente: ClienteApi;
+  ambiente: Ambiente;
+}
+
+export function Aplicacao({ cache, cliente, ambiente }: Props) {
+  return (
+    <ContextoAmbiente.Provider value={ambiente}>
+      <QueryClientProvider client={cache}>
+        <HashRouter>
+          <ProvedorSessao cliente={cliente}>
+            <Raiz />
+          </ProvedorSessao>
+        </HashRouter>
+      </QueryClientProvider>
+    </ContextoAmbiente.Provider>
+  );
+}

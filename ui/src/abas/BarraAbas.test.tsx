@@ -1,0 +1,175 @@
+import { fireEvent, render, screen, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { describe, expect, it, vi } from "vitest";
+import { BarraAbas } from "./BarraAbas";
+import { novaOrdem } from "./novaOrdem";
+import type { Aba } from "./tipos";
+
+const ABAS: Aba[] = [
+  { contaId: "conta-01", apelido: "Vendas 01", estado: "no_ar", ativa: true },
+  { contaId: "conta-02", apelido: "Vendas 02", estado: "pedindo_qr", ativa: false },
+  { contaId: "conta-03", apelido: "Suporte", estado: "conectando", ativa: false },
+  { contaId: "conta-04", apelido: "+55 11 90000-0004", estado: "caiu", ativa: false },
+];
+
+function montar(props: Partial<Parameters<typeof BarraAbas>[0]> = {}) {
+  const acoes = {
+    aoAtivar: vi.fn(),
+    aoAdicionar: vi.fn(),
+    aoRemover: vi.fn(),
+    aoApelidar: vi.fn(),
+    aoReordenar: vi.fn(),
+  };
+  const resultado = render(
+    <div>
+      <p>fora da barra</p>
+      <BarraAbas abas={ABAS} emConversa {...acoes} {...props} />
+    </div>,
+  );
+  const aba = (apelido: string) => screen.getByRole("tab", { name: new RegExp(`^${apelido.replace("+", "\\+")}`) }).parentElement!;
+  return { ...acoes, ...resultado, aba };
+}
+
+describe("rendering", () => {
+  it("labels every tab with its state and marks the active one only in conversation mode", () => {
+    const { rerender, aoAtivar, aoAdicionar, aoApelidar, aoRemover, aoReordenar } = montar();
+    const lista = screen.getByRole("tablist", { name: "Numeros abertos" });
+    const abas = within(lista).getAllByRole("tab");
+    expect(abas.map((a) => a.getAttribute("title"))).toEqual([
+      "Vendas 01 — No ar",
+      "Vendas 02 — Aguardando leitura do QR",
+      "Suporte — Conectando",
+      "+55 11 90000-0004 — Fora do ar",
+    ]);
+    expect(abas.map((a) => a.getAttribute("aria-selected"))).toEqual(["true", "false", "false", "false"]);
+
+    rerender(
+      <BarraAbas abas={ABAS} emConversa={false} {...{ aoAtivar, aoAdicionar, aoApelidar, aoRemover, aoReordenar }} />,
+    );
+    expect(screen.getAllByRole("tab").map((a) => a.getAttribute("aria-selected"))).toEqual(["false", "false", "false", "false"]);
+  });
+
+  it("an empty list shows its line; '+' asks the host and adds nothing by itself", async () => {
+    const { aoAdicionar } = montar({ abas: [] });
+    expect(screen.getByText("Nenhum numero aberto. Use o + para conectar um.")).toBeInTheDocument();
+    await userEvent.click(screen.getByRole("button", { name: "Adicionar ou conectar numero" }));
+    expect(aoAdicionar).toHaveBeenCalledTimes(1);
+    expect(screen.queryAllByRole("tab")).toHaveLength(0);
+  });
+
+  it("the body of a tab activates it", async () => {
+    const { aoAtivar } = montar();
+    await userEvent.click(screen.getByRole("tab", { name: /^Suporte/ }));
+    expect(aoAtivar).toHaveBeenCalledWith("conta-03");
+  });
+});
+
+describe("menu", () => {
+  it("opening one tab's menu and then another's leaves only the second; Escape closes it", async () => {
+    montar();
+    await userEvent.click(screen.getByRole("button", { name: "Opcoes de Vendas 01" }));
+    await userEvent.click(screen.getByRole("button", { name: "Opcoes de Suporte" }));
+    expect(screen.getAllByRole("menu")).toHaveLength(1);
+    expect(screen.getByRole("button", { name: "Opcoes de Suporte" })).toHaveAttribute("aria-expanded", "true");
+    await userEvent.keyboard("{Escape}");
+    expect(screen.queryByRole("menu")).toBeNull();
+  });
+
+  it("the menu button toggles; a click elsewhere closes; a click inside does not", async () => {
+    montar();
+    const botao = screen.getByRole("button", { name: "Opcoes de Vendas 02" });
+    await userEvent.click(botao);
+    await userEvent.click(botao);
+    expect(screen.queryByRole("menu")).toBeNull();
+    await userEvent.click(botao);
+    await userEvent.click(screen.getByRole("menu"));
+    expect(screen.getByRole("menu")).toBeInTheDocument();
+    await userEvent.click(screen.getByText("fora da barra"));
+    expect(screen.queryByRole("menu")).toBeNull();
+  });
+
+  it.each([
+    { item: /^Fechar aba/, deslogar: false },
+    { item: /^Remover e sair do WhatsApp/, deslogar: true },
+  ])("$item closes the tab with deslogar $deslogar, without asking", async ({ item, deslogar }) => {
+    const { aoRemover, aoAtivar } = montar();
+    await userEvent.click(screen.getByRole("button", { name: "Opcoes de Vendas 02" }));
+    await userEvent.click(screen.getByRole("menuitem", { name: item }));
+    expect(aoRemover).toHaveBeenCalledWith("conta-02", deslogar);
+    expect(aoAtivar).not.toHaveBeenCalled();
+    expect(screen.queryByRole("menu")).toBeNull();
+  });
+});
+
+describe("rename", () => {
+  async function comecar(apelido = "Vendas 02") {
+    await userEvent.click(screen.getByRole("button", { name: `Opcoes de ${apelido}` }));
+    await userEvent.click(screen.getByRole("menuitem", { name: "Apelidar" }));
+    return screen.getByRole("textbox", { name: `Novo apelido de ${apelido}` });
+  }
+
+  it.each([
+    { caso: "Enter on the unchanged nickname still sends it", digitar: "{Enter}", envio: "Vendas 02" },
+    { caso: "Enter sends the trimmed text", digitar: "{Control>}a{/Control}  Loja Centro  {Enter}", envio: "Loja Centro" },
+    { caso: "Enter with only spaces sends nothing", digitar: "{Control>}a{/Control}   {Enter}", envio: null },
+    { caso: "Escape sends nothing", digitar: "{Control>}a{/Control}Outro{Escape}", envio: null },
+    { caso: "leaving unchanged sends nothing", digitar: "{Tab}", envio: null },
+    { caso: "leaving with a new name sends it", digitar: "{Control>}a{/Control}Outro {Tab}", envio: "Outro" },
+    { caso: "leaving with only spaces sends nothing", digitar: "{Control>}a{/Control}  {Tab}", envio: null },
+  ])("$caso", async ({ digitar, envio }) => {
+    const { aoApelidar } = montar();
+    const campo = await comecar();
+    expect(campo).toHaveValue("Vendas 02");
+    expect(campo).toHaveFocus();
+    await userEvent.keyboard(digitar);
+    expect(aoApelidar.mock.calls).toEqual(envio === null ? [] : [["conta-02", envio]]);
+    expect(screen.queryByRole("textbox")).toBeNull();
+  });
+
+  it("clicking the input does not activate the tab, and a tab being renamed cannot be dragged", async () => {
+    const { aoAtivar, aba } = montar();
+    const campo = await comecar("Suporte");
+    await userEvent.click(campo);
+    expect(aoAtivar).not.toHaveBeenCalled();
+    expect(campo.closest(".aba")).toHaveAttribute("draggable", "false");
+    expect(aba("Vendas 01")).toHaveAttribute("draggable", "true");
+  });
+});
+
+describe("drag and drop", () => {
+  function arrastar(origem: HTMLElement, destino: HTMLElement) {
+    fireEvent.dragStart(origem);
+    fireEvent.dragOver(destino);
+    fireEvent.drop(destino);
+    fireEvent.dragEnd(origem);
+  }
+
+  it.each([
+    { de: "Vendas 01", para: "Suporte", ordem: ["conta-02", "conta-03", "conta-01", "conta-04"] },
+    { de: "+55 11 90000-0004", para: "Vendas 02", ordem: ["conta-01", "conta-04", "conta-02", "conta-03"] },
+    { de: "Suporte", para: "Suporte", ordem: null },
+  ])("$de onto $para", ({ de, para, ordem }) => {
+    const { aoReordenar, aba } = montar();
+    arrastar(aba(de), aba(para));
+    expect(aoReordenar.mock.calls).toEqual(ordem ? [[ordem]] : []);
+    // the bar waits for the host's announcement instead of moving the tab itself
+    expect(screen.getAllByRole("tab").map((t) => t.title.split(" — ")[0])).toEqual(ABAS.map((a) => a.apelido));
+  });
+
+  it("marks the drop target while hovered and clears it on leave", () => {
+    const { aba } = montar();
+    fireEvent.dragStart(aba("Vendas 01"));
+    fireEvent.dragOver(aba("Suporte"));
+    expect(aba("Suporte")).toHaveClass("alvo");
+    fireEvent.dragLeave(aba("Suporte"));
+    expect(aba("Suporte")).not.toHaveClass("alvo");
+  });
+
+  it.each([
+    { caso: "nothing dragged", arrastada: null, alvo: "b" },
+    { caso: "a dragged id no longer in the list", arrastada: "z", alvo: "b" },
+    { caso: "a target no longer in the list", arrastada: "a", alvo: "z" },
+  ])("computes no order for $caso", ({ arrastada, alvo }) => {
+    expect(novaOrdem(["a", "b", "c"], arrastada, alvo)).toBeNull();
+  });
+});

@@ -1,0 +1,27 @@
+import { ouvirHost, type PonteHost } from "../plataforma/ponteHost";
+import type { Aba, FonteAbas } from "./tipos";
+
+function lista(valor: unknown): Aba[] | null {
+  return Array.isArray(valor) ? (valor as Aba[]) : null;
+}
+
+/** The host owns the tabs: commands go out, and only announced lists come back. */
+export function criarFonteHost(ponte: PonteHost): FonteAbas {
+  return {
+    async listar() {
+      const resultado = lista(await ponte.invoke("abas_listar", {}));
+      if (!resultado) throw new Error("abas_listar não devolveu uma lista");
+      return resultado;
+    },
+    ativar: (contaId) => ponte.invoke("aba_ativar", { contaId }),
+    adicionar: () => ponte.invoke("aba_adicionar", {}),
+    remover: (contaId, deslogar) => ponte.invoke("aba_remover", { contaId, deslogar }),
+    apelidar: (contaId, apelido) => ponte.invoke("aba_apelidar", { contaId, apelido }),
+    reordenar: (ordem) => ponte.invoke("aba_reordenar", { ordem }),
+    aoAtualizar: (callback) =>
+      ouvirHost(ponte, "abas://atualizadas", (payload) => {
+        const abas = lista(payload);
+        if (abas) callback(abas);
+      }),
+  };
+}

@@ -1,0 +1,20 @@
+export type EstadoAba = "conectando" | "pedindo_qr" | "no_ar" | "caiu";
+
+/** One open WhatsApp account, as the host reports it. */
+export interface Aba {
+  contaId: string;
+  apelido: string;
+  estado: EstadoAba | string;
+  ativa: boolean;
+}
+
+/** Where the tabs live: the desktop host, or the in-memory demonstration. */
+export interface FonteAbas {
+  listar(): Promise<Aba[]>;
+  ativar(contaId: string): Promise<unknown>;
+  adicionar(): Promise<unknown>;
+  remover(contaId: string, deslogar: boolean): Promise<unknown>;
+  apelidar(contaId: string, apelido: string): Promise<unknown>;
+  reordenar(ordem: string[]): Promise<unknown>;
+  aoAtualizar(callback: (abas: Aba[]) => void): () => void;
+}

@@ -1,0 +1,43 @@
+import { useState } from "react";
+import { useLocation, useNavigate } from "react-router";
+import { AreaConversa } from "../abas/AreaConversa";
+import { BarraAbas } from "../abas/BarraAbas";
+import { useAbas } from "../abas/useAbas";
+import { useRelatoArea } from "../abas/useRelatoArea";
+import { useAmbiente } from "../plataforma/ambiente";
+import { MenuLateral } from "./MenuLateral";
+import { Rotas } from "./Rotas";
+import "./casca.css";
+
+export function LayoutCasca() {
+  const { ponte, fonteAbas } = useAmbiente();
+  const abas = useAbas(fonteAbas);
+  const navegar = useNavigate();
+  const { pathname } = useLocation();
+  const emConversa = pathname === "/conversa";
+  const [area, setArea] = useState<HTMLElement | null>(null);
+  useRelatoArea(ponte, emConversa, area);
+
+  return (
+    <div className="casca">
+      <MenuLateral />
+      <div className="casca-direita">
+        <BarraAbas
+          abas={abas.abas}
+          emConversa={emConversa}
+          aoAtivar={(contaId) => {
+            abas.ativar(contaId);
+            if (!emConversa) navegar("/conversa");
+          }}
+          aoAdicionar={abas.adicionar}
+          aoRemover={abas.remover}
+          aoApelidar={abas.apelidar}
+          aoReordenar={abas.reordenar}
+        />
+        <main className={emConversa ? "conteudo em-conversa" : "conteudo"}>
+          <Rotas conversa={<AreaConversa ativa={abas.ativa} ref={setArea} />} />
+        </main>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,41 @@
+import type { ReactNode } from "react";
+import { Route, Routes } from "react-router";
+import { useSessao } from "../sessao/contexto";
+import { AcessoNegado } from "../telas/AcessoNegado";
+import { NaoEncontrada } from "../telas/NaoEncontrada";
+import { TelaBlacklist, TelaEquipes, TelaInicio, TelaUsuarios } from "./telasDoMenu";
+
+interface RotaProtegida {
+  caminho: string;
+  permissao: string;
+  tela: () => ReactNode;
+}
+
+export const rotasProtegidas: readonly RotaProtegida[] = [
+  { caminho: "/", permissao: "me:ler", tela: () => <TelaInicio /> },
+  { caminho: "/blacklist", permissao: "optout:ler", tela: () => <TelaBlacklist /> },
+  { caminho: "/equipes", permissao: "usuarios:ler", tela: () => <TelaEquipes /> },
+  { caminho: "/usuarios", permissao: "usuarios:ler", tela: () => <TelaUsuarios /> },
+];
+
+function Exige({ permissao, children }: { permissao: string; children: ReactNode }) {
+  const { pode } = useSessao();
+  return pode(permissao) ? <>{children}</> : <AcessoNegado />;
+}
+
+/** Content area routes; "/conversa" is drawn by the layout itself, under the account's view. */
+export function Rotas({ conversa }: { conversa: ReactNode }) {
+  return (
+    <Routes>
+      {rotasProtegidas.map((rota) => (
+        <Route
+          key={rota.caminho}
+          path={rota.caminho}
+          element={<Exige permissao={rota.permissao}>{rota.tela()}</Exige>}
+        />
+      ))}
+      <Route path="/conversa" element={conversa} />
+      <Route path="*" element={<NaoEncontrada />} />
+    </Routes>
+  );
+}

@@ -1,0 +1,52 @@
+import type { FormEvent } from "react";
+import { CaixaErro } from "../erros/CaixaErro";
+import { CampoRotulado } from "./CampoRotulado";
+import { CampoSenha } from "./CampoSenha";
+
+interface Props {
+  erro: unknown;
+  ocupado: boolean;
+  tentativas: number;
+  recuperacaoLigada: boolean;
+  aoEnviar: (corpo: { email: string; senha: string; manterConectado: boolean }) => void;
+  aoEsquecer: () => void;
+}
+
+export function FormCredenciais({ erro, ocupado, tentativas, recuperacaoLigada, aoEnviar, aoEsquecer }: Props) {
+  function enviar(evento: FormEvent<HTMLFormElement>) {
+    evento.preventDefault();
+    const dados = new FormData(evento.currentTarget);
+    aoEnviar({
+      email: String(dados.get("email") ?? ""),
+      senha: String(dados.get("senha") ?? ""),
+      manterConectado: dados.get("manterConectado") === "on",
+    });
+  }
+  return (
+    <form onSubmit={enviar}>
+      <h1>Entrar</h1>
+      {erro != null && <CaixaErro erro={erro} />}
+      <CampoRotulado rotulo="E-mail">
+        <input type="email" name="email" autoComplete="username" required autoFocus spellCheck={false} />
+      </CampoRotulado>
+      <CampoRotulado rotulo="Senha">
+        {/* Recreated after every failure: it empties and takes the focus. */}
+        <CampoSenha key={tentativas} name="senha" autoFocus={tentativas > 0} />
+      </CampoRotulado>
+      <div className="entrar-linha">
+        <label className="caixa-marcar" title="Vale só neste computador">
+          <input type="checkbox" name="manterConectado" defaultChecked />
+          Manter conectado
+        </label>
+        {recuperacaoLigada && (
+          <button type="button" className="botao-discreto" onClick={aoEsquecer}>
+            Esqueci minha senha
+          </button>
+        )}
+      </div>
+      <button type="submit" className="botao-principal botao-largo" disabled={ocupado}>
+        {ocupado ? "Entrando…" : "Entrar"}
+      </button>
+    </form>
+  );
+}

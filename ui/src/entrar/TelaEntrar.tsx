@@ -1,0 +1,74 @@
+import { useSearchParams } from "react-router";
+import { EtapaCodigo } from "./EtapaCodigo";
+import { EtapaEmpresa } from "./EtapaEmpresa";
+import { EtapaRecuperar } from "./EtapaRecuperar";
+import { FormCredenciais } from "./FormCredenciais";
+import { useEnvioLogin } from "./useEnvioLogin";
+import { useRecuperacaoLigada } from "./useRecuperacaoLigada";
+import { Vitrine } from "./Vitrine";
+import "./entrar.css";
+
+export function TelaEntrar() {
+  const [busca] = useSearchParams();
+  const login = useEnvioLogin({ tipo: busca.get("recuperar") === "1" ? "recuperar" : "credenciais" });
+  const recuperacaoLigada = useRecuperacaoLigada();
+  const { etapa, erro, ocupado, tentativas, enviar, irPara } = login;
+
+  let conteudo;
+  switch (etapa.tipo) {
+    case "recuperar":
+      conteudo = <EtapaRecuperar aoVoltar={() => irPara({ tipo: "credenciais" })} />;
+      break;
+    case "empresa":
+      conteudo = (
+        <EtapaEmpresa
+          empresas={etapa.empresas}
+          erro={erro}
+          ocupado={ocupado}
+          aoEscolher={(empresa) =>
+            void enviar("/v1/auth/empresa", { tokenDesafio: etapa.tokenDesafio, clienteId: empresa.id })
+          }
+        />
+      );
+      break;
+    case "totp":
+      conteudo = (
+        <EtapaCodigo
+          erro={erro}
+          ocupado={ocupado}
+          tentativas={tentativas}
+          aoEnviar={(corpo) => void enviar("/v1/auth/totp", { tokenDesafio: etapa.tokenDesafio, ...corpo })}
+        />
+      );
+      break;
+    default:
+      conteudo = (
+        <FormCredenciais
+          erro={erro}
+          ocupado={ocupado}
+          tentativas={tentativas}
+          recuperacaoLigada={recuperacaoLigada}
+          aoEnviar={(corpo) => void enviar("/v1/auth/login", corpo)}
+          aoEsquecer={() => irPara({ tipo: "recuperar" })}
+        />
+      );
+  }
+
+  return (
+    <div className="tela-entrar">
+      <div className="entrar-coluna">
+        <div className="entrar-conteudo">{conteudo}</div>
+        <RodapeEntrar />
+      </div>
+      <Vitrine />
+    </div>
+  );
+}
+
+export function RodapeEntrar() {
+  return (
+    <footer className="entrar-rodape">
+      Quorvel <span aria-hidden="true">·</span> miru.quorvel.com.br
+    </footer>
+  );
+}

@@ -1,0 +1,44 @@
+import { useState } from "react";
+import { useSessao } from "../sessao/contexto";
+import type { Empresa, Etapa, RespostaLogin } from "./tipos";
+
+/** The stage machine of the login screen: each answer either logs in or names the next stage. */
+export function useEnvioLogin(inicial: Etapa) {
+  const { cliente, entrar } = useSessao();
+  const [etapa, setEtapa] = useState<Etapa>(inicial);
+  const [erro, setErro] = useState<unknown>(null);
+  const [ocupado, setOcupado] = useState(false);
+  const [tentativas, setTentativas] = useState(0);
+
+  async function enviar(caminho: string, corpo: object): Promise<void> {
+    setErro(null);
+    setOcupado(true);
+    try {
+      const resposta = await cliente.post<RespostaLogin | null>(caminho, corpo);
+      if (typeof resposta?.accessToken === "string") {
+        await entrar(resposta.accessToken);
+        return;
+      }
+      const tokenDesafio = resposta?.tokenDesafio;
+      if (typeof tokenDesafio !== "string") return;
+      if (resposta?.desafio === "empresa") {
+        const empresas = Array.isArray(resposta.empresas) ? (resposta.empresas as Empresa[]) : [];
+        setEtapa({ tipo: "empresa", tokenDesafio, empresas });
+      } else if (resposta?.desafio === "totp") {
+        setEtapa({ tipo: "totp", tokenDesafio });
+      }
+    } catch (falha) {
+      setErro(falha);
+      setTentativas((n) => n + 1);
+    } finally {
+      setOcupado(false);
+    }
+  }
+
+  function irPara(proxima: Etapa): void {
+    setErro(null);
+    setEtapa(proxima);
+  }
+
+  return { etapa, erro, ocupado, tentativas, enviar, irPara };
+}

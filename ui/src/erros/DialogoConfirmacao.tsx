@@ -1,0 +1,55 @@
+import { useEffect, useId, useRef, type ReactNode } from "react";
+import { createPortal } from "react-dom";
+
+interface Props {
+  titulo: string;
+  children?: ReactNode;
+  confirmar?: string;
+  cancelar?: string;
+  perigo?: boolean;
+  aoConfirmar: () => void;
+  aoCancelar: () => void;
+  ocupado?: boolean;
+  pronto?: boolean;
+}
+
+/** Modal question; only the caller closes it, through its two actions. */
+export function DialogoConfirmacao({
+  titulo,
+  children,
+  confirmar = "Confirmar",
+  cancelar = "Cancelar",
+  perigo = false,
+  aoConfirmar,
+  aoCancelar,
+  ocupado = false,
+  pronto = true,
+}: Props) {
+  const idTitulo = useId();
+  const cancelarRef = useRef<HTMLButtonElement>(null);
+  useEffect(() => {
+    cancelarRef.current?.focus();
+  }, []);
+  return createPortal(
+    <div className="veu">
+      <div role="dialog" aria-modal="true" aria-labelledby={idTitulo} className="dialogo">
+        <h2 id={idTitulo}>{titulo}</h2>
+        {children}
+        <div className="dialogo-acoes">
+          <button type="button" ref={cancelarRef} onClick={aoCancelar} disabled={ocupado}>
+            {cancelar}
+          </button>
+          <button
+            type="button"
+            className={perigo ? "botao-perigo" : "botao-principal"}
+            onClick={aoConfirmar}
+            disabled={ocupado || !pronto}
+          >
+            {confirmar}
+          </button>
+        </div>
+      </div>
+    </div>,
+    document.body,
+  );
+}

@@ -1,0 +1,4 @@
+import "./estilos";
+import { iniciar } from "./iniciar";
+
+iniciar();

@@ -1,0 +1,73 @@
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import type { ClienteApi } from "../api/ClienteApi";
+import { chaves } from "../consultas/chaves";
+import { consultarEu } from "./consultarEu";
+import { ContextoSessao } from "./contexto";
+import { useTemaDoServidor, useTemaParaServidor } from "./temaComServidor";
+import type { Eu, Sessao } from "./tipos";
+
+interface Props {
+  cliente: ClienteApi;
+  children: ReactNode;
+}
+
+export function ProvedorSessao({ cliente, children }: Props) {
+  const cache = useQueryClient();
+  // Each login and logout gets its own cache entry, so no answer crosses sessions.
+  const [geracao, setGeracao] = useState(0);
+  const geracaoRef = useRef(geracao);
+  geracaoRef.current = geracao;
+
+  const consulta = useQuery<Eu | null>({
+    queryKey: chaves.eu(geracao),
+    queryFn: () => consultarEu(cliente),
+    retry: false,
+    staleTime: 30_000,
+    refetchInterval: (q) => (q.state.data ? 60_000 : false),
+  });
+
+  useEffect(() => {
+    cliente.aoPerderSessao(() => cache.setQueryData(chaves.eu(geracaoRef.current), null));
+    return () => cliente.aoPerderSessao(null);
+  }, [cliente, cache]);
+
+  // A failed background refresh keeps the user known; only a session without any answer is logged out.
+  const eu = consulta.data ?? null;
+  useTemaDoServidor(eu);
+  useTemaParaServidor(cliente, eu !== null);
+
+  const entrar = useCallback(
+    async (token: string) => {
+      cliente.definirToken(token);
+      await cache.invalidateQueries();
+      setGeracao((g) => g + 1);
+    },
+    [cliente, cache],
+  );
+
+  const sair = useCallback(async () => {
+    try {
+      await cliente.post("/v1/auth/logout");
+    } catch {
+      // The session ends on this side whatever the backend says.
+    }
+    cliente.definirToken(null);
+    cache.clear();
+    setGeracao((g) => g + 1);
+  }, [cliente, cache]);
+
+  const sessao = useMemo<Sessao>(
+    () => ({
+      cliente,
+      eu,
+      carregando: consulta.isPending,
+      pode: (permissao) => eu?.permissoes?.includes(permissao) ?? false,
+      entrar,
+      sair,
+    }),
+    [cliente, eu, consulta.isPending, entrar, sair],
+  );
+
+  return <ContextoSessao.Provider value={sessao}>{children}</ContextoSessao.Provider>;
+}

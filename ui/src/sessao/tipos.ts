@@ -1,0 +1,17 @@
+import type { ClienteApi } from "../api/ClienteApi";
+
+export interface Eu {
+  usuario: { id: string; nome: string; tema?: "claro" | "escuro" | null };
+  cliente?: { nome?: string };
+  permissoes: string[];
+  menu?: string[];
+}
+
+export interface Sessao {
+  cliente: ClienteApi;
+  eu: Eu | null;
+  carregando: boolean;
+  pode(permissao: string): boolean;
+  entrar(token: string): Promise<void>;
+  sair(): Promise<void>;
+}

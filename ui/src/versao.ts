@@ -1,0 +1,1 @@
+export const VERSAO_PAGINA = "0.2.0";
