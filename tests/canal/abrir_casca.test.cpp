@@ -46,36 +46,36 @@ TEST_F(AbrirCasca, SemTokenNaoHaCanal) {
     EXPECT_FALSE(log.tem("[miru][canal] configurado; conectando ao backend"));
 }
 
-TEST_F(AbrirCasca, ComandoChegaAContaPelasOperacoesLigadas) {
+// From the backend into an account page and back, through the accounts shell's operations.
+TEST_F(AbrirCasca, ComandoVaiAPaginaERespostaVoltaAoBackend) {
     ASSERT_TRUE(aplicacao->preparar().ok());
     ASSERT_TRUE(aplicacao->canal());
     auto& conexao = servidor.aceitar();
     EXPECT_EQ(conexao.pedido().cabecalho("Authorization"), "Bearer tok-guardado");
 
-    // Before the accounts shell connects its operations, the command finds no webview.
-    conexao.enviar(R"({"tipo":"comando","comandoId":"1","contaId":"c1","metodo":"statusSessao"})");
-    ASSERT_TRUE(teste::ate_que([&] { return plataforma.tarefas_pendentes() == 1; }));
-    plataforma.executar_fila();
-    EXPECT_TRUE(log.tem("[miru] ExecuteScript sem webview da conta c1; chamada ignorada"));
+    // No tab for the account yet: the command is dropped.
+    conexao.enviar(R"({"tipo":"comando","comandoId":"0","contaId":"c1","metodo":"statusSessao"})");
+    ASSERT_TRUE(teste::ate_que([&] {
+        plataforma.executar_fila();
+        return log.tem("[miru] ExecuteScript sem webview da conta c1; chamada ignorada");
+    }));
 
-    std::vector<std::pair<std::string, std::string>> executados;
-    aplicacao->roteamento()->ligar({
-        .abrir_aba = [](const std::string&) { return sucesso(); },
-        .executar_na_conta = [&](const std::string& conta, const std::string& script) {
-            executados.emplace_back(conta, script);
-        },
-        .no_fio_da_ui = [this](std::function<void()> t) { return plataforma.no_fio_da_ui(std::move(t)); },
-    });
-    conexao.enviar(R"({"tipo":"comando","comandoId":"2","contaId":"c1","metodo":"statusSessao"})");
-    ASSERT_TRUE(teste::ate_que([&] { return plataforma.tarefas_pendentes() == 1; }));
-    plataforma.executar_fila();
-    ASSERT_EQ(executados.size(), 1u);
-    EXPECT_EQ(executados[0].first, "c1");
-    EXPECT_TRUE(executados[0].second.starts_with("(function(){var id=\"2\";"));
+    // "abrirSessao" opens the tab on the UI thread (the channel task waits for it), then the
+    // script runs in the new account page.
+    conexao.enviar(R"({"tipo":"comando","comandoId":"1","contaId":"c1","metodo":"abrirSessao"})");
+    std::shared_ptr<plataforma::WebviewSimulada> pagina;
+    ASSERT_TRUE(teste::ate_que([&] {
+        plataforma.executar_fila();
+        pagina = plataforma.webview_simulada("c1");
+        return pagina && !pagina->scripts_executados().empty();
+    }));
+    EXPECT_TRUE(pagina->scripts_executados()[0].starts_with("(function(){var id=\"1\";"));
 
-    // The handles reach the backend: what a page handler queues is sent.
-    canal::enfileirar(*aplicacao->canal(), "da pagina");
-    EXPECT_EQ(conexao.ler(), "da pagina");
+    // The page's reply and events travel back as channel messages.
+    pagina->postar(R"({"tipo":"miru:canal-resposta","dados":{"id":"1","resultado":{"status":"ATIVA","numeroE164":null}}})");
+    EXPECT_EQ(conexao.ler(), R"({"comandoId":"1","resultado":{"numeroE164":null,"status":"ATIVA"},"tipo":"resposta"})");
+    pagina->postar(R"({"tipo":"autenticada","dados":null})");
+    EXPECT_EQ(conexao.ler(), R"({"contaId":"c1","id":"status-1","motivo":null,"status":"CONECTANDO","tipo":"status"})");
 
     // Opening the shell again (its window already exists, so that part fails) starts no second
     // channel: the channel is never restarted.
