@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "canal/estado_do_canal.h"
 #include "comum/asio.h"
@@ -26,7 +27,7 @@ struct ConfiguracaoDoCanal {
     std::optional<std::filesystem::path> pasta_de_dados;
     // Every text that arrives from the backend, called inline on the channel task before the
     // next frame is read (rotear_comando through Roteamento::rotear).
-    std::function<void(const std::string&)> ao_receber;
+    std::function<void(std::string_view)> ao_receber;
     Esperar esperar = esperar_no_relogio;
 };
 

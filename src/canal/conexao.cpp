@@ -1,4 +1,6 @@
 // The channel task. Beast lives only in this file: it is slow to compile.
+#include "canal/canal.h"  // first: Asio's coroutine support comes in through comum/asio.h
+
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -10,12 +12,12 @@
 #include <boost/beast/websocket/ssl.hpp>
 
 #include "auth/armazem.h"
-#include "canal/canal.h"
 #include "canal/endereco.h"
 #include "comum/log.h"
 #include "main/ambiente.h"
 #include "rede/confianca_tls.h"
 
+MIRU_COROTINAS_INICIO
 namespace miru::canal {
 
 namespace {
@@ -216,7 +218,8 @@ private:
                 if (ec) co_return ec;
             } while (!ws.is_message_done());
             if (conexao.acabou) co_return asio::error::operation_aborted;
-            std::string texto = beast::buffers_to_string(buffer.data());
+            const auto dados = buffer.data();
+            const std::string_view texto(static_cast<const char*>(dados.data()), dados.size());
             // A binary frame counts as text when it is valid UTF-8; any other is ignored.
             if (ws.got_binary() && !ambiente::utf8_valido(texto)) continue;
             if (!configuracao_.ao_receber) continue;
@@ -287,3 +290,4 @@ AlcasDoCanal iniciar_canal(asio::io_context& contexto, ConfiguracaoDoCanal confi
 }
 
 }  // namespace miru::canal
+MIRU_COROTINAS_FIM

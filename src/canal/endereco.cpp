@@ -9,8 +9,8 @@ namespace {
 
 bool comeca_com(std::string_view texto, std::string_view prefixo) {
     if (texto.size() < prefixo.size()) return false;
-    return std::equal(prefixo.begin(), prefixo.end(), texto.begin(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == b;
+    return std::equal(prefixo.begin(), prefixo.end(), texto.begin(), [](char p, char t) {
+        return p == std::tolower(static_cast<unsigned char>(t));
     });
 }
 

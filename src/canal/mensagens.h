@@ -14,14 +14,19 @@ namespace miru::canal {
 // The page message kind of a command reply (the command wrapper posts it).
 inline constexpr const char* kTipoRespostaDaPagina = "miru:canal-resposta";
 
-// {"comandoId":…,"resultado":…,"tipo":"resposta"}
-json mensagem_resposta(const std::string& comando_id, json resultado);
+// {"comandoId":…,"resultado":…,"tipo":"resposta"}, the result written again in the channel's form.
+std::string mensagem_resposta(const std::string& comando_id, const json& resultado);
 
-// The channel messages of one page event (`dados` null when the page sent none), in order.
+struct MensagemDoCanal {
+    std::string_view tipo;  // "qr", "status", "mensagem", "chamada" or "confirmacao"
+    std::string texto;      // what goes on the wire
+};
+
+// The channel messages of one page event (`dados` nullptr when the page sent none), in order.
 // Takes the next counter value for each `qr` and `status`, and records a `motivo_saida` in the
 // channel state; a `logout` reads it back.
-std::vector<json> traduzir_evento(const AlcasDoCanal& alcas, const std::string& conta,
-                                  const std::string& tipo, const json* dados, Agora agora);
+std::vector<MensagemDoCanal> traduzir_evento(const AlcasDoCanal& alcas, const std::string& conta,
+                                             const std::string& tipo, const json* dados, Agora agora);
 
 // One page message of an account, on the UI thread. A command reply becomes a `resposta` on the
 // queue; any other message goes through traduzir_evento, each resulting `status` is remembered

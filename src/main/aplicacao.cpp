@@ -66,7 +66,7 @@ Resultado<void> Aplicacao::abrir_casca(const std::string& token) {
         canal_ = canal::iniciar_canal(
             runtime_.contexto(),
             {token, pasta_de_dados_,
-             [rotas = roteamento_](const std::string& texto) { rotas->rotear(texto); }});
+             [rotas = roteamento_](std::string_view texto) { rotas->rotear(texto); }});
     }
     casca_.criar_estado(std::move(argumentos), std::move(credenciais), *canal_);
     roteamento_->ligar(casca_.operacoes_de_roteamento());

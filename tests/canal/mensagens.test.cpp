@@ -13,9 +13,9 @@ using std::chrono::seconds;
 // 2023-11-14T22:13:20.5Z: a moment with a fraction, so "now" is told apart from page times.
 const Agora kAgora = Agora(seconds(1700000000) + nanoseconds(500000000));
 
-std::vector<std::string> textos(const std::vector<json>& mensagens) {
+std::vector<std::string> textos(const std::vector<MensagemDoCanal>& mensagens) {
     std::vector<std::string> saida;
-    for (const auto& m : mensagens) saida.push_back(escrever_json(m));
+    for (const auto& m : mensagens) saida.push_back(m.texto);
     return saida;
 }
 
@@ -89,6 +89,22 @@ TEST(Json, CompactoEmOrdemDeBytesEmTodoNivel) {
     EXPECT_EQ(escrever_json(*lido), R"({"B":[{"a":"x","z":null,"é":2}],"a":{"_":0.5,"y":true},"b":1})");
 }
 
+TEST(Json, TextoEscritoComoOValorInteiro) {
+    const std::string textos[] = {
+        "",
+        "simples",
+        "aspas \" e barra \\ e /",
+        std::string("controle \x01\x1f\b\f\n\r\t e nulo \0 fim", 29),
+        "del \x7f, acentos ol\xc3\xa1, U+2028 \xe2\x80\xa8, emoji \xf0\x9f\x98\x80",
+        "UTF-8 quebrado \xff\xc3 e sobrelongo \xc0\xaf",
+    };
+    for (const auto& t : textos) {
+        std::string escrito;
+        acrescentar_texto_json(escrito, t);
+        EXPECT_EQ(escrito, escrever_json(json(t))) << t;
+    }
+}
+
 TEST(Json, EntradaRecusada) {
     EXPECT_FALSE(ler_json("{"));
     EXPECT_FALSE(ler_json("nao e json"));
@@ -125,7 +141,7 @@ TEST(Mensagens, TextosExatos) {
               (V{R"({"contaId":"c1","em":"2023-11-14T22:13:20.5Z","id":"m1:entregue","mensagemId":"m1","nivel":"entregue","tipo":"confirmacao"})",
                  R"({"contaId":"c1","em":"2023-11-14T22:13:20.5Z","id":"m2:entregue","mensagemId":"m2","nivel":"entregue","tipo":"confirmacao"})",
                  R"({"contaId":"c1","em":"2023-11-14T22:13:20.5Z","id":"m3:entregue","mensagemId":"m3","nivel":"entregue","tipo":"confirmacao"})"}));
-    EXPECT_EQ(escrever_json(mensagem_resposta("cmd-1", json::parse(R"({"ok":true,"mensagemId":"X","enviadoEm":"2024"})"))),
+    EXPECT_EQ(mensagem_resposta("cmd-1", json::parse(R"({"ok":true,"mensagemId":"X","enviadoEm":"2024"})")),
               R"({"comandoId":"cmd-1","resultado":{"enviadoEm":"2024","mensagemId":"X","ok":true},"tipo":"resposta"})");
 }
 
@@ -206,7 +222,7 @@ TEST(Mensagens, ContadorUnicoParaTiposEContas) {
     auto alcas = AlcasDoCanal::criar();
     auto id = [&](const char* conta, const char* tipo, json dados) {
         auto m = traduzir_evento(alcas, conta, tipo, &dados, kAgora);
-        return m.empty() ? std::string("-") : m.front()["id"].get<std::string>();
+        return m.empty() ? std::string("-") : json::parse(m.front().texto)["id"].get<std::string>();
     };
     EXPECT_EQ(id("a", "qr", "q"), "qr-1");
     EXPECT_EQ(id("a", "autenticada", nullptr), "status-2");
@@ -220,7 +236,7 @@ TEST(Mensagens, MotivoDeSaidaPorConta) {
     auto alcas = AlcasDoCanal::criar();
     auto motivo = [&](const char* conta) {
         json nada = nullptr;
-        return traduzir_evento(alcas, conta, "logout", &nada, kAgora).at(0)["motivo"].get<std::string>();
+        return json::parse(traduzir_evento(alcas, conta, "logout", &nada, kAgora).at(0).texto)["motivo"].get<std::string>();
     };
     auto saida = [&](const char* conta, json razao) { traduzir_evento(alcas, conta, "motivo_saida", &razao, kAgora); };
 

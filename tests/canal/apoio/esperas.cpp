@@ -1,5 +1,6 @@
 #include "apoio/esperas.h"
 
+MIRU_COROTINAS_INICIO
 namespace miru::teste {
 
 struct Esperas::Estado {
@@ -66,3 +67,4 @@ void Esperas::liberar(std::size_t mais) {
 }
 
 }  // namespace miru::teste
+MIRU_COROTINAS_FIM

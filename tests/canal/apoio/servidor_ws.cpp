@@ -146,6 +146,16 @@ public:
         });
     }
 
+    void cortar() override {
+        rodar<bool>("corte", [this](auto pronto) {
+            beast::error_code ignorado;
+            auto& socket = beast::get_lowest_layer(ws_).socket();
+            socket.shutdown(tcp::socket::shutdown_both, ignorado);
+            socket.close(ignorado);
+            pronto(true);
+        });
+    }
+
     void derrubar() override {
         rodar<bool>("derrubada", [this](auto pronto) {
             beast::error_code ignorado;

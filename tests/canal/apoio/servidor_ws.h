@@ -33,6 +33,8 @@ public:
     virtual std::string esperar_pong() = 0;
     // Closing handshake started by the server with this code.
     virtual void fechar(std::uint16_t codigo) = 0;
+    // Ends the TCP connection normally, without a closing handshake (nor a TLS close alert).
+    virtual void cortar() = 0;
     // Drops the connection with a reset: no closing handshake, unread data discarded.
     virtual void derrubar() = 0;
     // Bytes written as they are (frames built by the test).
