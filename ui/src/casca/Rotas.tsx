@@ -3,7 +3,8 @@ import { Route, Routes } from "react-router";
 import { useSessao } from "../sessao/contexto";
 import { AcessoNegado } from "../telas/AcessoNegado";
 import { NaoEncontrada } from "../telas/NaoEncontrada";
-import { TelaBlacklist, TelaEquipes, TelaInicio, TelaUsuarios } from "./telasDoMenu";
+import { TelaInicio } from "../inicio/TelaInicio";
+import { TelaBlacklist, TelaEquipes, TelaUsuarios } from "./telasDoMenu";
 
 interface RotaProtegida {
   caminho: string;
