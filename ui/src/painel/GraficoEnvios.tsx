@@ -52,8 +52,8 @@ function Linha({ serie }: { serie: DiaDaSerie[] }) {
 
   function seguirPonteiro(evento: PointerEvent<HTMLDivElement>) {
     const area = caixa.current?.getBoundingClientRect();
-    if (!area || area.width === 0) return;
-    setEscolhido(diaMaisProximo((evento.clientX - area.left) / area.width, serie.length));
+    const fracao = area && area.width > 0 ? (evento.clientX - area.left) / area.width : Number.NaN;
+    if (Number.isFinite(fracao)) setEscolhido(diaMaisProximo(fracao, serie.length));
   }
 
   function teclar(evento: KeyboardEvent<HTMLDivElement>) {
