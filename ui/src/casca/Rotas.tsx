@@ -4,7 +4,8 @@ import { useSessao } from "../sessao/contexto";
 import { AcessoNegado } from "../telas/AcessoNegado";
 import { NaoEncontrada } from "../telas/NaoEncontrada";
 import { TelaInicio } from "../inicio/TelaInicio";
-import { TelaBlacklist, TelaEquipes, TelaUsuarios } from "./telasDoMenu";
+import { TelaBlacklist } from "../blacklist/TelaBlacklist";
+import { TelaEquipes, TelaUsuarios } from "./telasDoMenu";
 
 interface RotaProtegida {
   caminho: string;

@@ -4,8 +4,8 @@ import { setupServer } from "msw/node";
 /**
  * One MSW server for every test; each test adds its own handlers. Questions that a
  * screen asks whenever it appears have quiet defaults: the login screen's recovery
- * availability, a home screen with nobody waiting and no notices, and contacts
- * without photos.
+ * availability, a home screen with nobody waiting and no notices, contacts
+ * without photos, and empty lists on the management screens.
  */
 export const servidor = setupServer(
   http.get("/v1/auth/recuperar", () => HttpResponse.json({ ligada: false })),
@@ -14,4 +14,7 @@ export const servidor = setupServer(
   http.get("/v1/conversas/canais/:conta/conversas/:conversa/foto", () =>
     HttpResponse.json({ codigo: "NAO_ENCONTRADO" }, { status: 404 }),
   ),
+  http.get("/v1/optout", () => HttpResponse.json({ itens: [] })),
+  http.get("/v1/usuarios", () => HttpResponse.json({ itens: [] })),
+  http.get("/v1/equipes", () => HttpResponse.json({ itens: [] })),
 );
