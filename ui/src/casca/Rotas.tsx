@@ -5,7 +5,8 @@ import { AcessoNegado } from "../telas/AcessoNegado";
 import { NaoEncontrada } from "../telas/NaoEncontrada";
 import { TelaInicio } from "../inicio/TelaInicio";
 import { TelaBlacklist } from "../blacklist/TelaBlacklist";
-import { TelaEquipes, TelaUsuarios } from "./telasDoMenu";
+import { TelaEquipes } from "../equipes/TelaEquipes";
+import { TelaUsuarios } from "./telasDoMenu";
 
 interface RotaProtegida {
   caminho: string;
