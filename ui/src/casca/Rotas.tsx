@@ -6,7 +6,7 @@ import { NaoEncontrada } from "../telas/NaoEncontrada";
 import { TelaInicio } from "../inicio/TelaInicio";
 import { TelaBlacklist } from "../blacklist/TelaBlacklist";
 import { TelaEquipes } from "../equipes/TelaEquipes";
-import { TelaUsuarios } from "./telasDoMenu";
+import { TelaUsuarios } from "../usuarios/TelaUsuarios";
 
 interface RotaProtegida {
   caminho: string;
