@@ -54,11 +54,14 @@ export const Bolha = memo(function Bolha({ pessoa, minima, agora }: Props) {
       className={longa ? "bolha longa" : "bolha"}
       title={`${nome} · ${pessoa.rotulo}`}
     >
-      <span ref={corpo} className="bolha-corpo" style={{ transform: `scale(${escalaDaBolha(segundos, minima)})` }}>
-        <FotoContato contaId={pessoa.contaId} conversaId={pessoa.conversaId} nome={nome} />
-        <span className="bolha-nome">{nome}</span>
-        <span className="bolha-tempo">{tempoDesde(pessoa.desde, agora)}</span>
+      {/* Only the circle grows: the name and the time stay readable at every size. */}
+      <span className="bolha-lugar">
+        <span ref={corpo} className="bolha-corpo" style={{ transform: `scale(${escalaDaBolha(segundos, minima)})` }}>
+          <FotoContato contaId={pessoa.contaId} conversaId={pessoa.conversaId} nome={nome} />
+        </span>
       </span>
+      <span className="bolha-nome">{nome}</span>
+      <span className="bolha-tempo">{tempoDesde(pessoa.desde, agora)}</span>
     </Link>
   );
 });
