@@ -156,15 +156,32 @@ function foto(nome) {
 }
 
 /**
- * `papel` picks who is logged in; `vazia` gives a company with no numbers and nothing sent.
- * Returns { api, estado } for iniciarServidor.
+ * `papel` picks who is logged in; `vazia` gives a company with no numbers and nothing sent;
+ * `maisPessoas` adds that many sellers to the list. Returns { api, estado } for iniciarServidor.
  */
-export function criarEmpresa({ papel = "admin", vazia = false } = {}) {
+export function criarEmpresa({ papel = "admin", vazia = false, maisPessoas = 0 } = {}) {
   const agora = Date.now();
   const hoje = Date.parse(new Date(agora).toISOString().slice(0, 10));
   const sorteio = gerador(20250301);
   const estado = {
-    usuarios: vazia ? pessoas(agora).slice(0, 1) : pessoas(agora),
+    usuarios: vazia
+      ? pessoas(agora).slice(0, 1)
+      : [
+          ...pessoas(agora),
+          ...Array.from({ length: maisPessoas }, (_, i) => ({
+            id: `u-extra-${i + 1}`,
+            nome: `Vendedora ${String(i + 1).padStart(3, "0")}`,
+            email: `vendedora${i + 1}@lojaazul.com.br`,
+            papel: i % 10 === 0 ? "supervisor" : "operador",
+            status: "ativo",
+            equipeId: ["e-norte", "e-sul", null][i % 3],
+            totpAtivo: false,
+            ultimoLoginEm: instante(agora, 3600 * (i % 48)),
+            podeAlterar: true,
+            podeExcluir: true,
+            podeVerComo: true,
+          })),
+        ],
     equipes: vazia ? [] : EQUIPES.map((e) => ({ ...e })),
     contas: vazia ? [] : CONTAS,
     serie: vazia ? [] : figuras(hoje, sorteio),

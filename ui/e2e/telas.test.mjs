@@ -248,6 +248,25 @@ describe("users", () => {
     });
   }
 
+  it("draws a long list a screenful at a time", async () => {
+    const { servidor } = await servir({ papel: "admin", maisPessoas: 400 });
+    await comNavegador(async (pagina) => {
+      await pagina.goto(`${servidor.endereco}/#/usuarios`);
+      const tabela = pagina.getByRole("table");
+      await tabela.waitFor();
+      assert.equal(await tabela.getAttribute("aria-rowcount"), "413");
+      const desenhadas = () => tabela.locator("tbody tr[aria-rowindex]").count();
+      assert.ok((await desenhadas()) < 40, "only the rows near the view are drawn");
+      await pagina.locator("main").evaluate((e) => e.scrollTo(0, e.scrollHeight));
+      await pagina.getByText("Vendedora 400", { exact: true }).waitFor();
+      assert.equal(await tabela.locator("tbody tr[aria-rowindex]").last().getAttribute("aria-rowindex"), "413");
+      await pagina.getByRole("combobox", { name: "Cargo" }).selectOption({ label: "Cargo: supervisor" });
+      await pagina.getByText("42 de 412").waitFor();
+      assert.ok((await desenhadas()) <= 42);
+      await fotografar(pagina, "usuarios-longa-claro");
+    });
+  });
+
   it("views the panel as a seller and comes back through the strip", async () => {
     const { servidor } = await servir({ papel: "admin" });
     await comNavegador(async (pagina) => {

@@ -10,6 +10,8 @@ import { CelulaPapel } from "./CelulaPapel";
 import type { Usuario } from "./tipos";
 
 interface Props {
+  /** Position among the table's rows for screen readers (the header is 1), since long lists draw only some. */
+  indice: number;
   usuario: Usuario;
   proprio: boolean;
   escrever: boolean;
@@ -27,9 +29,9 @@ export function textoDoStatus(status: string): string {
 }
 
 export const LinhaPessoa = memo(function LinhaPessoa(props: Props) {
-  const { usuario, proprio, escrever, mover, equipes, atribuiveis, trocandoVisao, acoes } = props;
+  const { indice, usuario, proprio, escrever, mover, equipes, atribuiveis, trocandoVisao, acoes } = props;
   return (
-    <tr>
+    <tr aria-rowindex={indice}>
       <td>
         <span className="pessoa">
           <AvatarIniciais nome={usuario.nome} tamanho={32} pessoaSemLetra />

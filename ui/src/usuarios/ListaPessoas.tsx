@@ -1,10 +1,11 @@
-import { useMemo, useState } from "react";
+import { useMemo, useRef, useState } from "react";
 import type { Equipe } from "../equipes/tipos";
 import { numero } from "../formato/formato";
 import type { AcoesDaLinha } from "./acoes";
 import { filtrarUsuarios, SEM_EQUIPE, SEM_FILTROS, type Filtros } from "./filtros";
 import { LinhaPessoa } from "./LinhaPessoa";
 import type { RespostaUsuarios } from "./tipos";
+import { useJanelaDeLinhas } from "./useJanelaDeLinhas";
 
 const FILTRO_DE_CARGO = [
   { valor: "", texto: "Cargo: todos" },
@@ -29,6 +30,15 @@ export function ListaPessoas({ resposta, euId, escrever, mover, equipes, trocand
   const itens = resposta.itens;
   const visiveis = useMemo(() => filtrarUsuarios(itens, filtros), [itens, filtros]);
   const mudar = (campo: Partial<Filtros>) => setFiltros((atual) => ({ ...atual, ...campo }));
+  const corpo = useRef<HTMLTableSectionElement>(null);
+  const { faixa, alturaLinha } = useJanelaDeLinhas(visiveis.length, corpo);
+  const colunas = escrever ? 7 : 6;
+  const espaco = (linhas: number) =>
+    linhas > 0 && (
+      <tr className="linha-espaco" aria-hidden="true" style={{ height: linhas * alturaLinha }}>
+        <td colSpan={colunas} />
+      </tr>
+    );
   return (
     <>
       <div className="filtros-pessoas">
@@ -61,9 +71,9 @@ export function ListaPessoas({ resposta, euId, escrever, mover, equipes, trocand
         )}
       </div>
       <div className="rolagem-tabela">
-        <table className="tabela-pessoas">
+        <table className="tabela-pessoas" aria-rowcount={visiveis.length + 1}>
           <thead>
-            <tr>
+            <tr aria-rowindex={1}>
               <th>Pessoa</th>
               <th>Cargo</th>
               {escrever && <th>Equipe</th>}
@@ -75,10 +85,12 @@ export function ListaPessoas({ resposta, euId, escrever, mover, equipes, trocand
               </th>
             </tr>
           </thead>
-          <tbody>
-            {visiveis.map((usuario) => (
+          <tbody ref={corpo}>
+            {espaco(faixa.inicio)}
+            {visiveis.slice(faixa.inicio, faixa.fim).map((usuario, i) => (
               <LinhaPessoa
                 key={usuario.id}
+                indice={faixa.inicio + i + 2}
                 usuario={usuario}
                 proprio={usuario.id === euId}
                 escrever={escrever}
@@ -89,6 +101,7 @@ export function ListaPessoas({ resposta, euId, escrever, mover, equipes, trocand
                 acoes={acoes}
               />
             ))}
+            {espaco(visiveis.length - faixa.fim)}
           </tbody>
         </table>
       </div>
