@@ -1,11 +1,34 @@
 #include "auth/armazem.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "comum/log.h"
 #include "main/ambiente.h"
 
 namespace miru::auth {
+
+namespace {
+
+std::string erro_do_sistema(const char* passo) {
+    return std::string(passo) + ": " + std::strerror(errno);
+}
+
+void criar_pasta(const std::filesystem::path& pasta) {
+    std::error_code ignorado;
+    std::filesystem::create_directories(pasta, ignorado);
+}
+
+}  // namespace
 
 std::optional<std::string> ler_texto_utf8(const std::filesystem::path& arquivo) {
     std::ifstream entrada(arquivo, std::ios::binary);
@@ -13,6 +36,42 @@ std::optional<std::string> ler_texto_utf8(const std::filesystem::path& arquivo) 
     std::string conteudo((std::istreambuf_iterator<char>(entrada)), std::istreambuf_iterator<char>());
     if (entrada.bad() || !ambiente::utf8_valido(conteudo)) return std::nullopt;
     return conteudo;
+}
+
+Resultado<void> escrever_atomico(const std::filesystem::path& arquivo, std::string_view conteudo) {
+    // mkstemp creates the file with mode 0600 whatever the umask.
+    std::string modelo = (arquivo.parent_path() / ("." + arquivo.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(modelo.data());
+    if (fd < 0) return erro(erro_do_sistema("criar arquivo temporario"));
+    const auto desistir = [&](const char* passo) {
+        std::string texto = erro_do_sistema(passo);
+        ::close(fd);
+        ::unlink(modelo.c_str());
+        return erro(texto);
+    };
+    for (std::size_t escrito = 0; escrito < conteudo.size();) {
+        const ssize_t n = ::write(fd, conteudo.data() + escrito, conteudo.size() - escrito);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return desistir("escrever");
+        escrito += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) return desistir("fsync");
+    if (::close(fd) != 0) {
+        std::string texto = erro_do_sistema("fechar");
+        ::unlink(modelo.c_str());
+        return erro(texto);
+    }
+    if (::rename(modelo.c_str(), arquivo.c_str()) != 0) {
+        std::string texto = erro_do_sistema("renomear");
+        ::unlink(modelo.c_str());
+        return erro(texto);
+    }
+    // The rename itself reaches the disk with the folder's entry.
+    if (const int pasta = ::open(arquivo.parent_path().c_str(), O_RDONLY | O_DIRECTORY); pasta >= 0) {
+        ::fsync(pasta);
+        ::close(pasta);
+    }
+    return sucesso();
 }
 
 std::optional<std::string> ler_token_guardado(const std::optional<std::filesystem::path>& pasta) {
@@ -27,6 +86,55 @@ std::optional<std::string> ler_token_guardado(const std::optional<std::filesyste
 std::optional<std::string> escolher_token(const std::optional<std::filesystem::path>& pasta) {
     if (auto token = ambiente::token()) return token;
     return ler_token_guardado(pasta);
+}
+
+void guardar_token(const std::optional<std::filesystem::path>& pasta, const std::string& token) {
+    if (!pasta) {
+        registrar("[miru][auth] sem pasta de dados do app; token nao foi guardado");
+        return;
+    }
+    criar_pasta(*pasta);
+    if (!escrever_atomico(*pasta / kArquivoToken, token))
+        registrar("[miru][auth] falha ao guardar o token do canal");
+}
+
+Resultado<void> apagar_token_guardado(const std::optional<std::filesystem::path>& pasta) {
+    if (!pasta) return sucesso();
+    std::error_code ec;
+    std::filesystem::remove(*pasta / kArquivoToken, ec);
+    if (ec) return erro(ec.message());
+    return sucesso();
+}
+
+std::string novo_uuid_v4() {
+    if (sodium_init() < 0) std::abort();  // no secure random source: nothing sensible to do
+    unsigned char b[16];
+    randombytes_buf(b, sizeof b);
+    b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);  // version 4
+    b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string uuid;
+    uuid.reserve(36);
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) uuid.push_back('-');
+        uuid.push_back(kHex[b[i] >> 4]);
+        uuid.push_back(kHex[b[i] & 0x0F]);
+    }
+    return uuid;
+}
+
+std::string obter_id_local(const std::optional<std::filesystem::path>& pasta) {
+    if (!pasta) return novo_uuid_v4();
+    const auto arquivo = *pasta / kArquivoIdLocal;
+    if (auto conteudo = ler_texto_utf8(arquivo)) {
+        std::string id = ambiente::aparar_unicode(*conteudo);
+        if (!id.empty()) return id;
+    }
+    std::string id = novo_uuid_v4();
+    criar_pasta(*pasta);
+    if (!escrever_atomico(arquivo, id))
+        registrar("[miru][auth] falha ao guardar o id-local; usando um volatil nesta sessao");
+    return id;
 }
 
 }  // namespace miru::auth

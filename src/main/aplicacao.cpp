@@ -12,7 +12,12 @@ namespace miru {
 Aplicacao::Aplicacao(plataforma::Plataforma& plataforma, RuntimeAssincrono& runtime,
                      Embutidos embutidos)
     : plataforma_(plataforma), runtime_(runtime), embutidos_(embutidos),
-      pasta_de_dados_(plataforma.pasta_de_dados(std::string(manifesto::kIdDoApp))) {}
+      pasta_de_dados_(plataforma.pasta_de_dados(std::string(manifesto::kIdDoApp))),
+      casca_(plataforma, pasta_de_dados_, embutidos.scripts),
+      webview_do_login_(plataforma),
+      login_({plataforma, runtime, pasta_de_dados_,
+              [this](const std::string& script) { webview_do_login_.executar_no_login(script); },
+              [this](const std::string& token) { return abrir_casca(token); }}) {}
 
 void Aplicacao::instalar() {
     plataforma_.servir_paginas(
@@ -22,6 +27,7 @@ void Aplicacao::instalar() {
         });
     plataforma_.ao_invocar(
         [this](const plataforma::Invocacao& invocacao) { return comandos_.invocar(invocacao); });
+    casca_.registrar_comandos(comandos_);
 }
 
 Resultado<void> Aplicacao::preparar() {
@@ -30,14 +36,37 @@ Resultado<void> Aplicacao::preparar() {
     } else {
         const std::string base = ambiente::endereco_api();
         if (auto login = janelas::criar_login(plataforma_); !login) return login;
-        (void)base;  // the login window's wiring takes the base address (backend session)
+        // The base address is read once, here, for the life of the process.
+        webview_do_login_.ligar_webview_login(
+            [this, base](const std::string& mensagem) { login_.tratar_mensagem(mensagem, base); });
     }
     if (auto bandeja = bandeja::criar(plataforma_, embutidos_.icones); !bandeja) return bandeja;
     return sucesso();
 }
 
 Resultado<void> Aplicacao::abrir_casca(const std::string& token) {
-    (void)token;  // the backend channel starts here with the token
+    // The account webviews' proxy: browser arguments and, for its challenges, credentials.
+    std::optional<std::string> argumentos;
+    std::optional<plataforma::CredenciaisBasicas> credenciais;
+    if (auto proxy = ambiente::proxy()) {
+        argumentos = casca::argumentos_com_proxy(proxy->servidor);
+        if (proxy->credenciais)
+            credenciais = plataforma::CredenciaisBasicas{proxy->credenciais->usuario, proxy->credenciais->senha};
+    }
+    // The backend channel, started once per process: it is never restarted.
+    if (!canal_) {
+        canal::OperacoesDeRoteamento operacoes;
+        operacoes.no_fio_da_ui = [&p = plataforma_](std::function<void()> tarefa) {
+            return p.no_fio_da_ui(std::move(tarefa));
+        };
+        roteamento_ = std::make_shared<canal::Roteamento>(std::move(operacoes));
+        canal_ = canal::iniciar_canal(
+            runtime_.contexto(),
+            {token, pasta_de_dados_,
+             [rotas = roteamento_](const std::string& texto) { rotas->rotear(texto); }});
+    }
+    casca_.criar_estado(std::move(argumentos), std::move(credenciais), *canal_);
+    roteamento_->ligar(casca_.operacoes_de_roteamento());
     return janelas::criar_casca(plataforma_);
 }
 

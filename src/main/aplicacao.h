@@ -6,16 +6,22 @@
 #include <span>
 #include <string>
 
+#include "auth/login.h"
+#include "canal/canal.h"
+#include "canal/roteamento.h"
+#include "casca/casca.h"
 #include "comum/runtime.h"
 #include "main/arquivos_embutidos.h"
 #include "main/comandos.h"
 #include "plataforma/plataforma.h"
+#include "webview/login.h"
 
 namespace miru {
 
 struct Embutidos {
     std::span<const ArquivoEmbutido> paginas = paginas_do_app();
     std::span<const ArquivoEmbutido> icones = icones_do_app();
+    std::span<const ArquivoEmbutido> scripts = scripts_da_pagina();
 };
 
 class Aplicacao {
@@ -38,6 +44,14 @@ public:
     ComandosDoHost& comandos() { return comandos_; }
     RuntimeAssincrono& runtime() { return runtime_; }
     const std::optional<std::filesystem::path>& pasta_de_dados() const { return pasta_de_dados_; }
+    auth::Login& login() { return login_; }
+    casca::Casca& casca() { return casca_; }
+
+    // The channel's three handles once abrir_casca started it (the shell state copies them into
+    // every account's page-message handler), and the routing of backend commands, whose tab and
+    // webview operations the accounts shell connects with roteamento()->ligar().
+    const std::optional<canal::AlcasDoCanal>& canal() const { return canal_; }
+    const std::shared_ptr<canal::Roteamento>& roteamento() const { return roteamento_; }
 
 private:
     plataforma::Plataforma& plataforma_;
@@ -45,6 +59,11 @@ private:
     Embutidos embutidos_;
     ComandosDoHost comandos_;
     std::optional<std::filesystem::path> pasta_de_dados_;
+    casca::Casca casca_;
+    std::optional<canal::AlcasDoCanal> canal_;
+    std::shared_ptr<canal::Roteamento> roteamento_;
+    webview::WebviewDoLogin webview_do_login_;
+    auth::Login login_;
 };
 
 }  // namespace miru

@@ -176,3 +176,58 @@ class TesteDesktop(unittest.TestCase):
         c = Cliente(self.tela, self.dados, **variaveis)
         self.clientes.append(c)
         return c
+
+
+class Backend:
+    """The local backend simulator on an ephemeral port, with its control endpoint."""
+
+    def __init__(self):
+        import json as _json
+        self._json = _json
+        self.pasta = tempfile.mkdtemp(prefix="miru-backend-")
+        arquivo = os.path.join(self.pasta, "enderecos.env")
+        self.log = open(os.path.join(self.pasta, "backend.log"), "w+")
+        self.processo = subprocess.Popen(
+            [os.path.join(BUILD, "miru-backend-dev"), "--porta", "0", "--enderecos", arquivo],
+            stdout=subprocess.DEVNULL, stderr=self.log)
+        esperar(lambda: os.path.exists(arquivo), 20, o_que="o simulador do backend")
+        self.enderecos = {}
+        with open(arquivo) as f:
+            for linha in f:
+                if "=" in linha and not linha.startswith("#"):
+                    nome, valor = linha.strip().split("=", 1)
+                    self.enderecos[nome] = valor
+
+    def fechar(self):
+        self.processo.terminate()
+        self.processo.wait(10)
+        shutil.rmtree(self.pasta, ignore_errors=True)
+
+    def pedir(self, metodo, caminho, corpo=None):
+        import urllib.request
+        dados = None if corpo is None else self._json.dumps(corpo).encode()
+        pedido = urllib.request.Request(self.enderecos["MIRU_BACKEND_CONTROLE"] + caminho, data=dados,
+                                        method=metodo, headers={"content-type": "application/json"})
+        with urllib.request.urlopen(pedido, timeout=70) as r:
+            texto = r.read().decode()
+            return self._json.loads(texto) if texto else None
+
+    def comando(self, conta, metodo, carga=None):
+        corpo = {"contaId": conta, "metodo": metodo}
+        if carga is not None:
+            corpo["carga"] = carga
+        return self.pedir("POST", "/comandos", corpo)["comandoId"]
+
+    def resposta(self, comando_id, prazo_ms=30000):
+        r = self.pedir("GET", f"/comandos/{comando_id}?esperar={prazo_ms}")
+        if not r.get("respondido"):
+            raise AssertionError(f"sem resposta ao comando {comando_id}: {r}")
+        return r["resultado"]
+
+    def mensagens(self, **filtros):
+        from urllib.parse import urlencode
+        return self.pedir("GET", "/mensagens?" + urlencode(filtros))["itens"]
+
+    def esperar_mensagem(self, condicao, prazo=40.0, o_que="mensagem", **filtros):
+        return esperar(lambda: next((m for m in self.mensagens(**filtros) if condicao(m["mensagem"])), None),
+                       prazo, 0.3, o_que)

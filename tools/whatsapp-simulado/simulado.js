@@ -1207,6 +1207,19 @@
     }
     estadoInicial();
     desenhar();
+    agendarEscaneamento();
+  }
+
+  // `escanearApos=MS`: scan the QR by itself MS milliseconds after load, as if the seller had
+  // pointed the phone at it (for end-to-end runs that cannot click inside the page).
+  function agendarEscaneamento() {
+    var atraso = Number(parametros.escanearApos);
+    if (!isFinite(atraso) || parametros.escanearApos === undefined) return;
+    setTimeout(function () {
+      if (estado.tela !== 'qr' || !estado.qr) return;
+      escanear({ numero: parametros.numero, sincronizar: true });
+      desenhar();
+    }, Math.max(0, atraso));
   }
 
   if (document.readyState === 'complete') instalar();

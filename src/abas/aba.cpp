@@ -1,0 +1,54 @@
+#include "abas/aba.h"
+
+#include <algorithm>
+#include <set>
+
+namespace miru::abas {
+
+std::string_view nome_do_estado(EstadoAba estado) {
+    switch (estado) {
+        case EstadoAba::conectando: return "conectando";
+        case EstadoAba::pedindo_qr: return "pedindo_qr";
+        case EstadoAba::no_ar: return "no_ar";
+        case EstadoAba::caiu: return "caiu";
+    }
+    return "conectando";
+}
+
+std::optional<EstadoAba> estado_do_evento(std::string_view tipo) {
+    if (tipo == "qr") return EstadoAba::pedindo_qr;
+    if (tipo == "autenticada") return EstadoAba::conectando;
+    if (tipo == "pronta") return EstadoAba::no_ar;
+    if (tipo == "logout") return EstadoAba::caiu;
+    return std::nullopt;
+}
+
+nlohmann::json RegistroAbas::lista() const {
+    auto saida = nlohmann::json::array();
+    for (const auto& id : ordem) {
+        auto it = abas.find(id);
+        if (it == abas.end()) continue;
+        saida.push_back({{"contaId", id},
+                         {"apelido", it->second.apelido},
+                         {"estado", nome_do_estado(it->second.estado)},
+                         {"ativa", ativa.has_value() && *ativa == id}});
+    }
+    return saida;
+}
+
+void RegistroAbas::remover(const std::string& conta_id) {
+    abas.erase(conta_id);
+    std::erase(ordem, conta_id);
+    if (ativa == conta_id) {
+        if (ordem.empty()) ativa.reset();
+        else ativa = ordem.front();
+    }
+}
+
+bool RegistroAbas::permutacao_valida(const std::vector<std::string>& nova) const {
+    if (nova.size() != ordem.size()) return false;
+    return std::set<std::string>(nova.begin(), nova.end()) ==
+           std::set<std::string>(ordem.begin(), ordem.end());
+}
+
+}  // namespace miru::abas

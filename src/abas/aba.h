@@ -1,0 +1,45 @@
+#pragma once
+// The tab registry: which accounts are open, in what order, what each is called, its connection
+// state and which one is active. Guarded by EstadoCasca's registry lock; this type itself is
+// plain data.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace miru::abas {
+
+enum class EstadoAba : std::uint8_t { conectando = 0, pedindo_qr = 1, no_ar = 2, caiu = 3 };
+
+std::string_view nome_do_estado(EstadoAba estado);
+
+// The state a page event moves its tab into, if any: qr → pedindo_qr, autenticada → conectando,
+// pronta → no_ar, logout → caiu.
+std::optional<EstadoAba> estado_do_evento(std::string_view tipo);
+
+struct Aba {
+    std::string conta_id;
+    std::string apelido;
+    std::filesystem::path pasta_de_perfil;
+    EstadoAba estado = EstadoAba::conectando;
+};
+
+struct RegistroAbas {
+    std::vector<std::string> ordem;
+    std::optional<std::string> ativa;
+    std::map<std::string, Aba> abas;
+
+    // The tab list the page reads: one record per id of `ordem` that has a tab, in order.
+    nlohmann::json lista() const;
+    // Removes the tab; when it was the active one, the first tab left becomes active.
+    void remover(const std::string& conta_id);
+    // True when `nova` is a permutation of `ordem` (same length, same set of ids).
+    bool permutacao_valida(const std::vector<std::string>& nova) const;
+};
+
+}  // namespace miru::abas

@@ -1,0 +1,78 @@
+#include "auth/endereco.h"
+
+namespace miru::auth {
+
+bool ler_u16(std::string_view texto, std::uint16_t& valor) {
+    if (texto.starts_with('+')) texto.remove_prefix(1);
+    if (texto.empty()) return false;
+    std::uint32_t acumulado = 0;
+    for (char c : texto) {
+        if (c < '0' || c > '9') return false;
+        acumulado = acumulado * 10 + static_cast<std::uint32_t>(c - '0');
+        if (acumulado > 65535) return false;
+    }
+    valor = static_cast<std::uint16_t>(acumulado);
+    return true;
+}
+
+Resultado<EnderecoBackend> analisar_endereco(std::string_view texto) {
+    EnderecoBackend endereco;
+    std::string_view resto;
+    if (texto.starts_with("https://")) {
+        endereco.comTls = true;
+        resto = texto.substr(8);
+    } else if (texto.starts_with("http://")) {
+        endereco.comTls = false;
+        resto = texto.substr(7);
+    } else {
+        return erro("MIRU_CLIENTE_API_URL precisa comecar com http:// ou https://");
+    }
+
+    std::string_view autoridade = resto;
+    if (const auto barra = resto.find('/'); barra != std::string_view::npos) {
+        autoridade = resto.substr(0, barra);
+        endereco.caminho = std::string(resto.substr(barra));
+    }
+
+    // The port is checked before the host: "https://:x" names the port.
+    std::string_view servidor = autoridade;
+    endereco.porta = endereco.comTls ? 443 : 80;
+    if (const auto dois_pontos = autoridade.rfind(':'); dois_pontos != std::string_view::npos) {
+        servidor = autoridade.substr(0, dois_pontos);
+        if (!ler_u16(autoridade.substr(dois_pontos + 1), endereco.porta))
+            return erro("porta invalida na MIRU_CLIENTE_API_URL");
+    }
+    if (servidor.empty()) return erro("host vazio na MIRU_CLIENTE_API_URL");
+    endereco.servidor = std::string(servidor);
+    return endereco;
+}
+
+std::string alvo_da_requisicao(const EnderecoBackend& endereco, std::string_view endpoint) {
+    std::string_view base = endereco.caminho;
+    while (base.ends_with('/')) base.remove_suffix(1);
+    std::string alvo(base);
+    alvo += endpoint;
+    return alvo;
+}
+
+std::string montar_requisicao(const EnderecoBackend& endereco, std::string_view endpoint,
+                              std::string_view corpo_json) {
+    std::string r;
+    r.reserve(160 + endereco.caminho.size() + endereco.servidor.size() + corpo_json.size());
+    r += "POST ";
+    r += alvo_da_requisicao(endereco, endpoint);
+    r += " HTTP/1.1\r\n";
+    r += "Host: ";
+    r += endereco.servidor;  // the host alone, never the port
+    r += "\r\n";
+    r += "Content-Type: application/json\r\n";
+    r += "Content-Length: ";
+    r += std::to_string(corpo_json.size());
+    r += "\r\n";
+    r += "Connection: close\r\n";
+    r += "\r\n";
+    r += corpo_json;
+    return r;
+}
+
+}  // namespace miru::auth

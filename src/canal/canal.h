@@ -1,0 +1,37 @@
+#pragma once
+// The backend channel: one WebSocket connection held open for the life of the process. It
+// reconnects with a back-off of 1, 2, 4, 8, 16, then 30 s; on every connection it first replays
+// each account's last status, then serves the outgoing queue and the backend's messages side by
+// side. It stops for good only when the backend closes with code 1008 (token rejected): the
+// stored token file is deleted and the queue closed.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "canal/estado_do_canal.h"
+#include "comum/asio.h"
+
+namespace miru::canal {
+
+// The wait between connection attempts; the default sleeps on a timer. Tests pass one that
+// records the delay instead of sleeping.
+using Esperar = std::function<asio::awaitable<void>(std::chrono::seconds)>;
+asio::awaitable<void> esperar_no_relogio(std::chrono::seconds atraso);
+
+struct ConfiguracaoDoCanal {
+    std::string token;
+    // The app data folder holding the token file, deleted when the token is rejected.
+    std::optional<std::filesystem::path> pasta_de_dados;
+    // Every text that arrives from the backend, called inline on the channel task before the
+    // next frame is read (rotear_comando through Roteamento::rotear).
+    std::function<void(const std::string&)> ao_receber;
+    Esperar esperar = esperar_no_relogio;
+};
+
+// Reads MIRU_CLIENTE_CANAL_URL, logs "[miru][canal] configurado; conectando ao backend", creates
+// the three handles and starts the channel task on `contexto`. Once per process.
+AlcasDoCanal iniciar_canal(asio::io_context& contexto, ConfiguracaoDoCanal configuracao);
+
+}  // namespace miru::canal

@@ -1,0 +1,62 @@
+#pragma once
+// The accounts shell: the shell state, the tabs' host commands, opening a tab (abrir_aba), the
+// layout of the account webviews over the conversation area, and the tab announcements.
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "canal/roteamento.h"
+#include "casca/estado_casca.h"
+#include "main/arquivos_embutidos.h"
+#include "main/comandos.h"
+#include "plataforma/plataforma.h"
+#include "webview/contas.h"
+
+namespace miru::casca {
+
+inline constexpr const char* kEventoAbas = "abas://atualizadas";
+inline constexpr const char* kErroSemCasca = "casca nao iniciada";
+
+// Browser arguments of the account webviews when a proxy is in use.
+std::string argumentos_com_proxy(const std::string& proxy);
+
+class Casca {
+public:
+    Casca(plataforma::Plataforma& plataforma, std::optional<std::filesystem::path> pasta_de_dados,
+          std::span<const ArquivoEmbutido> scripts);
+
+    // abrir_casca: registers the shell state unless one exists (then the new one is discarded).
+    void criar_estado(std::optional<std::string> argumentos,
+                      std::optional<plataforma::CredenciaisBasicas> credenciais,
+                      canal::AlcasDoCanal canal);
+    std::shared_ptr<EstadoCasca> estado() const;  // any thread; null before abrir_casca
+
+    // UI thread.
+    Resultado<void> abrir_aba(const std::string& conta, const std::optional<std::string>& apelido);
+    // Any other thread (the channel task): runs abrir_aba on the UI thread and waits for it.
+    Resultado<void> abrir_aba_de_outro_fio(const std::string& conta);
+    void aplicar_layout();
+    void anunciar_abas();
+    // A page event of an account moves its tab's state; a change is announced. UI thread.
+    void ao_evento_da_pagina(const std::string& conta, const std::string& texto);
+
+    void registrar_comandos(ComandosDoHost& comandos);
+    // What the channel's routing needs (abrir_aba from its thread, executar_na_conta).
+    canal::OperacoesDeRoteamento operacoes_de_roteamento();
+
+    webview::WebviewsDasContas& webviews() { return webviews_; }
+
+private:
+    Resultado<void> remover(const std::string& conta, bool deslogar);
+
+    plataforma::Plataforma& plataforma_;
+    std::optional<std::filesystem::path> pasta_de_dados_;
+    mutable std::mutex trava_do_estado_;
+    std::shared_ptr<EstadoCasca> estado_;
+    webview::WebviewsDasContas webviews_;
+};
+
+}  // namespace miru::casca

@@ -1,0 +1,359 @@
+#include "casca/casca.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+
+#include "apoio/apoio.h"
+#include "apoio/captura_de_log.h"
+#include "apoio/tabela.h"
+#include "canal/fila_de_saida.h"
+#include "casca/pasta_da_conta.h"
+#include "plataforma/simulada/simulada.h"
+
+namespace miru::casca {
+namespace {
+
+using plataforma::PlataformaSimulada;
+using plataforma::Retangulo;
+
+const teste::Tabela& scripts() {
+    static const teste::Tabela t({{"/ponte.js", "PONTE"},
+                                  {"/wa-js.js", "WAJS"},
+                                  {"/despachante.js", "DESPACHANTE"},
+                                  {"/ligar-eventos.js", "EVENTOS"}});
+    return t;
+}
+
+class CascaTeste : public ::testing::Test {
+protected:
+    CascaTeste() {
+        ambiente.definir("MIRU_CLIENTE_URL", "http://localhost:9/wa/");
+        EXPECT_TRUE(plataforma.criar_janela({"casca", "MIRU", 1280, 800, 1024, 640}).ok());
+        casca.registrar_comandos(comandos);
+    }
+
+    void abrir_casca(std::optional<plataforma::CredenciaisBasicas> credenciais = std::nullopt) {
+        casca.criar_estado(std::nullopt, std::move(credenciais), alcas);
+    }
+    Resultado<json> comando(const std::string& nome, json args = json::object()) {
+        return comandos.invocar({nome, std::move(args), "casca", "miru://app"});
+    }
+    json lista() { return *comando("abas_listar"); }
+    std::vector<std::string> ids() {
+        std::vector<std::string> saida;
+        for (const auto& aba : lista()) saida.push_back(aba["contaId"]);
+        return saida;
+    }
+    std::optional<std::string> ativa() {
+        for (const auto& aba : lista())
+            if (aba["ativa"]) return aba["contaId"].get<std::string>();
+        return std::nullopt;
+    }
+    void abrir(std::initializer_list<const char*> contas) {
+        for (const char* conta : contas) ASSERT_TRUE(casca.abrir_aba(conta, std::nullopt).ok()) << conta;
+        plataforma.executar_fila();
+    }
+    std::size_t anuncios() {
+        std::size_t n = 0;
+        for (const auto& e : plataforma.eventos) n += e.nome == "abas://atualizadas";
+        return n;
+    }
+    const json& ultimo_anuncio() {
+        for (auto it = plataforma.eventos.rbegin(); it != plataforma.eventos.rend(); ++it)
+            if (it->nome == "abas://atualizadas") return it->carga;
+        throw std::logic_error("nenhum anuncio");
+    }
+    std::vector<std::string> fila() {
+        std::vector<std::string> textos;
+        while (auto t = alcas.fila_de_saida->tirar()) textos.push_back(*t);
+        return textos;
+    }
+
+    teste::Ambiente ambiente;
+    teste::PastaTemporaria dados;
+    PlataformaSimulada plataforma;
+    ComandosDoHost comandos;
+    canal::AlcasDoCanal alcas = canal::AlcasDoCanal::criar();
+    Casca casca{plataforma, dados.caminho(), scripts().span()};
+};
+
+TEST_F(CascaTeste, ComandosAntesDaCasca) {
+    const std::pair<const char*, json> casos[] = {
+        {"abas_listar", json::object()},
+        {"aba_ativar", {{"contaId", "a"}}},
+        {"aba_apelidar", {{"contaId", "a"}, {"apelido", "x"}}},
+        {"aba_reordenar", {{"ordem", json::array()}}},
+        {"casca_definir_area_conversa", {{"x", 0}, {"y", 0}, {"largura", 0}, {"altura", 0}}},
+    };
+    for (const auto& [nome, args] : casos) {
+        auto r = comando(nome, args);
+        ASSERT_FALSE(r.ok()) << nome;
+        EXPECT_EQ(r.erro(), "casca nao iniciada") << nome;
+    }
+    EXPECT_TRUE(comando("aba_remover", {{"contaId", "a"}, {"deslogar", false}}).ok());
+    EXPECT_TRUE(casca.abrir_aba("a", std::nullopt).ok());  // nothing happens
+    EXPECT_FALSE(plataforma.webview("a"));
+}
+
+TEST_F(CascaTeste, ArgumentosAusentesOuDeTipoErradoSaoRecusados) {
+    abrir_casca();
+    const std::pair<const char*, json> casos[] = {
+        {"aba_ativar", json::object()},
+        {"aba_ativar", {{"contaId", 5}}},
+        {"aba_remover", {{"contaId", "a"}}},
+        {"aba_remover", {{"contaId", "a"}, {"deslogar", "sim"}}},
+        {"aba_apelidar", {{"contaId", "a"}}},
+        {"aba_reordenar", {{"ordem", "a"}}},
+        {"aba_reordenar", {{"ordem", {"a", 1}}}},
+        {"casca_definir_area_conversa", {{"x", 0}, {"y", "0"}, {"largura", 0}, {"altura", 0}}},
+    };
+    for (const auto& [nome, args] : casos) EXPECT_FALSE(comando(nome, args).ok()) << nome << " " << args;
+    EXPECT_EQ(anuncios(), 0u);
+}
+
+TEST_F(CascaTeste, AbrirCriaWebviewComPerfilProprioEAtiva) {
+    abrir_casca();
+    ASSERT_TRUE(casca.abrir_aba("5511 9", std::string("Loja")).ok());
+    auto wv = plataforma.webview_simulada("5511 9");
+    ASSERT_TRUE(wv);
+    EXPECT_EQ(wv->opcoes().url, "http://localhost:9/wa/");
+    EXPECT_EQ(wv->opcoes().pasta_de_perfil, dados.caminho() / "sessoes" / "5511_9");
+    EXPECT_EQ(wv->opcoes().retangulo, (Retangulo{240, 48, 1040, 752}));
+    EXPECT_FALSE(wv->opcoes().segue_a_janela);
+    EXPECT_EQ(lista(), json::parse(R"([{"contaId":"5511 9","apelido":"Loja","estado":"conectando","ativa":true}])"));
+    EXPECT_EQ(ultimo_anuncio(), lista());
+
+    // Opening it again only activates it: no second webview, the nickname kept.
+    ASSERT_TRUE(casca.abrir_aba("b", std::nullopt).ok());
+    const auto criadas = std::count(plataforma.chamadas.begin(), plataforma.chamadas.end(), "criar_webview 5511 9");
+    ASSERT_TRUE(casca.abrir_aba("5511 9", std::string("Outro")).ok());
+    EXPECT_EQ(std::count(plataforma.chamadas.begin(), plataforma.chamadas.end(), "criar_webview 5511 9"), criadas);
+    EXPECT_EQ(lista()[0]["apelido"], "Loja");
+    EXPECT_EQ(ativa(), "5511 9");
+}
+
+TEST_F(CascaTeste, AdicionarUsaUmUuidComoIdEApelido) {
+    abrir_casca();
+    ASSERT_TRUE(comando("aba_adicionar").ok());
+    ASSERT_TRUE(comando("aba_adicionar").ok());
+    auto l = lista();
+    ASSERT_EQ(l.size(), 2u);
+    const std::regex uuid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    for (const auto& aba : l) {
+        EXPECT_TRUE(std::regex_match(aba["contaId"].get<std::string>(), uuid)) << aba;
+        EXPECT_EQ(aba["apelido"], aba["contaId"]);
+    }
+    EXPECT_NE(l[0]["contaId"], l[1]["contaId"]);
+    EXPECT_EQ(ativa(), l[1]["contaId"].get<std::string>());  // the new tab is the active one
+}
+
+TEST_F(CascaTeste, RemoverAAtivaAtivaAPrimeira) {
+    abrir_casca();
+    abrir({"a", "b", "x"});
+    ASSERT_TRUE(comando("aba_ativar", {{"contaId", "b"}}).ok());
+    ASSERT_TRUE(comando("aba_remover", {{"contaId", "b"}, {"deslogar", false}}).ok());
+    EXPECT_EQ(ids(), (std::vector<std::string>{"a", "x"}));
+    EXPECT_EQ(ativa(), "a");  // the first tab, not a neighbour
+    EXPECT_FALSE(plataforma.webview("b"));
+    EXPECT_EQ(ultimo_anuncio(), lista());
+
+    ASSERT_TRUE(comando("aba_remover", {{"contaId", "a"}, {"deslogar", false}}).ok());
+    ASSERT_TRUE(comando("aba_remover", {{"contaId", "x"}, {"deslogar", false}}).ok());
+    EXPECT_EQ(ativa(), std::nullopt);
+    EXPECT_EQ(ultimo_anuncio(), json::array());
+}
+
+TEST_F(CascaTeste, RemoverComDeslogarApagaOPerfil) {
+    abrir_casca();
+    abrir({"a.b"});
+    const auto pasta = dados.caminho() / "sessoes" / "a_b";
+    teste::escrever(pasta / "dados" / "cookies.sqlite", "x");
+    teste::CapturaDeLog log;
+    ASSERT_TRUE(comando("aba_remover", {{"contaId", "a.b"}, {"deslogar", true}}).ok());
+    EXPECT_FALSE(std::filesystem::exists(pasta));
+
+    // An id that is not open: still succeeds, the attempt is logged, the same list announced.
+    const auto antes = anuncios();
+    ASSERT_TRUE(comando("aba_remover", {{"contaId", "nunca"}, {"deslogar", true}}).ok());
+    EXPECT_EQ(anuncios(), antes + 1);
+    EXPECT_EQ(log.comecando_com("[miru][casca] nao apaguei a pasta de " +
+                                (dados.caminho() / "sessoes" / "nunca").string() + ": ").size(), 1u);
+}
+
+TEST_F(CascaTeste, Reordenar) {
+    abrir_casca();
+    abrir({"a", "b"});
+    struct Caso {
+        std::vector<std::string> ordem;
+        bool valida;
+    };
+    const Caso casos[] = {
+        {{"a", "a", "b"}, false},
+        {{"b", "c"}, false},
+        {{"a"}, false},
+        {{"a", "b"}, true},
+        {{"b", "a"}, true},
+    };
+    for (const auto& caso : casos) {
+        const auto antes = ids();
+        const auto anuncios_antes = anuncios();
+        auto r = comando("aba_reordenar", {{"ordem", caso.ordem}});
+        EXPECT_EQ(r.ok(), caso.valida);
+        if (caso.valida) {
+            EXPECT_EQ(ids(), caso.ordem);
+            EXPECT_EQ(anuncios(), anuncios_antes + 1);
+        } else {
+            EXPECT_EQ(r.erro(), "ordem invalida (nao e uma permutacao das abas abertas)");
+            EXPECT_EQ(ids(), antes);
+            EXPECT_EQ(anuncios(), anuncios_antes);
+        }
+    }
+    EXPECT_EQ(ativa(), "b");  // order never changes the active tab
+}
+
+TEST_F(CascaTeste, ApelidarEAtivar) {
+    abrir_casca();
+    abrir({"a"});
+    for (const std::string apelido : {"  Loja  ", "", "\u00c1gua"}) {
+        ASSERT_TRUE(comando("aba_apelidar", {{"contaId", "a"}, {"apelido", apelido}}).ok());
+        EXPECT_EQ(lista()[0]["apelido"], apelido);  // stored exactly as given
+    }
+    auto antes = anuncios();
+    ASSERT_TRUE(comando("aba_apelidar", {{"contaId", "fora"}, {"apelido", "x"}}).ok());
+    EXPECT_EQ(anuncios(), antes + 1);
+
+    antes = anuncios();
+    auto r = comando("aba_ativar", {{"contaId", "fora"}});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.erro(), "numero nao esta aberto");
+    EXPECT_EQ(anuncios(), antes);
+}
+
+TEST_F(CascaTeste, LayoutMostraSoAAtivaNaArea) {
+    abrir_casca();
+    abrir({"a", "b"});
+    ASSERT_TRUE(comando("casca_definir_area_conversa", {{"x", 60}, {"y", 90.5}, {"largura", 900}, {"altura", 700}}).ok());
+    ASSERT_TRUE(comando("aba_ativar", {{"contaId", "a"}}).ok());
+    auto a = plataforma.webview_simulada("a");
+    auto b = plataforma.webview_simulada("b");
+    EXPECT_TRUE(a->visivel());
+    EXPECT_FALSE(b->visivel());
+    EXPECT_EQ(a->retangulo(), (Retangulo{60, 90.5, 900, 700}));
+    EXPECT_GT(a->focos(), 0);
+
+    ASSERT_TRUE(comando("casca_definir_area_conversa", {{"x", 0}, {"y", 0}, {"largura", 0}, {"altura", 0}}).ok());
+    EXPECT_EQ(a->retangulo(), (Retangulo{0, 0, 0, 0}));
+    ASSERT_TRUE(comando("casca_definir_area_conversa", {{"x", -5}, {"y", 0}, {"largura", 10}, {"altura", 10}}).ok());
+    EXPECT_EQ(a->retangulo(), (Retangulo{-5, 0, 10, 10}));  // stored as given, no clamping
+}
+
+TEST_F(CascaTeste, SemJanelaDaCascaOuUrlInvalida) {
+    abrir_casca();
+    plataforma.fechar_janela_pelo_usuario("casca");
+    {
+        teste::CapturaDeLog log;
+        EXPECT_TRUE(casca.abrir_aba("a", std::nullopt).ok());
+        EXPECT_TRUE(log.tem("[miru][casca] casca ainda nao aberta; aba a nao criada"));
+        EXPECT_EQ(lista(), json::array());
+    }
+    ASSERT_TRUE(plataforma.criar_janela({"casca", "MIRU", 1280, 800, 1024, 640}).ok());
+    ambiente.definir("MIRU_CLIENTE_URL", "https://");
+    auto r = casca.abrir_aba("a", std::nullopt);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.erro(), "URL do WhatsApp Web invalida");
+    EXPECT_FALSE(plataforma.webview("a"));
+
+    plataforma.falha_ao_criar_webview = "sem memoria";
+    ambiente.remover("MIRU_CLIENTE_URL");
+    r = casca.abrir_aba("a", std::nullopt);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.erro(), "sem memoria");
+    EXPECT_EQ(lista(), json::array());
+}
+
+TEST(PastaDaConta, NomesDasPastas) {
+    const std::pair<std::string, std::string> casos[] = {
+        {"a.b", "a_b"}, {"a b", "a_b"}, {"a_b", "a_b"}, {"", "sem-id"},
+        {"5511-9", "5511-9"}, {"\u00e7a", "_a"}, {"../x", "___x"}, {"A/Z", "A_Z"},
+    };
+    for (const auto& [conta, nome] : casos) EXPECT_EQ(nome_da_pasta(conta), nome) << conta;
+    EXPECT_EQ(pasta_da_conta(std::nullopt, "/tmp/t", "a"), std::filesystem::path("/tmp/t/sessoes/a"));
+    EXPECT_EQ(pasta_da_conta(std::filesystem::path("/d"), "/tmp/t", "a"), std::filesystem::path("/d/sessoes/a"));
+}
+
+TEST_F(CascaTeste, LigacaoDaWebviewDaConta) {
+    abrir_casca();
+    ASSERT_TRUE(casca.abrir_aba("a", std::nullopt).ok());
+    auto wv = plataforma.webview_simulada("a");
+    EXPECT_TRUE(wv->scripts_de_inicio().empty());  // the wiring runs later, on the UI queue
+    plataforma.executar_fila();
+    ASSERT_EQ(wv->scripts_de_inicio().size(), 1u);
+    EXPECT_EQ(wv->scripts_de_inicio()[0],
+              "PONTE\nif (window.top === window) {\nWAJS\n}\nDESPACHANTE\nEVENTOS\n");
+
+    // Events reach the channel, move the tab's state (announced once per change) and are
+    // broadcast to the app pages; a command reply is queued but never broadcast.
+    const auto antes = anuncios();
+    wv->postar(R"({"tipo":"qr","dados":{"codigo":"2@abc"}})");
+    wv->postar(R"({"tipo":"qr","dados":{"codigo":"2@def"}})");
+    EXPECT_EQ(lista()[0]["estado"], "pedindo_qr");
+    EXPECT_EQ(anuncios(), antes + 1);
+    wv->postar(R"({"tipo":"pronta","dados":{"eu":"5511"}})");
+    EXPECT_EQ(lista()[0]["estado"], "no_ar");
+    wv->postar(R"({"tipo":"logout","dados":{}})");
+    EXPECT_EQ(lista()[0]["estado"], "caiu");
+    wv->postar(R"({"tipo":"miru:canal-resposta","dados":{"id":"c1","resultado":{"ok":true}}})");
+    wv->postar("nao e json");
+
+    std::vector<std::string> difundidas;
+    for (const auto& e : plataforma.eventos)
+        if (e.nome == "miru://whatsapp") difundidas.push_back(e.carga.get<std::string>());
+    ASSERT_EQ(difundidas.size(), 5u);
+    EXPECT_EQ(difundidas.back(), "nao e json");
+    const auto textos = fila();
+    EXPECT_NE(std::find(textos.begin(), textos.end(),
+                        R"({"comandoId":"c1","resultado":{"ok":true},"tipo":"resposta"})"),
+              textos.end());
+}
+
+TEST_F(CascaTeste, CredenciaisSoParaOProxy) {
+    abrir_casca(plataforma::CredenciaisBasicas{"u", ""});
+    abrir({"a"});
+    auto wv = plataforma.webview_simulada("a");
+    auto proxy = wv->pedir_autenticacao({"proxy.local", true});
+    ASSERT_TRUE(proxy);
+    EXPECT_EQ(proxy->usuario, "u");
+    EXPECT_EQ(proxy->senha, "");
+    EXPECT_FALSE(wv->pedir_autenticacao({"site.exemplo", false}));
+}
+
+TEST_F(CascaTeste, ScriptParaContaRemovida) {
+    abrir_casca();
+    abrir({"a"});
+    casca.webviews().executar("a", "1");
+    EXPECT_EQ(plataforma.webview_simulada("a")->scripts_executados().size(), 1u);
+    ASSERT_TRUE(comando("aba_remover", {{"contaId", "a"}, {"deslogar", false}}).ok());
+    plataforma.executar_fila();
+    teste::CapturaDeLog log;
+    casca.webviews().executar("a", "2");
+    EXPECT_TRUE(log.tem("[miru] ExecuteScript sem webview da conta a; chamada ignorada"));
+}
+
+TEST_F(CascaTeste, AbrirDeOutroFioRodaNoFioDaUi) {
+    abrir_casca();
+    Resultado<void> resultado = erro("nao rodou");
+    std::thread canal([&] { resultado = casca.abrir_aba_de_outro_fio("b"); });
+    while (!plataforma.webview("b")) plataforma.executar_fila();
+    canal.join();
+    EXPECT_TRUE(resultado.ok());
+    EXPECT_EQ(ids(), (std::vector<std::string>{"b"}));
+
+    plataforma.encerrar_fila();
+    auto r = casca.abrir_aba_de_outro_fio("c");
+    EXPECT_FALSE(r.ok());
+}
+
+}  // namespace
+}  // namespace miru::casca
