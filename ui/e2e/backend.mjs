@@ -12,6 +12,9 @@ export function comSessao(eu = EU) {
     if (pedido.caminho === "/v1/me") return { json: eu };
     if (pedido.caminho === "/v1/me/tema") return { status: 204 };
     if (pedido.caminho === "/v1/auth/recuperar") return { json: { ligada: true } };
+    // A quiet home: nobody waiting and no notices.
+    if (pedido.caminho === "/v1/inicio") return { json: { visao: "meu_dia", numeros: [], esperando: [], semLeitura: [] } };
+    if (pedido.caminho === "/v1/avisos-operacao") return { json: { itens: [] } };
     return undefined;
   };
 }

@@ -38,7 +38,8 @@ function lerCorpo(pedido) {
 }
 
 /**
- * api(pedido) returns { status, json?, texto?, cabecalhos?, atrasoMs? } or undefined (404 JSON).
+ * api(pedido) returns { status, json?, texto?, cabecalhos?, atrasoMs? } or undefined (404 JSON);
+ * `pedido` carries metodo, caminho, consulta (the search parameters), cabecalhos and corpo.
  * `pedidos` records every API call for the test to inspect.
  */
 export async function iniciarServidor(api = () => undefined) {
@@ -48,7 +49,7 @@ export async function iniciarServidor(api = () => undefined) {
     const url = new URL(req.url, "http://x");
     if (url.pathname.startsWith("/v1/")) {
       const corpo = await lerCorpo(req);
-      const pedido = { metodo: req.method, caminho: url.pathname, cabecalhos: req.headers, corpo };
+      const pedido = { metodo: req.method, caminho: url.pathname, consulta: url.searchParams, cabecalhos: req.headers, corpo };
       pedidos.push(pedido);
       const resposta = (await api(pedido)) ?? { status: 404, json: { codigo: "NAO_ENCONTRADO" } };
       if (resposta.atrasoMs) await new Promise((r) => setTimeout(r, resposta.atrasoMs));

@@ -4,6 +4,7 @@ import type { ClienteApi } from "./api/ClienteApi";
 import { ContextoAmbiente, type Ambiente } from "./plataforma/ambiente";
 import { Raiz } from "./raiz/Raiz";
 import { ProvedorSessao } from "./sessao/ProvedorSessao";
+import { ProvedorVerComo } from "./ver-como/ProvedorVerComo";
 
 interface Props {
   cache: QueryClient;
@@ -17,7 +18,9 @@ export function Aplicacao({ cache, cliente, ambiente }: Props) {
       <QueryClientProvider client={cache}>
         <HashRouter>
           <ProvedorSessao cliente={cliente}>
-            <Raiz />
+            <ProvedorVerComo>
+              <Raiz />
+            </ProvedorVerComo>
           </ProvedorSessao>
         </HashRouter>
       </QueryClientProvider>

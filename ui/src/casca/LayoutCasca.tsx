@@ -5,6 +5,7 @@ import { BarraAbas } from "../abas/BarraAbas";
 import { useAbas } from "../abas/useAbas";
 import { useRelatoArea } from "../abas/useRelatoArea";
 import { useAmbiente } from "../plataforma/ambiente";
+import { FaixaVerComo } from "../ver-como/FaixaVerComo";
 import { MenuLateral } from "./MenuLateral";
 import { Rotas } from "./Rotas";
 import "./casca.css";
@@ -22,6 +23,7 @@ export function LayoutCasca() {
     <div className="casca">
       <MenuLateral />
       <div className="casca-direita">
+        <FaixaVerComo />
         <BarraAbas
           abas={abas.abas}
           emConversa={emConversa}

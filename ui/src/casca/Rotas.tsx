@@ -3,7 +3,10 @@ import { Route, Routes } from "react-router";
 import { useSessao } from "../sessao/contexto";
 import { AcessoNegado } from "../telas/AcessoNegado";
 import { NaoEncontrada } from "../telas/NaoEncontrada";
-import { TelaBlacklist, TelaEquipes, TelaInicio, TelaUsuarios } from "./telasDoMenu";
+import { TelaInicio } from "../inicio/TelaInicio";
+import { TelaBlacklist } from "../blacklist/TelaBlacklist";
+import { TelaEquipes } from "../equipes/TelaEquipes";
+import { TelaUsuarios } from "../usuarios/TelaUsuarios";
 
 interface RotaProtegida {
   caminho: string;

@@ -27,12 +27,14 @@ export function DialogoConfirmacao({
 }: Props) {
   const idTitulo = useId();
   const cancelarRef = useRef<HTMLButtonElement>(null);
+  const painelRef = useRef<HTMLDivElement>(null);
   useEffect(() => {
-    cancelarRef.current?.focus();
+    // A field of the body that asked for the focus keeps it; otherwise the safe answer gets it.
+    if (!painelRef.current?.contains(document.activeElement)) cancelarRef.current?.focus();
   }, []);
   return createPortal(
     <div className="veu">
-      <div role="dialog" aria-modal="true" aria-labelledby={idTitulo} className="dialogo">
+      <div ref={painelRef} role="dialog" aria-modal="true" aria-labelledby={idTitulo} className="dialogo">
         <h2 id={idTitulo}>{titulo}</h2>
         {children}
         <div className="dialogo-acoes">

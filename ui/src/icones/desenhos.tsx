@@ -101,6 +101,27 @@ export const desenhos = {
     </>
   ),
   mais: <path d="M8 3v10M3 8h10" />,
+  pessoa: (
+    <>
+      <circle cx="8" cy="5.5" r="2.8" />
+      <path d="M2.8 14c.5-2.8 2.6-4.6 5.2-4.6s4.7 1.8 5.2 4.6" />
+    </>
+  ),
+  lixeira: (
+    <>
+      <path d="M2.5 4.5h11M6.5 4.5V3a1 1 0 0 1 1-1h1a1 1 0 0 1 1 1v1.5" />
+      <path d="M3.8 4.5 4.5 13a1.2 1.2 0 0 0 1.2 1.1h4.6A1.2 1.2 0 0 0 11.5 13l.7-8.5M6.8 7v4.5M9.2 7v4.5" />
+    </>
+  ),
+  seta: <path d="M3 8h10M9 4l4 4-4 4" />,
+  "seta-cima": <path d="M8 13V3M4 7l4-4 4 4" />,
+  "seta-baixo": <path d="M8 3v10M4 9l4 4 4-4" />,
+  olho: (
+    <>
+      <path d="M1.5 8S4 3.5 8 3.5 14.5 8 14.5 8 12 12.5 8 12.5 1.5 8 1.5 8z" />
+      <circle cx="8" cy="8" r="2" />
+    </>
+  ),
 } satisfies Record<string, ReactElement>;
 
 export type NomeIcone = keyof typeof desenhos;

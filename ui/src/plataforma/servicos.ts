@@ -37,4 +37,14 @@ export function baixar(nome: string, blob: Blob): void {
   URL.revokeObjectURL(endereco);
 }
 
-export const plataforma = { escolherArquivo, baixar };
+/** Reads a chosen file as text (UTF-8). */
+export function lerTexto(arquivo: Blob): Promise<string> {
+  return new Promise((resolver, rejeitar) => {
+    const leitor = new FileReader();
+    leitor.onload = () => resolver(String(leitor.result ?? ""));
+    leitor.onerror = () => rejeitar(leitor.error ?? new Error("leitura do arquivo falhou"));
+    leitor.readAsText(arquivo);
+  });
+}
+
+export const plataforma = { escolherArquivo, baixar, lerTexto };

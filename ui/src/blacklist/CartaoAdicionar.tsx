@@ -1,0 +1,84 @@
+import { useId, useState, type FormEvent } from "react";
+import { plataforma } from "../plataforma/servicos";
+import { useSessao } from "../sessao/contexto";
+import { dividirNumeros, LIMITE_DO_ARQUIVO } from "./numeros";
+import type { RespostaAdicao } from "./tipos";
+
+interface Props {
+  aoAdicionar: (resposta: RespostaAdicao) => void;
+  aoAvisar: (texto: string) => void;
+  aoFalhar: (erro: unknown) => void;
+}
+
+export function CartaoAdicionar({ aoAdicionar, aoAvisar, aoFalhar }: Props) {
+  const { cliente } = useSessao();
+  const [texto, setTexto] = useState("");
+  const [enviando, setEnviando] = useState(false);
+  const id = useId();
+
+  async function enviar(numeros: string[]) {
+    setEnviando(true);
+    try {
+      aoAdicionar(await cliente.post<RespostaAdicao>("/v1/optout", { numeros, motivo: "manual" }));
+    } catch (erro) {
+      aoFalhar(erro);
+    } finally {
+      setEnviando(false);
+    }
+  }
+
+  function adicionarDigitados(evento: FormEvent) {
+    evento.preventDefault();
+    const numeros = dividirNumeros(texto);
+    if (numeros.length > 0) void enviar(numeros);
+  }
+
+  async function importar() {
+    const arquivo = await plataforma.escolherArquivo(".csv,.txt");
+    if (!arquivo) return;
+    let texto: string;
+    try {
+      texto = await plataforma.lerTexto(arquivo.conteudo);
+    } catch (erro) {
+      aoFalhar(erro);
+      return;
+    }
+    const numeros = dividirNumeros(texto).slice(0, LIMITE_DO_ARQUIVO);
+    if (numeros.length === 0) {
+      aoAvisar("O arquivo não tinha nenhum número.");
+      return;
+    }
+    await enviar(numeros);
+  }
+
+  return (
+    <section className="cartao" aria-labelledby="titulo-adicionar">
+      <h2 id="titulo-adicionar">Adicionar à blacklist</h2>
+      <form onSubmit={adicionarDigitados}>
+        <div className="campo">
+          <label htmlFor={`${id}-numeros`} className="rotulo-campo">
+            Números
+          </label>
+          <p id={`${id}-dica`} className="fraco campo-dica-acima">
+            Um por linha (ou separados por vírgula).
+          </p>
+          <textarea
+            id={`${id}-numeros`}
+            aria-describedby={`${id}-dica`}
+            value={texto}
+            onChange={(e) => setTexto(e.target.value)}
+            required
+          />
+        </div>
+        <div className="linha-botoes">
+          <button type="submit" className="botao-principal" disabled={enviando}>
+            Adicionar
+          </button>
+          <button type="button" disabled={enviando} onClick={() => void importar()}>
+            Importar de um arquivo
+          </button>
+        </div>
+      </form>
+    </section>
+  );
+}

@@ -1,0 +1,45 @@
+import { useId, useState, type FormEvent } from "react";
+import { LIMITE_NOME_EQUIPE } from "./tipos";
+
+interface Props {
+  aoCriar: (nome: string) => Promise<void>;
+}
+
+export function FormNovaEquipe({ aoCriar }: Props) {
+  const [nome, setNome] = useState("");
+  const [enviando, setEnviando] = useState(false);
+  const id = useId();
+  async function criar(evento: FormEvent) {
+    evento.preventDefault();
+    setEnviando(true);
+    try {
+      if (nome.trim() !== "") await aoCriar(nome.trim());
+    } finally {
+      setEnviando(false);
+    }
+  }
+  return (
+    <form className="form-nova-equipe" onSubmit={(e) => void criar(e)}>
+      <div className="campo">
+        <label htmlFor={id} className="rotulo-campo">
+          Nome da equipe
+        </label>
+        <input
+          id={id}
+          value={nome}
+          onChange={(e) => setNome(e.target.value)}
+          required
+          maxLength={LIMITE_NOME_EQUIPE}
+          autoFocus
+          aria-describedby={`${id}-dica`}
+        />
+        <p id={`${id}-dica`} className="fraco campo-dica">
+          Como a equipe é chamada no dia a dia: Norte, Sul, Varejo.
+        </p>
+      </div>
+      <button type="submit" className="botao-principal" disabled={enviando}>
+        Criar
+      </button>
+    </form>
+  );
+}

@@ -1,0 +1,22 @@
+import { useQuery } from "@tanstack/react-query";
+import { chaves } from "../consultas/chaves";
+import { Carregando } from "../erros/Carregando";
+import { VisaoEmpresa } from "../painel/VisaoEmpresa";
+import { useSessao } from "../sessao/contexto";
+import type { RespostaInicio } from "./tipos";
+import { VisaoPessoal } from "./VisaoPessoal";
+import "./inicio.css";
+
+/** The backend chooses the view; a home that cannot be read falls back to the company's. */
+export function TelaInicio() {
+  const { cliente } = useSessao();
+  const inicio = useQuery({
+    queryKey: chaves.inicio(),
+    queryFn: () => cliente.get<RespostaInicio>("/v1/inicio"),
+    refetchInterval: 30_000,
+    retry: false,
+  });
+  if (inicio.isPending) return <Carregando o="o início" />;
+  if (inicio.isError || !inicio.data || inicio.data.visao === "geral") return <VisaoEmpresa />;
+  return <VisaoPessoal inicio={inicio.data} />;
+}

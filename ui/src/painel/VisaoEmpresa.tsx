@@ -1,0 +1,146 @@
+import { useState } from "react";
+import { Link } from "react-router";
+import { CaixaErro } from "../erros/CaixaErro";
+import { Carregando } from "../erros/Carregando";
+import { numero, SEM_VALOR, taxa } from "../formato/formato";
+import { AvisosOperacao } from "../inicio/AvisosOperacao";
+import { useSessao } from "../sessao/contexto";
+import { CartaoMetrica } from "./CartaoMetrica";
+import { useContas, useResumo, useSerie } from "./consultas";
+import { totais, variacao } from "./figuras";
+import { GraficoEnvios } from "./GraficoEnvios";
+import { PrimeirosPassos } from "./PrimeirosPassos";
+import { TabelaDesempenho, TabelaDiaADia } from "./Tabelas";
+import "./painel.css";
+
+/** The company's home: first steps, disconnected numbers and the last 30 days in figures. */
+export function VisaoEmpresa() {
+  const { eu, pode } = useSessao();
+  const comMetricas = pode("metricas:ler");
+  const [numeroEscolhido, setNumeroEscolhido] = useState<string | null>(null);
+  const contas = useContas();
+  const resumo = useResumo(comMetricas);
+  const serie = useSerie(numeroEscolhido, comMetricas);
+
+  const numeros = contas.data ?? [];
+  const resumoPendente = comMetricas && resumo.isPending;
+  // A failed summary counts as zero, as the cards show it.
+  const soma = totais(resumo.data ?? []);
+  const vazia =
+    contas.isSuccess && !resumoPendente && numeros.length === 0 && soma.enviadas === 0 && soma.respostas === 0;
+  const comFiguras = comMetricas && !vazia;
+  const dias = serie.data ?? [];
+  const mudanca = (campo: Parameters<typeof variacao>[1]) => (serie.isSuccess ? variacao(dias, campo) : null);
+  const total = (valor: number) => (resumoPendente ? SEM_VALOR : numero(valor));
+  const conectados = numeros.filter((n) => n.statusSessao === "ATIVA").length;
+  const desconectados = numeros.filter((n) => n.statusSessao === "DESCONECTADA");
+
+  return (
+    <div className="visao-empresa">
+      <header className="cabeca-tela">
+        <h1>Olá, {eu?.cliente?.nome?.trim() || "bem-vindo"}</h1>
+        {comFiguras ? (
+          <span className="fraco">últimos 30 dias</span>
+        ) : (
+          contas.isSuccess &&
+          numeros.length === 0 &&
+          pode("contas:conectar") && (
+            <Link to="/contas" className="botao botao-principal">
+              Conectar número
+            </Link>
+          )
+        )}
+      </header>
+      <AvisosOperacao />
+      {vazia && <PrimeirosPassos />}
+      {desconectados.map((conta) => (
+        <p key={conta.id} className="aviso aviso-erro aviso-desconectado">
+          O número <Link to={`/contas/${encodeURIComponent(conta.id)}`}>{conta.rotulo}</Link> está desconectado.
+          Enquanto isso, nada entra nem sai por ele.
+        </p>
+      ))}
+      {comFiguras && (
+        <>
+          <div className="metricas-grade">
+            <CartaoMetrica titulo="Mensagens enviadas" icone="enviadas" valor={total(soma.enviadas)} variacao={mudanca("enviadas")} />
+            <CartaoMetrica
+              titulo="Respostas recebidas"
+              icone="mensagens"
+              valor={total(soma.respostas)}
+              variacao={mudanca("respostas")}
+              detalhe={
+                resumoPendente
+                  ? undefined
+                  : soma.enviadas === 0
+                    ? "sem envios ainda"
+                    : `${taxa(soma.respostas / soma.enviadas)} de quem recebeu respondeu`
+              }
+            />
+            <CartaoMetrica
+              titulo="Números conectados"
+              icone="no-ar"
+              valor={contas.isPending ? SEM_VALOR : `${numero(conectados)} de ${numero(numeros.length)}`}
+              detalhe={<Link to="/contas">ver números</Link>}
+            />
+            <CartaoMetrica
+              titulo="Descadastros"
+              icone="blacklist"
+              valor={total(soma.optouts)}
+              variacao={mudanca("optouts")}
+              bom="desce"
+              detalhe={resumoPendente ? undefined : soma.optouts === 0 ? "ninguém pediu para sair" : "pediram para não receber"}
+            />
+          </div>
+          <div className="painel-meio">
+            <section className="cartao cartao-grafico" aria-labelledby="titulo-grafico">
+              <div className="cartao-cabeca">
+                <h2 id="titulo-grafico">Envios e respostas</h2>
+                <select
+                  aria-label="Número do gráfico"
+                  value={numeroEscolhido ?? ""}
+                  onChange={(e) => setNumeroEscolhido(e.target.value === "" ? null : e.target.value)}
+                >
+                  <option value="">todos os números</option>
+                  {numeros.map((conta) => (
+                    <option key={conta.id} value={conta.id}>
+                      {conta.rotulo}
+                    </option>
+                  ))}
+                </select>
+              </div>
+              {serie.isPending ? (
+                <Carregando o="o gráfico" />
+              ) : serie.isError ? (
+                <CaixaErro erro={serie.error} aoTentarDeNovo={() => void serie.refetch()} />
+              ) : (
+                <GraficoEnvios serie={dias} />
+              )}
+            </section>
+            <div className="painel-lado">
+              <CartaoMetrica
+                titulo="Contatos novos"
+                icone="contato-novo"
+                valor={total(soma.contatosNovos)}
+                detalhe="abordados pela primeira vez no período"
+              />
+              <CartaoMetrica
+                titulo="Falhas de envio"
+                icone="falha"
+                valor={total(soma.falhas)}
+                variacao={mudanca("falhas")}
+                bom="desce"
+                detalhe={resumoPendente ? undefined : soma.falhas === 0 ? "nenhuma falha no período" : "não chegaram ao destino"}
+              />
+            </div>
+          </div>
+        </>
+      )}
+      {comMetricas && (
+        <>
+          <TabelaDesempenho consulta={resumo} />
+          <TabelaDiaADia consulta={serie} />
+        </>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,127 @@
+import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
+import { createPortal } from "react-dom";
+import { Icone } from "../icones/Icone";
+import { posicaoMenu, type PosicaoMenu } from "./posicaoMenu";
+
+export interface AcaoDoMenu {
+  texto: string;
+  perigo?: boolean;
+  aoEscolher: () => void;
+}
+
+interface Props {
+  rotulo: string;
+  acoes: AcaoDoMenu[];
+  gatilho?: ReactNode;
+}
+
+/**
+ * A button that toggles a floating list of actions. The list is drawn at the end of the
+ * document, so no scrolling box clips it, and placed against the button by `posicaoMenu`.
+ */
+export function MenuAcoes({ rotulo, acoes, gatilho }: Props) {
+  const [aberto, setAberto] = useState(false);
+  const [posicao, setPosicao] = useState<PosicaoMenu | null>(null);
+  const botao = useRef<HTMLButtonElement>(null);
+  const lista = useRef<HTMLDivElement>(null);
+
+  useLayoutEffect(() => {
+    if (!aberto || !botao.current || !lista.current) return;
+    setPosicao(
+      posicaoMenu(botao.current.getBoundingClientRect(), lista.current.scrollHeight, {
+        largura: window.innerWidth,
+        altura: window.innerHeight,
+      }),
+    );
+  }, [aberto]);
+
+  // Once placed (and visible), the first action takes the focus.
+  useEffect(() => {
+    if (aberto && posicao) lista.current?.querySelector<HTMLElement>('[role="menuitem"]')?.focus();
+  }, [aberto, posicao]);
+
+  useEffect(() => {
+    if (!aberto) return;
+    const fora = (evento: PointerEvent) => {
+      const alvo = evento.target as Node;
+      if (!botao.current?.contains(alvo) && !lista.current?.contains(alvo)) setAberto(false);
+    };
+    const tecla = (evento: globalThis.KeyboardEvent) => {
+      if (evento.key !== "Escape") return;
+      setAberto(false);
+      botao.current?.focus();
+    };
+    // A list left where the button used to be would float over the wrong row.
+    const fechar = () => setAberto(false);
+    document.addEventListener("pointerdown", fora);
+    document.addEventListener("keydown", tecla);
+    window.addEventListener("resize", fechar);
+    document.addEventListener("scroll", fechar, true);
+    return () => {
+      document.removeEventListener("pointerdown", fora);
+      document.removeEventListener("keydown", tecla);
+      window.removeEventListener("resize", fechar);
+      document.removeEventListener("scroll", fechar, true);
+    };
+  }, [aberto]);
+
+  function mover(evento: KeyboardEvent<HTMLDivElement>) {
+    if (evento.key !== "ArrowDown" && evento.key !== "ArrowUp") return;
+    evento.preventDefault();
+    const itens = [...(lista.current?.querySelectorAll<HTMLElement>('[role="menuitem"]') ?? [])];
+    const atual = itens.indexOf(document.activeElement as HTMLElement);
+    const passo = evento.key === "ArrowDown" ? 1 : -1;
+    itens[(atual + passo + itens.length) % itens.length]?.focus();
+  }
+
+  return (
+    <>
+      <button
+        ref={botao}
+        type="button"
+        className="botao-menu-acoes"
+        aria-label={rotulo}
+        title={rotulo}
+        aria-haspopup="menu"
+        aria-expanded={aberto}
+        onClick={() => {
+          setPosicao(null);
+          setAberto((a) => !a);
+        }}
+      >
+        {gatilho ?? <Icone nome="tres-pontos" />}
+      </button>
+      {aberto &&
+        createPortal(
+          <div
+            ref={lista}
+            role="menu"
+            aria-label={rotulo}
+            className={posicao?.acima ? "menu-acoes acima" : "menu-acoes"}
+            style={
+              posicao
+                ? { top: posicao.top, bottom: posicao.bottom, right: posicao.right, maxHeight: posicao.maxHeight }
+                : { visibility: "hidden", top: 0, right: 0 }
+            }
+            onKeyDown={mover}
+          >
+            {acoes.map((acao) => (
+              <button
+                key={acao.texto}
+                type="button"
+                role="menuitem"
+                className={acao.perigo ? "perigo" : undefined}
+                onClick={() => {
+                  setAberto(false);
+                  acao.aoEscolher();
+                }}
+              >
+                {acao.texto}
+              </button>
+            ))}
+          </div>,
+          document.body,
+        )}
+    </>
+  );
+}
