@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "apoio/apoio.h"
+#include "apoio/captura_de_log.h"
 #include "apoio/simulador.h"
 #include "canal/canal.h"
 #include "canal/estado_do_canal.h"
@@ -52,10 +53,12 @@ TEST_F(Canal, SoEntraQuemTemTokenValido) {
             EXPECT_EQ(ws.fechamento(), caso.fecha);
         }
     }
-    EXPECT_EQ(conexoes(), 0u);
+    // A refused or closed connection leaves the server's list once the server has seen it go.
+    EXPECT_TRUE(ate_que([&] { return conexoes() == 0u; }));
 
     ClienteWs valido(porta(), bearer(token));
     ASSERT_TRUE(valido.aberto());
+    ASSERT_TRUE(ate_que([&] { return conexoes() == 1u; }));
     auto lista = cliente().get("/dev/conexoes").json_do_corpo()["itens"];
     ASSERT_EQ(lista.size(), 1u);
     EXPECT_EQ(lista[0]["usuarioId"], "usr-vera");
@@ -68,6 +71,8 @@ TEST_F(Canal, RevogarFechaOCanalAbertoCom1008EBarraOsProximos) {
     ClienteWs ws(porta(), bearer(token));
     ClienteWs de_outra(porta(), bearer(outro));
     ASSERT_TRUE(ws.aberto() && de_outra.aberto());
+    // The server lists a channel once it has finished taking it in, a moment after the upgrade.
+    ASSERT_TRUE(ate_que([&] { return conexoes() == 2u; }));
 
     auto revogado = cliente().post("/dev/revogar", {{"token", token}});
     ASSERT_EQ(revogado.status, 200u) << revogado.corpo;
@@ -80,7 +85,7 @@ TEST_F(Canal, RevogarFechaOCanalAbertoCom1008EBarraOsProximos) {
     EXPECT_EQ(de_novo.fechamento(), 1008);
 
     // Sofia's channel was not touched; revoking by e-mail reaches all of hers.
-    EXPECT_EQ(conexoes(), 1u);
+    EXPECT_TRUE(ate_que([&] { return conexoes() == 1u; }));
     EXPECT_EQ(cliente().post("/dev/revogar", {{"email", "sofia@aurora.demo"}}).json_do_corpo()["fechadas"], 1);
     EXPECT_EQ(de_outra.ler(), std::nullopt);
     EXPECT_EQ(de_outra.fechamento(), 1008);
@@ -90,6 +95,7 @@ TEST_F(Canal, RevogarFechaOCanalAbertoCom1008EBarraOsProximos) {
 TEST_F(Canal, ComandoDoControleChegaERespostaVolta) {
     ClienteWs ws(porta(), bearer(token_de_canal()));
     ASSERT_TRUE(ws.aberto());
+    ASSERT_TRUE(ate_que([&] { return conexoes() == 1u; }));
 
     auto enviado = comando({{"contaId", "conta-norte-1"}, {"metodo", "enviarTexto"},
                             {"carga", {{"destino", "5511999990000"}, {"texto", "Olá"}}}});
@@ -218,8 +224,8 @@ TEST_F(Canal, OCanalDoClienteFalaComOSimulador) {
     canal::ConfiguracaoDoCanal configuracao;
     configuracao.token = token;
     configuracao.pasta_de_dados = pasta.caminho();
-    configuracao.ao_receber = [&recebido, primeiro = true](const std::string& texto) mutable {
-        if (std::exchange(primeiro, false)) recebido.set_value(texto);
+    configuracao.ao_receber = [&recebido, primeiro = true](std::string_view texto) mutable {
+        if (std::exchange(primeiro, false)) recebido.set_value(std::string(texto));
     };
     auto alcas = canal::iniciar_canal(runtime.contexto(), std::move(configuracao));
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "atualizacao/instalacao.h"
 #include "plataforma/criar.h"
 
 namespace miru::plataforma {
@@ -105,6 +106,10 @@ std::optional<std::filesystem::path> PlataformaGtk::pasta_de_dados(const std::st
 }
 
 std::filesystem::path PlataformaGtk::pasta_temporaria() { return g_get_tmp_dir(); }
+
+Resultado<void> PlataformaGtk::instalar_atualizacao(const PacoteDeAtualizacao& pacote) {
+    return atualizacao::instalar_appimage(pacote.bytes);
+}
 
 int PlataformaGtk::executar() {
     if (janelas_.empty()) return codigo_;

@@ -86,6 +86,7 @@ public:
     void emitir(const std::string& evento, const json& carga) override;
     Resultado<void> criar_bandeja(const OpcoesBandeja& opcoes) override;
     void notificar(const std::string& titulo, const std::string& corpo) override;
+    Resultado<void> instalar_atualizacao(const PacoteDeAtualizacao& pacote) override;
     Resultado<bool> instancia_unica(const std::string& id_do_app,
                                     std::function<void()> segunda_partida) override;
     std::optional<std::filesystem::path> pasta_de_dados(const std::string& id_do_app) override;
