@@ -47,7 +47,7 @@ class Contas(TesteDesktop):
         resultado = b.resposta(b.comando("conta-a", "validarNumero", {"numero": "5511999990000"}))
         self.assertIsInstance(resultado, dict, resultado)
         resultado = b.resposta(b.comando("conta-b", "enviarTexto",
-                                         {"destino": "5511999990000", "texto": "Oi, tudo bem?"}))
+                                         {"destino": "5511999990000@c.us", "texto": "Oi, tudo bem?"}))
         self.assertIsInstance(resultado, dict, resultado)
         self.assertNotIn("erro", resultado, resultado)
 
