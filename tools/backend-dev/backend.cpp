@@ -13,8 +13,13 @@ Backend::Backend(ConfiguracaoDoBackend configuracao)
       central_(configuracao.relogio),
       pasta_whatsapp_(std::move(configuracao.pasta_whatsapp)) {
     estado_.recuperacao_ligada = configuracao.recuperacao_ligada;
+    ancorar_no_tempo(estado_.dados, estado_.agora());
     rotas_de_autenticacao(rotas_, *this);
     rotas_do_usuario(rotas_, *this);
+    rotas_do_inicio(rotas_, *this);
+    rotas_de_optout(rotas_, *this);
+    rotas_de_equipes(rotas_, *this);
+    rotas_de_usuarios(rotas_, *this);
     rotas_de_controle(rotas_, *this);
     rotas_do_whatsapp(rotas_, *this);
 }

@@ -40,6 +40,12 @@ NumeroWhatsapp* Dados::numero(const std::string& id) {
     return nullptr;
 }
 
+Equipe* Dados::equipe(const std::string& id) {
+    for (auto& e : equipes)
+        if (e.id == id) return &e;
+    return nullptr;
+}
+
 std::vector<std::string> permissoes_do_papel(const std::string& papel) {
     // Each role holds the one below it plus its own.
     std::vector<std::string> leitura = {"me:ler", "optout:ler", "metricas:ler"};

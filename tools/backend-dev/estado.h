@@ -66,6 +66,8 @@ struct SessaoDeAcesso {
     std::string usuario_id;
     std::string cliente_id;
     std::optional<Instante> expira;
+    // A "view as" token: the person (`usuario_id`) seen, read-only, by this one.
+    std::optional<std::string> visto_por;
 };
 
 struct SessaoDeRenovacao {
@@ -111,6 +113,7 @@ struct FalhasDeLogin {
 
 namespace prazos {
 inline constexpr std::chrono::minutes kAcesso{15};
+inline constexpr std::chrono::minutes kVerComo{30};
 inline constexpr std::chrono::hours kRenovacaoPersistente{24 * 30};
 inline constexpr std::chrono::hours kRenovacaoDaSessao{12};
 inline constexpr std::chrono::minutes kDesafio{5};

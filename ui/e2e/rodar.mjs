@@ -1,9 +1,12 @@
 // Runs the browser scenarios against the built page; `npm run build` must have run.
+//   node e2e/rodar.mjs            the scenarios with mocked backends (e2e/*.test.mjs)
+//   node e2e/rodar.mjs simulador  the scenarios against build/miru-backend-dev (e2e/simulador/)
 import { spawnSync } from "node:child_process";
 import { existsSync, readdirSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 
-const aqui = fileURLToPath(new URL(".", import.meta.url));
+const pasta = process.argv[2] ? `./${process.argv[2]}/` : ".";
+const aqui = fileURLToPath(new URL(pasta, import.meta.url));
 if (!existsSync(fileURLToPath(new URL("../dist/index.html", import.meta.url)))) {
   console.error("ui/dist não existe: rode npm run build antes do e2e");
   process.exit(1);

@@ -89,7 +89,7 @@ std::optional<std::string> proxima_etapa(Estado& estado, const Usuario& usuario,
 Resposta concluir_login(Estado& estado, Usuario& usuario, const std::string& cliente, bool manter) {
     const auto agora = estado.agora();
     const auto sessao = novo_uuid();
-    const auto acesso = estado.acessos.emitir({sessao, usuario.id, cliente, agora + prazos::kAcesso});
+    const auto acesso = estado.acessos.emitir({sessao, usuario.id, cliente, agora + prazos::kAcesso, std::nullopt});
     const auto validade = manter ? std::chrono::duration_cast<std::chrono::seconds>(prazos::kRenovacaoPersistente)
                                  : std::chrono::duration_cast<std::chrono::seconds>(prazos::kRenovacaoDaSessao);
     const auto renovacao = estado.renovacoes.emitir({sessao, usuario.id, cliente, manter, agora + validade});
@@ -238,7 +238,7 @@ Resposta renovar(Backend& backend, Pedido& pedido) {
     }
     const auto agora = estado.agora();
     const auto acesso = estado.acessos.emitir({sessao->sessao, sessao->usuario_id, sessao->cliente_id,
-                                               agora + prazos::kAcesso});
+                                               agora + prazos::kAcesso, std::nullopt});
     auto resposta = Resposta::com_json(200, {{"accessToken", acesso},
                                              {"expiraEm", instante_em_segundos(agora + prazos::kAcesso)}});
     // A kept session slides: every renewal gives the cookie its full life again.

@@ -36,6 +36,8 @@ Resposta definir_tema(Backend& backend, Pedido& pedido) {
     auto guarda = estado.travar();
     auto* sessao = estado.sessao_do_pedido(pedido);
     if (!sessao) return nao_autenticado();
+    // Seeing someone else's panel never changes their profile.
+    if (sessao->visto_por) return problema(403, "SOMENTE_LEITURA", "Na visão de outra pessoa nada pode ser alterado");
     auto* usuario = estado.dados.usuario_por_id(sessao->usuario_id);
     if (!usuario) return nao_autenticado();
     usuario->tema = tema;

@@ -3,6 +3,7 @@ import { Link } from "react-router";
 import { CaixaErro } from "../erros/CaixaErro";
 import { Carregando } from "../erros/Carregando";
 import { numero, SEM_VALOR, taxa } from "../formato/formato";
+import { Icone } from "../icones/Icone";
 import { AvisosOperacao } from "../inicio/AvisosOperacao";
 import { useSessao } from "../sessao/contexto";
 import { CartaoMetrica } from "./CartaoMetrica";
@@ -40,7 +41,10 @@ export function VisaoEmpresa() {
       <header className="cabeca-tela">
         <h1>Olá, {eu?.cliente?.nome?.trim() || "bem-vindo"}</h1>
         {comFiguras ? (
-          <span className="fraco">últimos 30 dias</span>
+          <span className="fraco periodo">
+            <Icone nome="calendario" />
+            últimos 30 dias
+          </span>
         ) : (
           contas.isSuccess &&
           numeros.length === 0 &&
