@@ -1,7 +1,9 @@
 #include "main/aplicacao.h"
 
 #include "auth/armazem.h"
+#include "comum/log.h"
 #include "main/ambiente.h"
+#include "main/backend_da_pagina.h"
 #include "main/bandeja.h"
 #include "main/janelas.h"
 #include "main/manifesto.h"
@@ -22,13 +24,35 @@ Aplicacao::Aplicacao(plataforma::Plataforma& plataforma, RuntimeAssincrono& runt
 
 void Aplicacao::instalar() {
     plataforma_.servir_paginas(
-        [paginas = embutidos_.paginas](const plataforma::PedidoDePagina& pedido,
-                                       plataforma::Plataforma::Responder responder) {
-            responder(servir_pagina(paginas, pedido.caminho));
+        [this, paginas = embutidos_.paginas](const plataforma::PedidoDePagina& pedido,
+                                             plataforma::Plataforma::Responder responder) {
+            if (eh_pedido_ao_backend(pedido.caminho)) encaminhar_ao_backend(pedido, std::move(responder));
+            else responder(servir_pagina(paginas, pedido.caminho));
         });
     plataforma_.ao_invocar(
         [this](const plataforma::Invocacao& invocacao) { return comandos_.invocar(invocacao); });
     casca_.registrar_comandos(comandos_);
+}
+
+void Aplicacao::encaminhar_ao_backend(const plataforma::PedidoDePagina& pedido,
+                                      plataforma::Plataforma::Responder responder) {
+    // Read at every request: the page may run long after set-up, and the address may change.
+    auto endereco = endereco_no_backend(ambiente::endereco_api(), pedido.caminho);
+    if (!endereco) {
+        registrar("[miru] pedido da pagina ao backend recusado: " + endereco.erro());
+        responder(erro(endereco.erro()));
+        return;
+    }
+    plataforma_.encaminhar_ao_backend(
+        *endereco, pedido_ao_backend(pedido),
+        [responder = std::move(responder)](Resultado<plataforma::RespostaDePagina> resposta) {
+            if (!resposta) {
+                registrar("[miru] backend inacessivel para a pagina: " + resposta.erro());
+                responder(std::move(resposta));
+                return;
+            }
+            responder(resposta_do_backend(std::move(resposta).valor()));
+        });
 }
 
 Resultado<void> Aplicacao::preparar() {

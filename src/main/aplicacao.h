@@ -56,6 +56,9 @@ public:
     const std::shared_ptr<canal::Roteamento>& roteamento() const { return roteamento_; }
 
 private:
+    void encaminhar_ao_backend(const plataforma::PedidoDePagina& pedido,
+                               plataforma::Plataforma::Responder responder);
+
     plataforma::Plataforma& plataforma_;
     RuntimeAssincrono& runtime_;
     Embutidos embutidos_;

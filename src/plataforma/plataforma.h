@@ -151,12 +151,20 @@ public:
     virtual bool no_fio_da_ui(std::function<void()> tarefa) = 0;
 
     // --- Set-up (before executar) ---
-    // Serves miru://app/...; runs on the UI thread. The reply may be sent later from any thread
-    // (forwarded backend requests are answered from the async runtime).
-    using Responder = std::function<void(RespostaDePagina)>;
+    // Serves miru://app/...; runs on the UI thread. The reply may be sent later from any thread.
+    // An error fails the request as a network failure would (the page's fetch rejects).
+    using Responder = std::function<void(Resultado<RespostaDePagina>)>;
     virtual void servir_paginas(std::function<void(const PedidoDePagina&, Responder)> servidor) = 0;
     // Host commands from the app pages; the handler decides what is allowed.
     virtual void ao_invocar(std::function<Resultado<json>(const Invocacao&)> tratador) = 0;
+
+    // --- The page's way to the backend (UI thread) ---
+    // Sends a page request to `endereco` (an absolute http:// or https:// address) and answers
+    // with what the backend said, status, headers and body as they came. The backend's cookies
+    // live in a jar in the app data folder that only the user can read, so they survive restarts
+    // (the page's own scheme keeps no cookies). An error means the backend could not be reached.
+    virtual void encaminhar_ao_backend(const std::string& endereco, const PedidoDePagina& pedido,
+                                       Responder responder) = 0;
 
     // --- Windows and webviews (UI thread) ---
     // A window with one webview filling it (the webview gets the window's label): a plain window

@@ -158,8 +158,44 @@ TEST_F(Preparacao, BandejaSairDestroiJanelasESaiComZero) {
 TEST_F(Preparacao, PaginasServidasPelaPlataforma) {
     ASSERT_TRUE(preparar().ok());
     auto r = plataforma.pedir_pagina({"GET", "/login.html", {}, {}});
-    EXPECT_EQ(r.status, 200);
-    EXPECT_EQ(r.corpo, "entrada");
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->corpo, "entrada");
+}
+
+TEST_F(Preparacao, PedidosV1VaoAoBackendComOEnderecoLidoACadaPedido) {
+    ASSERT_TRUE(preparar().ok());
+    std::vector<Resultado<plataforma::RespostaDePagina>> respostas;
+    auto guardar = [&](Resultado<plataforma::RespostaDePagina> r) { respostas.push_back(std::move(r)); };
+
+    ambiente.definir("MIRU_CLIENTE_API_URL", "http://127.0.0.1:8080");
+    plataforma.pedir_pagina({"POST", "/v1/auth/login", {{"Cookie", "x=1"}, {"Accept", "*/*"}}, "{}"}, guardar);
+    ambiente.definir("MIRU_CLIENTE_API_URL", "https://api.exemplo.com.br/base/");
+    plataforma.pedir_pagina({"GET", "/v1/me?x=1", {}, {}}, guardar);
+    ASSERT_EQ(plataforma.encaminhados.size(), 2u);
+    EXPECT_EQ(plataforma.encaminhados[0].endereco, "http://127.0.0.1:8080/v1/auth/login");
+    EXPECT_EQ(plataforma.encaminhados[0].pedido.corpo, "{}");
+    using Cabecalhos = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(plataforma.encaminhados[0].pedido.cabecalhos, (Cabecalhos{{"Accept", "*/*"}}));
+    EXPECT_EQ(plataforma.encaminhados[1].endereco, "https://api.exemplo.com.br/base/v1/me?x=1");
+
+    plataforma.encaminhados[0].responder(plataforma::RespostaDePagina{
+        401, "", {{"Content-Type", "application/json"}, {"Set-Cookie", "r=segredo; HttpOnly"}}, "{}"});
+    plataforma.encaminhados[1].responder(erro("conexao recusada"));
+    ASSERT_EQ(respostas.size(), 2u);
+    ASSERT_TRUE(respostas[0].ok());
+    EXPECT_EQ(respostas[0]->status, 401);
+    EXPECT_EQ(respostas[0]->tipo, "application/json");
+    EXPECT_TRUE(respostas[0]->cabecalhos.empty());
+    EXPECT_FALSE(respostas[1].ok());
+
+    // A file of the page is never sent anywhere; a bad base address fails like a network error.
+    ASSERT_TRUE(plataforma.pedir_pagina({"GET", "/v1x", {}, {}}).ok());
+    ambiente.definir("MIRU_CLIENTE_API_URL", "ftp://x");
+    plataforma.pedir_pagina({"GET", "/v1/me", {}, {}}, guardar);
+    ASSERT_EQ(respostas.size(), 3u);
+    EXPECT_EQ(respostas[2].erro(), "MIRU_CLIENTE_API_URL precisa comecar com http:// ou https://");
+    EXPECT_EQ(plataforma.encaminhados.size(), 2u);
 }
 
 }  // namespace

@@ -121,9 +121,15 @@ void PlataformaGtk::atender_esquema(WebKitURISchemeRequest* pedido) {
 
     g_object_ref(pedido);
     // The answer may come from another thread: it is finished on the UI thread.
-    servidor_(p, [this, pedido](RespostaDePagina r) {
+    servidor_(p, [this, pedido](Resultado<RespostaDePagina> r) {
         auto concluir = [pedido, r = std::move(r)] {
-            responder(pedido, r);
+            if (r) {
+                responder(pedido, *r);
+            } else {
+                GError* falha = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, r.erro().c_str());
+                webkit_uri_scheme_request_finish_error(pedido, falha);
+                g_error_free(falha);
+            }
             g_object_unref(pedido);
         };
         if (!no_fio_da_ui(concluir)) g_object_unref(pedido);

@@ -22,6 +22,10 @@ PlataformaGtk::~PlataformaGtk() {
     aceitando_ = false;
     if (soquete_da_instancia_ >= 0) close(soquete_da_instancia_);
     if (contexto_do_app_) g_object_unref(contexto_do_app_);
+    if (sessao_do_backend_) {
+        soup_session_abort(sessao_do_backend_);
+        g_object_unref(sessao_do_backend_);
+    }
 }
 
 bool PlataformaGtk::no_fio_da_ui(std::function<void()> tarefa) {

@@ -78,6 +78,8 @@ public:
     bool no_fio_da_ui(std::function<void()> tarefa) override;
     void servir_paginas(std::function<void(const PedidoDePagina&, Responder)> servidor) override;
     void ao_invocar(std::function<Resultado<json>(const Invocacao&)> tratador) override;
+    void encaminhar_ao_backend(const std::string& endereco, const PedidoDePagina& pedido,
+                               Responder responder) override;
     Resultado<std::shared_ptr<Janela>> criar_janela(const OpcoesJanela& janela) override;
     Resultado<std::shared_ptr<Webview>> criar_webview(const std::string& rotulo_da_janela,
                                                       const OpcoesWebview& opcoes) override;
@@ -102,6 +104,7 @@ public:
 
 private:
     WebKitWebContext* contexto_do_app();
+    SoupSession* sessao_do_backend();
     Resultado<WebKitWebView*> nova_vista(const OpcoesWebview& opcoes, bool do_app);
 
     std::string id_do_app_;
@@ -109,6 +112,7 @@ private:
     bool rodando_ = false;
     int codigo_ = 0;
     WebKitWebContext* contexto_do_app_ = nullptr;
+    SoupSession* sessao_do_backend_ = nullptr;
     std::function<void(const PedidoDePagina&, Responder)> servidor_;
     std::function<Resultado<json>(const Invocacao&)> tratador_;
     std::map<std::string, std::shared_ptr<JanelaGtk>> janelas_;

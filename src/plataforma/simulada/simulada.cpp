@@ -224,11 +224,17 @@ void PlataformaSimulada::sair(int codigo) {
     codigo_de_saida = codigo;
 }
 
-RespostaDePagina PlataformaSimulada::pedir_pagina(const PedidoDePagina& pedido) {
+void PlataformaSimulada::encaminhar_ao_backend(const std::string& endereco, const PedidoDePagina& pedido,
+                                               Responder responder) {
+    anotar("encaminhar_ao_backend " + pedido.metodo + " " + endereco);
+    encaminhados.push_back({endereco, pedido, std::move(responder)});
+}
+
+Resultado<RespostaDePagina> PlataformaSimulada::pedir_pagina(const PedidoDePagina& pedido) {
     std::mutex m;
     std::condition_variable cv;
-    std::optional<RespostaDePagina> resposta;
-    servidor_(pedido, [&](RespostaDePagina r) {
+    std::optional<Resultado<RespostaDePagina>> resposta;
+    servidor_(pedido, [&](Resultado<RespostaDePagina> r) {
         std::lock_guard g(m);
         resposta = std::move(r);
         cv.notify_all();

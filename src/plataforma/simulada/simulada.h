@@ -89,6 +89,8 @@ public:
     bool no_fio_da_ui(std::function<void()> tarefa) override;
     void servir_paginas(std::function<void(const PedidoDePagina&, Responder)> servidor) override;
     void ao_invocar(std::function<Resultado<json>(const Invocacao&)> tratador) override;
+    void encaminhar_ao_backend(const std::string& endereco, const PedidoDePagina& pedido,
+                               Responder responder) override;
     Resultado<std::shared_ptr<Janela>> criar_janela(const OpcoesJanela& janela) override;
     Resultado<std::shared_ptr<Webview>> criar_webview(const std::string& rotulo_da_janela,
                                                       const OpcoesWebview& opcoes) override;
@@ -112,7 +114,16 @@ public:
     // Closes the queue as a finished event loop would.
     void encerrar_fila();
 
-    RespostaDePagina pedir_pagina(const PedidoDePagina& pedido);
+    Resultado<RespostaDePagina> pedir_pagina(const PedidoDePagina& pedido);
+    // The same without waiting for the answer (forwarded requests wait for the test).
+    void pedir_pagina(const PedidoDePagina& pedido, Responder responder) { servidor_(pedido, std::move(responder)); }
+    // Page requests handed to the backend, in order; the test answers them with `responder`.
+    struct Encaminhado {
+        std::string endereco;
+        PedidoDePagina pedido;
+        Responder responder;
+    };
+    std::vector<Encaminhado> encaminhados;
     Resultado<json> invocar(const Invocacao& invocacao);
     void escolher_na_bandeja(const std::string& id);
     void simular_segunda_partida();
