@@ -148,7 +148,10 @@ void Casca::ao_evento_da_pagina(const std::string& conta, const std::string& tex
         it->second.estado = *novo;
         return true;
     });
-    if (mudou) anunciar_abas();
+    if (!mudou) return;
+    // One line per change: what support reads first when a number "does not connect".
+    registrar("[miru][casca] aba " + conta + ": " + std::string(abas::nome_do_estado(*novo)));
+    anunciar_abas();
 }
 
 Resultado<void> Casca::remover(const std::string& conta, bool deslogar) {

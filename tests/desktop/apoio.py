@@ -116,6 +116,21 @@ class Tela:
     def pedir_fechamento(self, janela):
         self.x(os.path.join(FERRAMENTAS, "miru-teste-fechar_janela"), str(janela))
 
+    def digitar(self, janela, *campos):
+        """Types each text into the focused field of `janela`, Tab between them, Return at the end."""
+        # No window manager here: the keyboard goes where it is set, or under the pointer.
+        self.x("xdotool", "mousemove", "--window", str(janela), "10", "10")
+        self.x("xdotool", "windowfocus", "--sync", str(janela))
+        for i, texto in enumerate(campos):
+            if i:
+                self.x("xdotool", "key", "Tab")
+            self.x("xdotool", "type", "--delay", "20", texto)
+        self.x("xdotool", "key", "Return")
+
+    def clicar(self, janela, x, y):
+        """A left click at (x, y) of the window's client area."""
+        self.x("xdotool", "mousemove", "--window", str(janela), str(x), str(y), "click", "1")
+
     def foto(self, nome):
         os.makedirs(ARTEFATOS, exist_ok=True)
         self.x("import", "-window", "root", os.path.join(ARTEFATOS, nome + ".png"), verificar=False)
@@ -147,6 +162,7 @@ class Cliente:
         if self.processo.poll() is None:
             self.processo.kill()
             self.processo.wait()
+        self.log.close()
 
 
 class TesteDesktop(unittest.TestCase):
@@ -201,7 +217,23 @@ class Backend:
     def fechar(self):
         self.processo.terminate()
         self.processo.wait(10)
+        self.log.close()
         shutil.rmtree(self.pasta, ignore_errors=True)
+
+    def linhas_do_log(self):
+        self.log.flush()
+        with open(self.log.name) as f:
+            return f.read().splitlines()
+
+    def esperar_log(self, trecho, prazo=30.0, depois=0):
+        """The first log line after line `depois` that holds `trecho`; returns its index."""
+        def achar():
+            linhas = self.linhas_do_log()
+            return next((i + 1 for i in range(depois, len(linhas)) if trecho in linhas[i]), None)
+        try:
+            return esperar(achar, prazo, 0.2, f"{trecho!r} no log do backend") - 1
+        except AssertionError as e:
+            raise AssertionError(f"{e}:\n" + "\n".join(self.linhas_do_log()[-30:]))
 
     def pedir(self, metodo, caminho, corpo=None):
         import urllib.request

@@ -168,6 +168,10 @@ struct Servidor::Impl {
             }
             Pedido pedido = converter(http_pedido);
             Resposta resposta = atender_sem_excecao(backend, pedido);
+            // The API's traffic, one line each (the control endpoint and the page files are not).
+            if (pedido.caminho.starts_with("/v1/"))
+                registrar("[backend-dev][http] " + pedido.metodo + " " + pedido.caminho + " " +
+                          std::to_string(resposta.status));
             co_await esperar_reconsulta(resposta);
             const bool manter = http_pedido.keep_alive();
             auto r = montar(resposta, http_pedido.version(), manter, http_pedido.method() == http::verb::head);

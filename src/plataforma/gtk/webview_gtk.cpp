@@ -88,9 +88,12 @@ Resultado<WebKitWebView*> PlataformaGtk::nova_vista(const OpcoesWebview& opcoes,
                                        WEBKIT_USER_CONTENT_INJECT_TOP_FRAME));
     } else {
         webkit_settings_set_user_agent(ajustes, kAgenteDasContas);
-        webkit_user_content_manager_add_script(
-            conteudo, script_de_inicio(kScriptChromeWebview, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES));
     }
+    // Every page may post messages; they reach the host only where a handler is attached (the
+    // accounts, and the login window, whose page posts its sign-in this way).
+    webkit_user_content_manager_add_script(
+        conteudo, script_de_inicio(kScriptChromeWebview, do_app ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
+                                                                : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES));
     return vista;
 }
 
@@ -123,6 +126,8 @@ Resultado<std::shared_ptr<Webview>> PlataformaGtk::criar_webview(const std::stri
     webviews_[opcoes.rotulo] = registro;
     registro->posicionar(opcoes.retangulo);
     gtk_widget_show(widget);
+    // The window's own page takes the keyboard, so its first field is ready for typing.
+    if (preenche) gtk_widget_grab_focus(widget);
     webkit_web_view_load_uri(*vista, opcoes.url.c_str());
     return std::shared_ptr<Webview>(registro);
 }
@@ -143,7 +148,8 @@ WebviewGtk::WebviewGtk(PlataformaGtk& dona, std::string rotulo, WebKitWebView* v
                          this);
         webkit_user_content_manager_register_script_message_handler_with_reply(conteudo, "miruHost",
                                                                                nullptr);
-    } else {
+    }
+    {
         g_signal_connect(conteudo, "script-message-received::miru",
                          G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* resultado,
                                         gpointer dados) {
@@ -210,7 +216,6 @@ void WebviewGtk::executar_script(const std::string& script) {
 
 Resultado<void> WebviewGtk::ao_receber_mensagem(std::function<void(const std::string&)> tratador) {
     if (!vista_) return erro("webview fechada");
-    if (do_app_) return erro("as paginas do app falam pela ponte de comandos");
     ao_receber = std::move(tratador);
     return sucesso();
 }

@@ -1,0 +1,119 @@
+"""The session end to end: the real client against the backend simulator, from an empty data
+folder each time: the host's login, the page's session across restarts, a tab opened with "+",
+and a revoked channel token."""
+import os
+import stat
+import time
+import unittest
+
+from apoio import Backend, TesteDesktop, esperar
+
+EMAIL, SENHA = "vera@aurora.demo", "miru-demo-2025"
+# The "+" of the tab bar, at the top right of the 1280-pixel-wide shell window.
+MAIS = (1250, 22)
+# "Conversa" in the side menu.
+CONVERSA = (78, 169)
+
+
+class Sessao(TesteDesktop):
+    def setUp(self):
+        super().setUp()
+        self.backend = Backend()
+        self.addCleanup(self.backend.fechar)
+        self.pasta_do_app = os.path.join(self.dados, "br.com.miru.cliente")
+
+    def abrir(self, token=None, whatsapp=""):
+        b = self.backend.enderecos
+        variaveis = dict(MIRU_CLIENTE_API_URL=b["MIRU_CLIENTE_API_URL"],
+                         MIRU_CLIENTE_CANAL_URL=b["MIRU_CLIENTE_CANAL_URL"],
+                         MIRU_CLIENTE_URL=b["MIRU_CLIENTE_URL"] + whatsapp)
+        if token:
+            variaveis["MIRU_CLIENTE_TOKEN"] = token
+        return self.cliente(**variaveis)
+
+    def entrar_pelo_host(self):
+        c = self.abrir()
+        login = self.tela.janela("Entrar no MIRU", cliente=c)
+        time.sleep(3)  # the page mounts its form
+        self.tela.foto("sessao-login-do-host")
+        self.tela.digitar(login, EMAIL, SENHA)
+        casca = self.tela.janela("MIRU", 30, cliente=c)
+        return c, casca
+
+    def entrar_na_pagina(self, casca):
+        # The page first asks for a session by its cookie; without one it shows its sign-in.
+        self.backend.esperar_log("POST /v1/auth/refresh 401")
+        time.sleep(1)
+        self.tela.digitar(casca, EMAIL, SENHA)
+        self.backend.esperar_log("entrou pela pagina")
+        self.backend.esperar_log("GET /v1/me 200")
+
+    def test_login_do_host_guarda_o_token_e_conecta_o_canal(self):
+        c, _ = self.entrar_pelo_host()
+        arquivo = os.path.join(self.pasta_do_app, "token-canal")
+        self.assertTrue(os.path.isfile(arquivo), c.saida())
+        self.assertEqual(stat.S_IMODE(os.stat(arquivo).st_mode), 0o600)
+        conexoes = esperar(lambda: self.backend.pedir("GET", "/conexoes")["itens"], 30, 0.3, "o canal")
+        self.assertEqual(conexoes[0]["usuarioId"], "usr-vera")
+        self.assertEqual(self.tela.janelas("Entrar no MIRU"), [])
+        self.tela.foto("sessao-casca-aberta")
+
+    def test_sessao_da_pagina_sobrevive_ao_reinicio(self):
+        token = self.backend.pedir("POST", "/tokens-canal", {"email": EMAIL})["tokenCanal"]
+        c = self.abrir(token)
+        self.entrar_na_pagina(self.tela.janela("MIRU", cliente=c))
+        self.tela.foto("sessao-pagina-entrou")
+        jarro = os.path.join(self.pasta_do_app, "app", "cookies-do-backend.sqlite")
+        self.assertEqual(stat.S_IMODE(os.stat(jarro).st_mode), 0o600)
+
+        c.encerrar()
+        marca = len(self.backend.linhas_do_log())
+        c = self.abrir(token)
+        self.tela.janela("MIRU", cliente=c)
+        self.backend.esperar_log("POST /v1/auth/refresh 200", depois=marca)
+        self.backend.esperar_log("GET /v1/me 200", depois=marca)
+        self.assertFalse(any("entrou pela pagina" in l for l in self.backend.linhas_do_log()[marca:]))
+        time.sleep(1.5)
+        self.tela.foto("sessao-pagina-depois-do-reinicio")
+
+    def test_mais_abre_uma_aba_que_fica_no_ar_e_responde(self):
+        b = self.backend
+        token = b.pedir("POST", "/tokens-canal", {"email": EMAIL})["tokenCanal"]
+        c = self.abrir(token, "?inicio=qr&escanearApos=6000&painel=0")
+        casca = self.tela.janela("MIRU", cliente=c)
+        esperar(lambda: b.pedir("GET", "/conexoes")["itens"], 30, 0.3, "o canal conectado")
+        self.entrar_na_pagina(casca)
+        time.sleep(1)
+        self.tela.clicar(casca, *MAIS)
+
+        qr = b.esperar_mensagem(lambda m: m.get("tipo") == "qr", o_que="o qr da aba nova")
+        conta = qr["mensagem"]["contaId"]
+        self.tela.clicar(casca, *CONVERSA)  # the account's page shows over the conversation area
+        time.sleep(1.5)
+        self.tela.foto("sessao-aba-qr")
+        b.esperar_mensagem(lambda m: "ATIVA" in str(m), 60, o_que="status ATIVA", contaId=conta, tipo="status")
+        time.sleep(1)
+        self.tela.foto("sessao-aba-no-ar")
+        self.assertIn(f"[miru][casca] aba {conta}: no_ar", c.saida())
+
+        resultado = b.resposta(b.comando(conta, "enviarTexto",
+                                         {"destino": "5511999990000@c.us", "texto": "Oi do teste"}))
+        self.assertIsInstance(resultado, dict, resultado)
+        self.assertNotIn("erro", resultado, resultado)
+
+    def test_token_revogado_apaga_o_token_e_o_proximo_inicio_pede_login(self):
+        c, _ = self.entrar_pelo_host()
+        arquivo = os.path.join(self.pasta_do_app, "token-canal")
+        esperar(lambda: self.backend.pedir("GET", "/conexoes")["itens"], 30, 0.3, "o canal conectado")
+        self.assertEqual(self.backend.pedir("POST", "/revogar", {"email": EMAIL})["fechadas"], 1)
+        esperar(lambda: not os.path.exists(arquivo), 20, 0.2, "token-canal apagado")
+        c.encerrar()
+
+        c = self.abrir()
+        self.tela.janela("Entrar no MIRU", cliente=c)
+        self.assertEqual(self.tela.janelas("MIRU"), [])
+        self.tela.foto("sessao-login-depois-da-revogacao")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
