@@ -1,6 +1,6 @@
 # Installs what the project needs on Debian 12, only what is missing (sourced by ./run and ./test).
 MIRU_PACOTES_APT=(
-  build-essential cmake ninja-build pkg-config git ca-certificates openssl python3
+  build-essential cmake ninja-build pkg-config git ca-certificates openssl python3 curl
   libboost-dev nlohmann-json3-dev libssl-dev libsodium-dev libbrotli-dev brotli
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libnotify-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang
