@@ -1,0 +1,65 @@
+"""./run as the demo: it starts the backend simulator and the client, a second ./run starts
+nothing new, and Ctrl-C ends everything the first one started."""
+import os
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+from apoio import RAIZ, esperar
+
+
+def processos(programa):
+    """Pids running build/<programa> (any checkout: other work may run its own)."""
+    r = subprocess.run(["pgrep", "-f", f"build/{programa}( |$)"], capture_output=True, text=True)
+    return {int(p) for p in r.stdout.split()}
+
+
+def descendentes(pid):
+    filhos = subprocess.run(["pgrep", "-P", str(pid)], capture_output=True, text=True).stdout.split()
+    todos = set()
+    for f in map(int, filhos):
+        todos |= {f} | descendentes(f)
+    return todos
+
+
+class Demo(unittest.TestCase):
+    def setUp(self):
+        self.ambiente = {k: v for k, v in os.environ.items()
+                         if k != "DISPLAY" and not k.startswith("MIRU_CLIENTE_")}
+        self.saida = tempfile.TemporaryFile(mode="w+")
+        self.addCleanup(self.saida.close)
+
+    def ler(self):
+        self.saida.seek(0)
+        return self.saida.read()
+
+    def test_run_sobe_o_backend_e_o_cliente_uma_vez_e_ctrl_c_encerra_tudo(self):
+        antes = processos("miru-backend-dev")
+        # Its own session, as a terminal would: Ctrl-C reaches the whole foreground group.
+        primeiro = subprocess.Popen([os.path.join(RAIZ, "run")], cwd=RAIZ, env=self.ambiente,
+                                    stdout=self.saida, stderr=subprocess.STDOUT, start_new_session=True)
+        self.addCleanup(lambda: primeiro.poll() is None and os.killpg(primeiro.pid, signal.SIGKILL))
+        esperar(lambda: "conectado ao backend" in self.ler(), 120, 0.3, "o cliente conectado ao backend")
+        self.assertIn("vera@aurora.demo", self.ler())
+        filhos = descendentes(primeiro.pid)
+        backends = processos("miru-backend-dev") - antes
+        self.assertEqual(len(backends), 1, self.ler())
+        self.assertTrue(backends <= filhos)
+
+        segundo = subprocess.run([os.path.join(RAIZ, "run")], cwd=RAIZ, env=self.ambiente,
+                                 capture_output=True, text=True, timeout=60)
+        self.assertEqual(segundo.returncode, 0, segundo.stdout + segundo.stderr)
+        self.assertIn("ja esta rodando", segundo.stdout)
+        self.assertEqual(processos("miru-backend-dev") - antes, backends)
+        self.assertEqual(len(processos("miru-cliente") & descendentes(primeiro.pid)), 1)
+
+        os.killpg(primeiro.pid, signal.SIGINT)
+        self.assertEqual(primeiro.wait(30), 0, self.ler())
+        esperar(lambda: not any(os.path.exists(f"/proc/{p}") for p in filhos), 20, 0.2,
+                "o fim de tudo o que o ./run iniciou")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
