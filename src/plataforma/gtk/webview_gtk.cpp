@@ -246,6 +246,9 @@ void WebviewGtk::posicionar(const Retangulo& r) {
     gtk_widget_set_margin_top(widget, std::max(0, static_cast<int>(r.y)));
     gtk_widget_set_size_request(widget, std::max(0, static_cast<int>(r.largura)),
                                 std::max(0, static_cast<int>(r.altura)));
+    // An overlay child never gets less than its natural size: an empty rectangle must hide the
+    // view instead, without touching its shown state (the layout decides that one).
+    gtk_widget_set_child_visible(widget, r.largura >= 1 && r.altura >= 1);
 }
 
 void WebviewGtk::fechar() {

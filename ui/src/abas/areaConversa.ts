@@ -28,3 +28,15 @@ export function criarRelatorArea(ponte: PonteHost) {
     });
   };
 }
+
+const relatores = new WeakMap<PonteHost, (area: Area) => void>();
+
+/** One reporter per bridge: every screen that speaks of the area shares its memory of the last. */
+export function relatorDaPonte(ponte: PonteHost): (area: Area) => void {
+  let relator = relatores.get(ponte);
+  if (!relator) {
+    relator = criarRelatorArea(ponte);
+    relatores.set(ponte, relator);
+  }
+  return relator;
+}

@@ -1,7 +1,7 @@
 import { act, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { renderizarAplicacao, sessaoValida, usuario } from "../testes/aplicacao";
+import { renderizarAplicacao, semSessao, sessaoValida, usuario } from "../testes/aplicacao";
 import { ponteFalsa } from "../testes/ponteFalsa";
 import type { Aba } from "./tipos";
 
@@ -66,6 +66,14 @@ describe("conversation area", () => {
     unmount();
     expect(areas().at(-1)).toEqual({ x: 0, y: 0, largura: 0, altura: 0 });
   });
+});
+
+it("reports an empty area while the page starts and asks for a sign-in, before any shell layout", async () => {
+  const falsa = ponteFalsa({ abas_listar: LISTA });
+  semSessao();
+  renderizarAplicacao("/conversa", { ponte: falsa.ponte });
+  await screen.findByRole("heading", { name: "Entrar" });
+  expect(falsa.comandos("casca_definir_area_conversa")).toEqual([{ x: 0, y: 0, largura: 0, altura: 0 }]);
 });
 
 describe("tab bar in the shell", () => {

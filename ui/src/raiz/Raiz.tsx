@@ -1,12 +1,16 @@
 import { Navigate, useLocation } from "react-router";
+import { useSemAreaForaDaCasca } from "../abas/useRelatoArea";
 import { LayoutCasca } from "../casca/LayoutCasca";
 import { TelaEntrar } from "../entrar/TelaEntrar";
+import { useAmbiente } from "../plataforma/ambiente";
 import { useSessao } from "../sessao/contexto";
 import { Splash } from "../splash/Splash";
 
 export function Raiz() {
   const { carregando, eu } = useSessao();
   const { pathname } = useLocation();
+  const { ponte } = useAmbiente();
+  useSemAreaForaDaCasca(ponte, carregando || !eu);
   if (carregando) return <Splash />;
   if (!eu) return <TelaEntrar />;
   if (pathname.startsWith("/entrar")) return <Navigate to="/" replace />;
