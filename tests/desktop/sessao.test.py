@@ -11,6 +11,9 @@ from apoio import Backend, TesteDesktop, esperar
 EMAIL, SENHA = "vera@aurora.demo", "miru-demo-2025"
 # The "+" of the tab bar, at the top right of the 1280-pixel-wide shell window.
 MAIS = (1250, 22)
+# The "..." of the first tab, then its last item.
+MENU_DA_ABA = (524, 23)
+REMOVER_E_SAIR = (416, 154)
 # "Conversa" in the side menu.
 CONVERSA = (78, 169)
 
@@ -100,6 +103,22 @@ class Sessao(TesteDesktop):
                                          {"destino": "5511999990000@c.us", "texto": "Oi do teste"}))
         self.assertIsInstance(resultado, dict, resultado)
         self.assertNotIn("erro", resultado, resultado)
+
+        # "Remover e sair do WhatsApp" from the tab's menu deletes the account's profile folder.
+        pasta = os.path.join(self.pasta_do_app, "sessoes", conta)
+        self.assertTrue(os.path.isdir(pasta))
+        self.tela.clicar(casca, *MENU_DA_ABA)
+        time.sleep(0.7)
+        self.tela.foto("sessao-menu-da-aba")
+        self.tela.clicar(casca, *REMOVER_E_SAIR)
+        time.sleep(1)
+        self.tela.foto("sessao-aba-removida")
+        esperar(lambda: not os.path.exists(pasta), 20, 0.2, "a pasta da conta apagada: " + c.saida()[-800:])
+
+        # A command for the removed account finds no webview, and says so.
+        b.comando(conta, "enviarTexto", {"destino": "5511999990000@c.us", "texto": "depois"})
+        esperar(lambda: f"[miru] ExecuteScript sem webview da conta {conta}; chamada ignorada" in c.saida(),
+                20, 0.2, "o log do comando sem webview")
 
     def test_token_revogado_apaga_o_token_e_o_proximo_inicio_pede_login(self):
         c, _ = self.entrar_pelo_host()

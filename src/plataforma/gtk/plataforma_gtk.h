@@ -39,6 +39,7 @@ public:
     // The page's origin as scheme://host, from its current address.
     std::string origem() const;
     void ao_ser_destruida();  // the widget went away
+    void aplicar_visibilidade();
 
     std::function<void(const std::string&)> ao_receber;
     std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> ao_autenticar;
@@ -49,6 +50,8 @@ private:
     WebKitWebView* vista_;
     bool do_app_;
     bool preenche_a_janela_;
+    bool mostrada_ = true;     // the layout's choice (a new view is shown)
+    bool area_vazia_ = false;  // an empty rectangle hides it whatever the layout chose
 };
 
 class JanelaGtk final : public Janela {

@@ -124,8 +124,8 @@ Resultado<std::shared_ptr<Webview>> PlataformaGtk::criar_webview(const std::stri
     }
     auto registro = std::make_shared<WebviewGtk>(*this, opcoes.rotulo, *vista, do_app, preenche);
     webviews_[opcoes.rotulo] = registro;
-    registro->posicionar(opcoes.retangulo);
-    gtk_widget_show(widget);
+    if (preenche) gtk_widget_show(widget);
+    registro->posicionar(opcoes.retangulo);  // shows the others unless their rectangle is empty
     // The window's own page takes the keyboard, so its first field is ready for typing.
     if (preenche) gtk_widget_grab_focus(widget);
     webkit_web_view_load_uri(*vista, opcoes.url.c_str());
@@ -228,11 +228,15 @@ Resultado<void> WebviewGtk::ao_pedir_autenticacao(
 }
 
 void WebviewGtk::mostrar() {
-    if (vista_) gtk_widget_show(GTK_WIDGET(vista_));
+    mostrada_ = true;
+    if (preenche_a_janela_ && vista_) gtk_widget_show(GTK_WIDGET(vista_));
+    aplicar_visibilidade();
 }
 
 void WebviewGtk::esconder() {
-    if (vista_) gtk_widget_hide(GTK_WIDGET(vista_));
+    mostrada_ = false;
+    if (preenche_a_janela_ && vista_) gtk_widget_hide(GTK_WIDGET(vista_));
+    aplicar_visibilidade();
 }
 
 void WebviewGtk::focar() {
@@ -246,9 +250,16 @@ void WebviewGtk::posicionar(const Retangulo& r) {
     gtk_widget_set_margin_top(widget, std::max(0, static_cast<int>(r.y)));
     gtk_widget_set_size_request(widget, std::max(0, static_cast<int>(r.largura)),
                                 std::max(0, static_cast<int>(r.altura)));
-    // An overlay child never gets less than its natural size: an empty rectangle must hide the
-    // view instead, without touching its shown state (the layout decides that one).
-    gtk_widget_set_child_visible(widget, r.largura >= 1 && r.altura >= 1);
+    // An overlay child never gets less than its natural size, and its overlay window takes the
+    // clicks even when empty: an empty rectangle hides the view, keeping the layout's own choice.
+    area_vazia_ = r.largura < 1 || r.altura < 1;
+    aplicar_visibilidade();
+}
+
+void WebviewGtk::aplicar_visibilidade() {
+    if (!vista_ || preenche_a_janela_) return;
+    if (mostrada_ && !area_vazia_) gtk_widget_show(GTK_WIDGET(vista_));
+    else gtk_widget_hide(GTK_WIDGET(vista_));
 }
 
 void WebviewGtk::fechar() {

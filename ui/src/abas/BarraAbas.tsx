@@ -13,6 +13,8 @@ interface Props {
   aoRemover: (contaId: string, deslogar: boolean) => void;
   aoApelidar: (contaId: string, apelido: string) => void;
   aoReordenar: (ordem: string[]) => void;
+  /** Told when a tab menu opens or closes: the account view drawn over the page would hide it. */
+  aoMenuAberto?: (aberto: boolean) => void;
 }
 
 interface Renomeando {
@@ -22,13 +24,27 @@ interface Renomeando {
 
 const pararClique = (evento: MouseEvent) => evento.stopPropagation();
 
-export function BarraAbas({ abas, emConversa, aoAtivar, aoAdicionar, aoRemover, aoApelidar, aoReordenar }: Props) {
+export function BarraAbas({
+  abas,
+  emConversa,
+  aoAtivar,
+  aoAdicionar,
+  aoRemover,
+  aoApelidar,
+  aoReordenar,
+  aoMenuAberto,
+}: Props) {
   const [menuDe, setMenuDe] = useState<string | null>(null);
   const [renomeando, setRenomeando] = useState<Renomeando | null>(null);
   const [arrastada, setArrastada] = useState<string | null>(null);
   const [alvo, setAlvo] = useState<string | null>(null);
   // Enter and Escape end a rename before the input loses focus; the blur must not act again.
   const renomeEncerrado = useRef(false);
+
+  const menuAberto = menuDe !== null;
+  useEffect(() => {
+    aoMenuAberto?.(menuAberto);
+  }, [aoMenuAberto, menuAberto]);
 
   useEffect(() => {
     if (menuDe === null) return;

@@ -57,6 +57,15 @@ describe("conversation area", () => {
     await waitFor(() => expect(areas().at(-1)).toEqual({ x: 60, y: 49, largura: 700, altura: 551 }));
   });
 
+  it("steps the account view aside while a tab menu is open", async () => {
+    const { areas } = montar("/conversa");
+    await waitFor(() => expect(areas().at(-1)).toEqual({ x: 248, y: 49, largura: 1032, altura: 751 }));
+    await userEvent.click(screen.getByRole("button", { name: "Opcoes de Loja Norte" }));
+    expect(areas().at(-1)).toEqual({ x: 0, y: 0, largura: 0, altura: 0 });
+    await userEvent.keyboard("{Escape}");
+    await waitFor(() => expect(areas().at(-1)).toEqual({ x: 248, y: 49, largura: 1032, altura: 751 }));
+  });
+
   it("reports an empty area when the shell starts outside the conversation and when it goes away", async () => {
     const { areas, unmount } = montar("/");
     await screen.findByRole("heading", { name: "Início" });

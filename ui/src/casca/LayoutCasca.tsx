@@ -17,7 +17,9 @@ export function LayoutCasca() {
   const { pathname } = useLocation();
   const emConversa = pathname === "/conversa";
   const [area, setArea] = useState<HTMLElement | null>(null);
-  useRelatoArea(ponte, emConversa, area);
+  // The account view is a native layer over the page: it steps aside while a tab menu is open.
+  const [menuAberto, setMenuAberto] = useState(false);
+  useRelatoArea(ponte, emConversa && !menuAberto, area);
 
   return (
     <div className="casca">
@@ -35,6 +37,7 @@ export function LayoutCasca() {
           aoRemover={abas.remover}
           aoApelidar={abas.apelidar}
           aoReordenar={abas.reordenar}
+          aoMenuAberto={setMenuAberto}
         />
         <main className={emConversa ? "conteudo em-conversa" : "conteudo"}>
           <Rotas conversa={<AreaConversa ativa={abas.ativa} ref={setArea} />} />
