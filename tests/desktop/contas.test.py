@@ -51,6 +51,51 @@ class Contas(TesteDesktop):
         self.assertIsInstance(resultado, dict, resultado)
         self.assertNotIn("erro", resultado, resultado)
 
+    def test_cada_conta_guarda_o_proprio_login(self):
+        """The simulated page keeps its login in localStorage: a second account must not see the
+        first one's, and the first finds its own again after a restart."""
+        b = self.backend
+        token = b.pedir("POST", "/tokens-canal", {"email": "vera@aurora.demo"})["tokenCanal"]
+        variaveis = dict(MIRU_CLIENTE_TOKEN=token,
+                         MIRU_CLIENTE_API_URL=b.enderecos["MIRU_CLIENTE_API_URL"],
+                         MIRU_CLIENTE_CANAL_URL=b.enderecos["MIRU_CLIENTE_CANAL_URL"],
+                         MIRU_CLIENTE_URL=b.enderecos["MIRU_CLIENTE_URL"] + "?escanearApos=3000&painel=0")
+
+        def primeiro_sinal(conta, desde):
+            """'qr' or 'ATIVA': whichever the account reported first after message `desde`."""
+            def achar():
+                for m in b.mensagens(contaId=conta, desde=desde):
+                    msg = m["mensagem"]
+                    if msg.get("tipo") == "qr":
+                        return "qr"
+                    if msg.get("tipo") == "status" and "ATIVA" in str(msg):
+                        return "ATIVA"
+                return None
+            return esperar(achar, 40, 0.3, f"qr ou ATIVA de {conta}")
+
+        def ultimo():
+            return max([m["seq"] for m in b.mensagens()] or [0])
+
+        c = self.cliente(**variaveis)
+        self.tela.janela("MIRU", cliente=c)
+        esperar(lambda: b.pedir("GET", "/conexoes")["itens"], 30, 0.3, "o canal conectado")
+        marca = ultimo()
+        b.comando("iso-a", "abrirSessao")
+        self.assertEqual(primeiro_sinal("iso-a", marca), "qr")
+        b.esperar_mensagem(lambda m: "ATIVA" in str(m), 40, o_que="iso-a no ar", contaId="iso-a", tipo="status")
+
+        marca = ultimo()
+        b.comando("iso-b", "abrirSessao")
+        self.assertEqual(primeiro_sinal("iso-b", marca), "qr", "iso-b viu o login de iso-a")
+
+        c.encerrar()
+        esperar(lambda: not b.pedir("GET", "/conexoes")["itens"], 20, 0.3, "o canal fechado")
+        c = self.cliente(**variaveis)
+        esperar(lambda: b.pedir("GET", "/conexoes")["itens"], 30, 0.3, "o canal de novo")
+        marca = ultimo()
+        b.comando("iso-a", "abrirSessao")
+        self.assertEqual(primeiro_sinal("iso-a", marca), "ATIVA", "iso-a perdeu o proprio login")
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
