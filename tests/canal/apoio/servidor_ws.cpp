@@ -17,7 +17,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
-#include "apoio/certificados.h"
+#include "apoio_rede/rede_de_teste.h"
 #include "comum/asio.h"
 
 namespace miru::teste {
@@ -265,10 +265,11 @@ struct ServidorWs::Impl {
 
 ServidorWs::ServidorWs(Transporte transporte) : impl_(std::make_unique<Impl>(transporte)) {
     if (transporte == Transporte::tls) {
-        Certificados c = gerar_certificados({"localhost"}, {"127.0.0.1"});
-        impl_->ca = c.ca_pem;
+        const AutoridadeDeTeste autoridade;
+        const CertificadoEmitido c = autoridade.emitir({"localhost"}, {"127.0.0.1"});
+        impl_->ca = autoridade.certificado_pem();
         impl_->tls.emplace(ssl::context::tls_server);
-        impl_->tls->use_certificate_chain(asio::buffer(c.servidor_pem));
+        impl_->tls->use_certificate_chain(asio::buffer(c.certificado_pem));
         impl_->tls->use_private_key(asio::buffer(c.chave_pem), ssl::context::pem);
     }
     auto& a = impl_->aceitador;
