@@ -122,6 +122,7 @@ TEST_F(Canal, ComandoDoControleChegaERespostaVolta) {
 TEST_F(Canal, CargaAusenteNulaEIdDoChamadorPassamComoVieram) {
     ClienteWs ws(porta(), bearer(token_de_canal()));
     ASSERT_TRUE(ws.aberto());
+    ASSERT_TRUE(ate_que([&] { return conexoes() == 1u; }));  // the upgrade ends before the listing
     ASSERT_EQ(comando({{"contaId", "c"}, {"metodo", "statusSessao"}, {"comandoId", "id \"com\" \\ aspas"}}).status, 201u);
     EXPECT_EQ(ws.ler(), R"({"comandoId":"id \"com\" \\ aspas","contaId":"c","metodo":"statusSessao","tipo":"comando"})");
     ASSERT_EQ(comando({{"contaId", "c"}, {"metodo", "fecharSessao"}, {"carga", nullptr}, {"comandoId", "k"}}).status, 201u);
@@ -158,6 +159,7 @@ TEST_F(Canal, PedidosDeComandoRuinsOuSemCanal) {
 TEST_F(Canal, ComandoVaiParaAConexaoQueFalaPelaConta) {
     ClienteWs primeira(porta(), bearer(token_de_canal()));
     ClienteWs segunda(porta(), bearer(token_de_canal("sofia@aurora.demo")));
+    ASSERT_TRUE(ate_que([&] { return conexoes() == 2u; }));
     segunda.enviar(R"({"contaId":"conta-norte-2","id":"status-1","motivo":null,"numeroE164":"+5511987650002","status":"ATIVA","tipo":"status"})");
     ASSERT_EQ(mensagens("tipo=status&esperar=10000")["itens"].size(), 1u);  // the server has read it
 
