@@ -10,7 +10,8 @@
 //       PASTA/X, laid over the window as the client lays its accounts, and once the page has
 //       loaded sends {"contaId":X,"status":"ATIVA","tipo":"status"}. Any other command is
 //       evaluated in X's page, which posts {"tipo":"resposta","comandoId":...} back through a
-//       script message handler; that text goes back on the channel as it is.
+//       script message handler (from a promise continuation when the command has
+//       "continuacao":true); that text goes back on the channel as it is.
 #include <stdio.h>
 #include <string.h>
 
@@ -194,11 +195,15 @@ static void ao_receber(SoupWebsocketConnection* conexao, gint tipo, GBytes* mens
         if (strcmp(metodo, "abrirSessao") == 0) {
             abrir(conta);
         } else if (g_hash_table_contains(vistas, conta)) {
-            // The command as it came (JSON is a JavaScript literal) goes into the page and back.
+            // The command as it came (JSON is a JavaScript literal) goes into the page and back,
+            // posted at once or, when the command asks for it, from a promise continuation (the
+            // shape of the client's command script).
+            const gboolean continuacao = json_object_get_boolean_member_with_default(comando, "continuacao", FALSE);
             g_autofree char* script = g_strconcat(
-                "(function(c){window.webkit.messageHandlers.piso.postMessage(JSON.stringify("
-                "{tipo:'resposta',comandoId:c.comandoId,resultado:null}));})(",
-                texto, ");", NULL);
+                "(function(c){", continuacao ? "Promise.resolve().then(function(){" : "",
+                "window.webkit.messageHandlers.piso.postMessage(JSON.stringify("
+                "{tipo:'resposta',comandoId:c.comandoId,resultado:null}));",
+                continuacao ? "});" : "", "})(", texto, ");", NULL);
             webkit_web_view_evaluate_javascript(g_hash_table_lookup(vistas, conta), script, -1, NULL, NULL,
                                                 NULL, NULL, NULL);
         }
