@@ -4,15 +4,19 @@
 //   bench-desktop-piso pagina [PASTA]
 //       A 1280x800 window whose webview loads miru://app/index.html, served from PASTA (default:
 //       the shell page's build, the same files the client embeds), with the client's fallbacks.
-//   bench-desktop-piso contas CANAL PAGINA PASTA
+//   bench-desktop-piso contas CANAL PAGINA PASTA [--motor]
 //       A WebSocket client of CANAL (http:// address). A command {"tipo":"comando","metodo":
 //       "abrirSessao","contaId":X} opens X's webview on PAGINA with its own data manager under
 //       PASTA/X, laid over the window as the client lays its accounts, and once the page has
 //       loaded sends {"contaId":X,"status":"ATIVA","tipo":"status"}. Any other command is
-//       evaluated in X's page, which posts {"tipo":"resposta","comandoId":...} back through a
-//       script message handler (from a promise continuation when the command has
-//       "continuacao":true); that text goes back on the channel as it is.
+//       evaluated in X's page, which posts {"tipo":"resposta","comandoId":...} back at once
+//       through a script message handler; that text goes back on the channel as it is.
+//       With --motor, every account page also gets the client's document-start script, composed
+//       from the page engine's build that the client embeds, and a command runs the client's own
+//       command script, whose page reply ("miru:canal-resposta") goes back as it is: the
+//       client's pages without the client.
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <gtk/gtk.h>
@@ -106,6 +110,32 @@ static GHashTable* vistas;  // account id -> WebKitWebView*
 static SoupWebsocketConnection* canal;
 static const char* endereco_da_pagina;
 static const char* pasta_das_contas;
+static char* script_de_inicio;  // with --motor only
+
+// What the client injects into an account page: its window.chrome.webview over a script message
+// handler, then bridge, WA-JS (top-level document only), dispatcher and event bridge.
+static const char kCalco[] =
+    "window.chrome = window.chrome || {};\n"
+    "window.chrome.webview = { postMessage: function (m) { window.webkit.messageHandlers.piso.postMessage(m); } };\n";
+
+static char* ler_motor(const char* pasta, const char* nome) {
+    g_autofree char* caminho = g_build_filename(pasta, nome, NULL);
+    char* texto = NULL;
+    if (!g_file_get_contents(caminho, &texto, NULL, NULL)) {
+        fprintf(stderr, "piso: falta %s\n", caminho);
+        exit(2);
+    }
+    return texto;
+}
+
+static void compor_script_de_inicio(const char* motor) {
+    g_autofree char* ponte = ler_motor(motor, "ponte.js");
+    g_autofree char* wa = ler_motor(motor, "wa-js.js");
+    g_autofree char* despachante = ler_motor(motor, "despachante.js");
+    g_autofree char* eventos = ler_motor(motor, "ligar-eventos.js");
+    script_de_inicio = g_strconcat(ponte, "\nif (window.top === window) {\n", wa, "\n}\n", despachante, "\n",
+                                   eventos, "\n", NULL);
+}
 
 static void enviar(const char* texto) {
     if (canal && soup_websocket_connection_get_state(canal) == SOUP_WEBSOCKET_STATE_OPEN)
@@ -140,6 +170,13 @@ static void ao_carregar(WebKitWebView* vista, WebKitLoadEvent evento, gpointer d
     enviar(texto);
 }
 
+static void adicionar_script(WebKitUserContentManager* conteudo, const char* fonte) {
+    WebKitUserScript* script = webkit_user_script_new(fonte, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, NULL, NULL);
+    webkit_user_content_manager_add_script(conteudo, script);
+    webkit_user_script_unref(script);
+}
+
 static void abrir(const char* conta) {
     GHashTableIter it;
     gpointer chave, valor;
@@ -161,6 +198,10 @@ static void abrir(const char* conta) {
     WebKitUserContentManager* conteudo = webkit_user_content_manager_new();
     g_signal_connect(conteudo, "script-message-received::piso", G_CALLBACK(ao_postar), NULL);
     webkit_user_content_manager_register_script_message_handler(conteudo, "piso");
+    if (script_de_inicio) {
+        adicionar_script(conteudo, kCalco);
+        adicionar_script(conteudo, script_de_inicio);
+    }
     GtkWidget* vista = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto,
                                                "user-content-manager", conteudo, NULL));
     g_object_unref(conteudo);
@@ -179,6 +220,32 @@ static void abrir(const char* conta) {
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(vista), endereco_da_pagina);
 }
 
+static char* como_json(JsonNode* no) {
+    return no ? json_to_string(no, FALSE) : g_strdup("{}");
+}
+
+// The client's command script, piece by piece.
+static char* script_do_cliente(JsonObject* comando) {
+    JsonNode* id = json_node_new(JSON_NODE_VALUE);
+    json_node_set_string(id, json_object_get_string_member_with_default(comando, "comandoId", ""));
+    JsonNode* metodo = json_node_new(JSON_NODE_VALUE);
+    json_node_set_string(metodo, json_object_get_string_member_with_default(comando, "metodo", ""));
+    g_autofree char* id_json = como_json(id);
+    g_autofree char* metodo_json = como_json(metodo);
+    g_autofree char* carga_json =
+        como_json(json_object_has_member(comando, "carga") ? json_object_get_member(comando, "carga") : NULL);
+    json_node_unref(id);
+    json_node_unref(metodo);
+    return g_strconcat(
+        "(function(){var id=", id_json, ";Promise.resolve().then(function(){return window.miruCanal.despachar(",
+        metodo_json, ",", carga_json,
+        ");}).then(function(r){window.chrome.webview.postMessage(JSON.stringify({tipo:'miru:canal-resposta',"
+        "dados:{id:id,resultado:(r===undefined?null:r)}}));}).catch(function(e){window.chrome.webview."
+        "postMessage(JSON.stringify({tipo:'miru:canal-resposta',dados:{id:id,resultado:{ok:false,erro:{codigo:"
+        "'DESCONHECIDO',detalhe:String(e)}}}}));});})()",
+        NULL);
+}
+
 static void ao_receber(SoupWebsocketConnection* conexao, gint tipo, GBytes* mensagem, gpointer dados) {
     (void)conexao;
     (void)tipo;
@@ -192,20 +259,19 @@ static void ao_receber(SoupWebsocketConnection* conexao, gint tipo, GBytes* mens
         JsonObject* comando = json_node_get_object(json_parser_get_root(leitor));
         const char* metodo = json_object_get_string_member_with_default(comando, "metodo", "");
         const char* conta = json_object_get_string_member_with_default(comando, "contaId", "");
+        WebKitWebView* vista = g_hash_table_lookup(vistas, conta);
         if (strcmp(metodo, "abrirSessao") == 0) {
             abrir(conta);
-        } else if (g_hash_table_contains(vistas, conta)) {
-            // The command as it came (JSON is a JavaScript literal) goes into the page and back,
-            // posted at once or, when the command asks for it, from a promise continuation (the
-            // shape of the client's command script).
-            const gboolean continuacao = json_object_get_boolean_member_with_default(comando, "continuacao", FALSE);
-            g_autofree char* script = g_strconcat(
-                "(function(c){", continuacao ? "Promise.resolve().then(function(){" : "",
-                "window.webkit.messageHandlers.piso.postMessage(JSON.stringify("
-                "{tipo:'resposta',comandoId:c.comandoId,resultado:null}));",
-                continuacao ? "});" : "", "})(", texto, ");", NULL);
-            webkit_web_view_evaluate_javascript(g_hash_table_lookup(vistas, conta), script, -1, NULL, NULL,
-                                                NULL, NULL, NULL);
+        } else if (vista) {
+            // Bare, the command as it came (JSON is a JavaScript literal) goes into the page and
+            // straight back.
+            g_autofree char* script =
+                script_de_inicio ? script_do_cliente(comando)
+                                 : g_strconcat("(function(c){window.webkit.messageHandlers.piso.postMessage("
+                                               "JSON.stringify({tipo:'resposta',comandoId:c.comandoId,"
+                                               "resultado:null}));})(",
+                                               texto, ");", NULL);
+            webkit_web_view_evaluate_javascript(vista, script, -1, NULL, NULL, NULL, NULL, NULL);
         }
     }
     g_object_unref(leitor);
@@ -227,12 +293,13 @@ static void ao_conectar(GObject* sessao, GAsyncResult* resultado, gpointer dados
 }
 
 static int contas(int argc, char** argv) {
-    if (argc != 5) {
-        fprintf(stderr, "uso: %s contas CANAL PAGINA PASTA\n", argv[0]);
+    if (argc != 5 && !(argc == 6 && strcmp(argv[5], "--motor") == 0)) {
+        fprintf(stderr, "uso: %s contas CANAL PAGINA PASTA [--motor]\n", argv[0]);
         return 2;
     }
     endereco_da_pagina = argv[3];
     pasta_das_contas = argv[4];
+    if (argc == 6) compor_script_de_inicio(MIRU_DIST_MOTOR);
     vistas = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, NULL);
     GtkWidget* janela = nova_janela();
     camadas = gtk_overlay_new();
@@ -251,6 +318,7 @@ static int contas(int argc, char** argv) {
     gtk_main();
     if (canal) g_object_unref(canal);
     g_object_unref(sessao);
+    g_free(script_de_inicio);
     return 0;
 }
 
@@ -258,6 +326,6 @@ int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
     if (argc >= 2 && strcmp(argv[1], "pagina") == 0) return pagina(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "contas") == 0) return contas(argc, argv);
-    fprintf(stderr, "uso: %s pagina [PASTA] | contas CANAL PAGINA PASTA\n", argv[0]);
+    fprintf(stderr, "uso: %s pagina [PASTA] | contas CANAL PAGINA PASTA [--motor]\n", argv[0]);
     return 2;
 }
