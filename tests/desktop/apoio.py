@@ -1,6 +1,7 @@
 """Helpers of the desktop tests: a private X server, the real client, the test X11 tools."""
 import os
 import queue
+import re
 import shutil
 import subprocess
 import tempfile
@@ -130,6 +131,19 @@ class Tela:
     def clicar(self, janela, x, y):
         """A left click at (x, y) of the window's client area."""
         self.x("xdotool", "mousemove", "--window", str(janela), str(x), str(y), "click", "1")
+
+    def cor(self, janela, x, y):
+        """The (r, g, b) of one pixel of the window, or None while it cannot be read."""
+        texto = self.x("import", "-window", str(janela), "-crop", f"1x1+{x}+{y}", "txt:-", verificar=False)
+        achado = re.search(r"srgb\((\d+),(\d+),(\d+)", texto.splitlines()[-1] if texto else "")
+        return tuple(int(v) for v in achado.groups()) if achado else None
+
+    def esperar_laranja(self, janela, x, y, o_que, prazo=30.0):
+        """Waits until the brand orange (a page's main button) is drawn at (x, y)."""
+        def laranja():
+            c = self.cor(janela, x, y)
+            return c is not None and c[0] > 200 and c[1] < 130 and c[2] < 90
+        esperar(laranja, prazo, 0.25, o_que)
 
     def foto(self, nome):
         os.makedirs(ARTEFATOS, exist_ok=True)

@@ -11,6 +11,9 @@ from apoio import Backend, TesteDesktop, esperar
 EMAIL, SENHA = "vera@aurora.demo", "miru-demo-2025"
 # The "+" of the tab bar, at the top right of the 1280-pixel-wide shell window.
 MAIS = (1250, 22)
+# The "Entrar" buttons of the login window and of the page's sign-in screen.
+ENTRAR_NA_JANELA_DE_LOGIN = (229, 408)
+ENTRAR_NA_PAGINA = (323, 502)
 # The "..." of the first tab, then its last item.
 MENU_DA_ABA = (524, 23)
 REMOVER_E_SAIR = (416, 154)
@@ -37,7 +40,7 @@ class Sessao(TesteDesktop):
     def entrar_pelo_host(self):
         c = self.abrir()
         login = self.tela.janela("Entrar no MIRU", cliente=c)
-        time.sleep(3)  # the page mounts its form
+        self.tela.esperar_laranja(login, *ENTRAR_NA_JANELA_DE_LOGIN, "o formulario da janela de login")
         self.tela.foto("sessao-login-do-host")
         self.tela.digitar(login, EMAIL, SENHA)
         casca = self.tela.janela("MIRU", 30, cliente=c)
@@ -46,7 +49,7 @@ class Sessao(TesteDesktop):
     def entrar_na_pagina(self, casca):
         # The page first asks for a session by its cookie; without one it shows its sign-in.
         self.backend.esperar_log("POST /v1/auth/refresh 401")
-        time.sleep(1)
+        self.tela.esperar_laranja(casca, *ENTRAR_NA_PAGINA, "o formulario de entrada da pagina")
         self.tela.digitar(casca, EMAIL, SENHA)
         self.backend.esperar_log("entrou pela pagina")
         self.backend.esperar_log("GET /v1/me 200")
