@@ -149,23 +149,22 @@ WebviewGtk::WebviewGtk(PlataformaGtk& dona, std::string rotulo, WebKitWebView* v
         webkit_user_content_manager_register_script_message_handler_with_reply(conteudo, "miruHost",
                                                                                nullptr);
     }
-    {
-        g_signal_connect(conteudo, "script-message-received::miru",
-                         G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* resultado,
-                                        gpointer dados) {
-                             auto* eu = static_cast<WebviewGtk*>(dados);
-                             JSCValue* valor = webkit_javascript_result_get_js_value(resultado);
-                             // Only strings are page messages; anything else is dropped.
-                             if (!eu->ao_receber || !jsc_value_is_string(valor)) return;
-                             char* texto = jsc_value_to_string(valor);
-                             std::string mensagem(texto ? texto : "");
-                             g_free(texto);
-                             auto tratador = eu->ao_receber;  // the handler may close this view
-                             tratador(mensagem);
-                         }),
-                         this);
-        webkit_user_content_manager_register_script_message_handler(conteudo, "miru");
-    }
+    // Page messages (window.chrome.webview.postMessage): the accounts and the login window.
+    g_signal_connect(conteudo, "script-message-received::miru",
+                     G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* resultado,
+                                    gpointer dados) {
+                         auto* eu = static_cast<WebviewGtk*>(dados);
+                         JSCValue* valor = webkit_javascript_result_get_js_value(resultado);
+                         // Only strings are page messages; anything else is dropped.
+                         if (!eu->ao_receber || !jsc_value_is_string(valor)) return;
+                         char* texto = jsc_value_to_string(valor);
+                         std::string mensagem(texto ? texto : "");
+                         g_free(texto);
+                         auto tratador = eu->ao_receber;  // the handler may close this view
+                         tratador(mensagem);
+                     }),
+                     this);
+    webkit_user_content_manager_register_script_message_handler(conteudo, "miru");
     g_signal_connect(vista_, "authenticate",
                      G_CALLBACK(+[](WebKitWebView*, WebKitAuthenticationRequest* pedido,
                                     gpointer dados) -> gboolean {
