@@ -26,8 +26,14 @@ void Aplicacao::instalar() {
     plataforma_.servir_paginas(
         [this, paginas = embutidos_.paginas](const plataforma::PedidoDePagina& pedido,
                                              plataforma::Plataforma::Responder responder) {
-            if (eh_pedido_ao_backend(pedido.caminho)) encaminhar_ao_backend(pedido, std::move(responder));
-            else responder(servir_pagina(paginas, pedido.caminho));
+            if (eh_pedido_ao_backend(pedido.caminho)) {
+                encaminhar_ao_backend(pedido, std::move(responder));
+                return;
+            }
+            // Decompressing the page's script takes milliseconds: not on the UI thread.
+            asio::post(runtime_.contexto(), [paginas, caminho = pedido.caminho, responder = std::move(responder)] {
+                responder(servir_pagina(paginas, caminho));
+            });
         });
     plataforma_.ao_invocar(
         [this](const plataforma::Invocacao& invocacao) { return comandos_.invocar(invocacao); });
