@@ -17,8 +17,6 @@ ENTRAR_NA_PAGINA = (323, 502)
 # The "..." of the first tab, then its last item.
 MENU_DA_ABA = (524, 23)
 REMOVER_E_SAIR = (416, 154)
-# "Conversa" in the side menu.
-CONVERSA = (78, 169)
 
 
 class Sessao(TesteDesktop):
@@ -94,8 +92,7 @@ class Sessao(TesteDesktop):
 
         qr = b.esperar_mensagem(lambda m: m.get("tipo") == "qr", o_que="o qr da aba nova")
         conta = qr["mensagem"]["contaId"]
-        self.tela.clicar(casca, *CONVERSA)  # the account's page shows over the conversation area
-        time.sleep(1.5)
+        time.sleep(1.5)  # "+" opened the conversation: the account's page shows over its area
         self.tela.foto("sessao-aba-qr")
         b.esperar_mensagem(lambda m: "ATIVA" in str(m), 60, o_que="status ATIVA", contaId=conta, tipo="status")
         time.sleep(1)

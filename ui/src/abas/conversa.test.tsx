@@ -97,6 +97,13 @@ describe("tab bar in the shell", () => {
     expect(screen.getByRole("tab", { name: /^Loja Centro/ })).toHaveAttribute("aria-selected", "true");
   });
 
+  it("+ asks the host for a new tab and opens the conversation, where its QR code shows", async () => {
+    const { comandos } = montar("/");
+    await userEvent.click(await screen.findByRole("button", { name: "Adicionar ou conectar numero" }));
+    expect(comandos("aba_adicionar")).toEqual([{}]);
+    expect(window.location.hash).toBe("#/conversa");
+  });
+
   it("without the host, the demonstration tabs are shown", async () => {
     sessaoValida(usuario());
     renderizarAplicacao("/conversa");

@@ -33,7 +33,11 @@ export function LayoutCasca() {
             abas.ativar(contaId);
             if (!emConversa) navegar("/conversa");
           }}
-          aoAdicionar={abas.adicionar}
+          aoAdicionar={() => {
+            abas.adicionar();
+            // The new number's QR code shows in the conversation: go where it can be scanned.
+            if (!emConversa) navegar("/conversa");
+          }}
           aoRemover={abas.remover}
           aoApelidar={abas.apelidar}
           aoReordenar={abas.reordenar}
