@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "backend-dev/backend.h"
 #include "backend-dev/erros.h"
 
 namespace miru::simulador {
@@ -42,6 +43,16 @@ std::variant<Acesso, Resposta> acesso_do_pedido(Estado& estado, const Pedido& pe
     if (muda && acesso.somente_leitura)
         return problema(403, "SOMENTE_LEITURA", "Na visão de outra pessoa nada pode ser alterado");
     return acesso;
+}
+
+Manipulador com_acesso(Backend& backend, std::string permissao, bool muda, TrabalhoComAcesso trabalho) {
+    return [&backend, permissao = std::move(permissao), muda, trabalho](Pedido& pedido) {
+        auto& estado = backend.estado();
+        auto guarda = estado.travar();
+        auto acesso = acesso_do_pedido(estado, pedido, permissao, muda);
+        if (auto* recusa = std::get_if<Resposta>(&acesso)) return *recusa;
+        return trabalho(estado, std::get<Acesso>(acesso), pedido);
+    };
 }
 
 std::optional<std::string> telefone_e164(const std::string& digitado) {

@@ -7,8 +7,11 @@
 
 #include "backend-dev/estado.h"
 #include "backend-dev/http.h"
+#include "backend-dev/rotas.h"
 
 namespace miru::simulador {
+
+class Backend;
 
 // The member when it has the type asked for, else the default.
 inline std::string texto_ou(const json& objeto, const char* nome, const std::string& padrao) {
@@ -44,6 +47,14 @@ struct Acesso {
 // with a "view as" token.
 std::variant<Acesso, Resposta> acesso_do_pedido(Estado& estado, const Pedido& pedido, const std::string& permissao,
                                                bool muda = false);
+
+// The work of a management endpoint, done with the state's lock held for a caller whose access
+// was checked.
+using TrabalhoComAcesso = Resposta (*)(Estado&, const Acesso&, Pedido&);
+
+// The route handler of `trabalho`: takes the lock, checks the access as acesso_do_pedido does
+// (answering its 401/403 itself), then does the work.
+Manipulador com_acesso(Backend& backend, std::string permissao, bool muda, TrabalhoComAcesso trabalho);
 
 // A phone number as typed ("(11) 98888-7777", "+1 415 555 0123") in E.164; nullopt when it has
 // too few or too many digits. Ten or eleven digits are a Brazilian national number.

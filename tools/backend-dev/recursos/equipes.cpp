@@ -56,36 +56,21 @@ Equipe* equipe_da_empresa(Estado& estado, const std::string& id, const std::stri
     return equipe && equipe->cliente_id == cliente ? equipe : nullptr;
 }
 
-Resposta listar(Backend& backend, Pedido& pedido) {
-    auto& estado = backend.estado();
-    auto guarda = estado.travar();
-    auto resultado = acesso_do_pedido(estado, pedido, "equipes:ler");
-    if (auto* erro = std::get_if<Resposta>(&resultado)) return *erro;
-    const auto& acesso = std::get<Acesso>(resultado);
+Resposta listar(Estado& estado, const Acesso& acesso, Pedido&) {
     json itens = json::array();
     for (const auto& equipe : estado.dados.equipes)
         if (equipe.cliente_id == acesso.cliente_id) itens.push_back(como_json(estado, equipe));
     return Resposta::com_json(200, {{"itens", itens}});
 }
 
-Resposta criar(Backend& backend, Pedido& pedido) {
-    auto& estado = backend.estado();
-    auto guarda = estado.travar();
-    auto resultado = acesso_do_pedido(estado, pedido, "equipes:escrever", true);
-    if (auto* erro = std::get_if<Resposta>(&resultado)) return *erro;
-    const auto& acesso = std::get<Acesso>(resultado);
+Resposta criar(Estado& estado, const Acesso& acesso, Pedido& pedido) {
     auto nome = nome_valido(estado, pedido, acesso.cliente_id, "");
     if (auto* erro = std::get_if<Resposta>(&nome)) return *erro;
     estado.dados.equipes.push_back({"eq-" + novo_uuid(), acesso.cliente_id, std::get<std::string>(nome), std::nullopt});
     return Resposta::com_json(201, como_json(estado, estado.dados.equipes.back()));
 }
 
-Resposta renomear(Backend& backend, Pedido& pedido) {
-    auto& estado = backend.estado();
-    auto guarda = estado.travar();
-    auto resultado = acesso_do_pedido(estado, pedido, "equipes:escrever", true);
-    if (auto* erro = std::get_if<Resposta>(&resultado)) return *erro;
-    const auto& acesso = std::get<Acesso>(resultado);
+Resposta renomear(Estado& estado, const Acesso& acesso, Pedido& pedido) {
     auto* equipe = equipe_da_empresa(estado, pedido.parametro("id").value_or(""), acesso.cliente_id);
     if (!equipe) return nao_encontrado();
     auto nome = nome_valido(estado, pedido, acesso.cliente_id, equipe->id);
@@ -95,12 +80,7 @@ Resposta renomear(Backend& backend, Pedido& pedido) {
 }
 
 // Archiving keeps the team (and its name) and gives its numbers back to the company.
-Resposta arquivar(Backend& backend, Pedido& pedido) {
-    auto& estado = backend.estado();
-    auto guarda = estado.travar();
-    auto resultado = acesso_do_pedido(estado, pedido, "equipes:escrever", true);
-    if (auto* erro = std::get_if<Resposta>(&resultado)) return *erro;
-    const auto& acesso = std::get<Acesso>(resultado);
+Resposta arquivar(Estado& estado, const Acesso& acesso, Pedido& pedido) {
     auto* equipe = equipe_da_empresa(estado, pedido.parametro("id").value_or(""), acesso.cliente_id);
     if (!equipe) return nao_encontrado();
     const auto com_gente = std::any_of(estado.dados.usuarios.begin(), estado.dados.usuarios.end(),
@@ -118,12 +98,7 @@ Usuario* pessoa_da_empresa(Estado& estado, const std::string& id, const std::str
     return std::find(pessoa->empresas.begin(), pessoa->empresas.end(), cliente) != pessoa->empresas.end() ? pessoa : nullptr;
 }
 
-Resposta previa_do_movimento(Backend& backend, Pedido& pedido) {
-    auto& estado = backend.estado();
-    auto guarda = estado.travar();
-    auto resultado = acesso_do_pedido(estado, pedido, "equipes:mover");
-    if (auto* erro = std::get_if<Resposta>(&resultado)) return *erro;
-    const auto& acesso = std::get<Acesso>(resultado);
+Resposta previa_do_movimento(Estado& estado, const Acesso& acesso, Pedido& pedido) {
     const auto* pessoa = pessoa_da_empresa(estado, pedido.parametro("id").value_or(""), acesso.cliente_id);
     if (!pessoa) return nao_encontrado();
     json numeros = json::array();
@@ -134,12 +109,7 @@ Resposta previa_do_movimento(Backend& backend, Pedido& pedido) {
 }
 
 // The person changes team, and the numbers they answer for go along with their conversations.
-Resposta mover(Backend& backend, Pedido& pedido) {
-    auto& estado = backend.estado();
-    auto guarda = estado.travar();
-    auto resultado = acesso_do_pedido(estado, pedido, "equipes:mover", true);
-    if (auto* erro = std::get_if<Resposta>(&resultado)) return *erro;
-    const auto& acesso = std::get<Acesso>(resultado);
+Resposta mover(Estado& estado, const Acesso& acesso, Pedido& pedido) {
     auto* pessoa = pessoa_da_empresa(estado, pedido.parametro("id").value_or(""), acesso.cliente_id);
     if (!pessoa) return nao_encontrado();
     auto corpo = pedido.objeto();
@@ -162,12 +132,12 @@ Resposta mover(Backend& backend, Pedido& pedido) {
 }  // namespace
 
 void rotas_de_equipes(TabelaDeRotas& rotas, Backend& b) {
-    rotas.adicionar("GET", "/v1/equipes", [&b](Pedido& p) { return listar(b, p); });
-    rotas.adicionar("POST", "/v1/equipes", [&b](Pedido& p) { return criar(b, p); });
-    rotas.adicionar("PATCH", "/v1/equipes/{id}", [&b](Pedido& p) { return renomear(b, p); });
-    rotas.adicionar("DELETE", "/v1/equipes/{id}", [&b](Pedido& p) { return arquivar(b, p); });
-    rotas.adicionar("GET", "/v1/equipes/movimento/{id}", [&b](Pedido& p) { return previa_do_movimento(b, p); });
-    rotas.adicionar("PUT", "/v1/equipes/movimento/{id}", [&b](Pedido& p) { return mover(b, p); });
+    rotas.adicionar("GET", "/v1/equipes", com_acesso(b, "equipes:ler", false, listar));
+    rotas.adicionar("POST", "/v1/equipes", com_acesso(b, "equipes:escrever", true, criar));
+    rotas.adicionar("PATCH", "/v1/equipes/{id}", com_acesso(b, "equipes:escrever", true, renomear));
+    rotas.adicionar("DELETE", "/v1/equipes/{id}", com_acesso(b, "equipes:escrever", true, arquivar));
+    rotas.adicionar("GET", "/v1/equipes/movimento/{id}", com_acesso(b, "equipes:mover", false, previa_do_movimento));
+    rotas.adicionar("PUT", "/v1/equipes/movimento/{id}", com_acesso(b, "equipes:mover", true, mover));
 }
 
 }  // namespace miru::simulador

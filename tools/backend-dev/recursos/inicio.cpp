@@ -37,12 +37,7 @@ json nota_datada(json nota, Instante agora) {
     return nota;
 }
 
-Resposta inicio(Backend& backend, Pedido& pedido) {
-    auto& estado = backend.estado();
-    auto guarda = estado.travar();
-    auto resultado = acesso_do_pedido(estado, pedido, "me:ler");
-    if (auto* erro = std::get_if<Resposta>(&resultado)) return *erro;
-    const auto& acesso = std::get<Acesso>(resultado);
+Resposta inicio(Estado& estado, const Acesso& acesso, Pedido&) {
     const auto& papel = acesso.usuario->papel;
     if (papel == "admin" || papel == "dev" || papel == "supervisor")
         return Resposta::com_json(200, {{"visao", "geral"}, {"numeros", json::array()}, {"esperando", json::array()},
@@ -77,12 +72,7 @@ Resposta inicio(Backend& backend, Pedido& pedido) {
     return Resposta::com_json(200, corpo);
 }
 
-Resposta avisos(Backend& backend, Pedido& pedido) {
-    auto& estado = backend.estado();
-    auto guarda = estado.travar();
-    auto resultado = acesso_do_pedido(estado, pedido, "me:ler");
-    if (auto* erro = std::get_if<Resposta>(&resultado)) return *erro;
-    const auto& acesso = std::get<Acesso>(resultado);
+Resposta avisos(Estado& estado, const Acesso& acesso, Pedido&) {
     json itens = json::array();
     for (const auto& aviso : estado.dados.avisos) {
         if (aviso.cliente_id != acesso.cliente_id) continue;
@@ -94,12 +84,7 @@ Resposta avisos(Backend& backend, Pedido& pedido) {
 }
 
 // A drawn portrait in the contact's own colour; contacts without a photo get 404.
-Resposta foto(Backend& backend, Pedido& pedido) {
-    auto& estado = backend.estado();
-    auto guarda = estado.travar();
-    auto resultado = acesso_do_pedido(estado, pedido, "me:ler");
-    if (auto* erro = std::get_if<Resposta>(&resultado)) return *erro;
-    const auto& acesso = std::get<Acesso>(resultado);
+Resposta foto(Estado& estado, const Acesso& acesso, Pedido& pedido) {
     const auto conta = pedido.parametro("conta").value_or("");
     const auto conversa = pedido.parametro("conversa").value_or("");
     const auto* numero = estado.dados.numero(conta);
@@ -119,12 +104,7 @@ Resposta foto(Backend& backend, Pedido& pedido) {
     return nao_encontrado();
 }
 
-Resposta contas(Backend& backend, Pedido& pedido) {
-    auto& estado = backend.estado();
-    auto guarda = estado.travar();
-    auto resultado = acesso_do_pedido(estado, pedido, "me:ler");
-    if (auto* erro = std::get_if<Resposta>(&resultado)) return *erro;
-    const auto& acesso = std::get<Acesso>(resultado);
+Resposta contas(Estado& estado, const Acesso& acesso, Pedido&) {
     json itens = json::array();
     for (const auto& numero : estado.dados.numeros)
         if (visivel(acesso, numero))
@@ -150,12 +130,7 @@ std::optional<std::vector<const DiaDeMetricas*>> dias_visiveis(Estado& estado, c
     return dias;
 }
 
-Resposta serie(Backend& backend, Pedido& pedido) {
-    auto& estado = backend.estado();
-    auto guarda = estado.travar();
-    auto resultado = acesso_do_pedido(estado, pedido, "metricas:ler");
-    if (auto* erro = std::get_if<Resposta>(&resultado)) return *erro;
-    const auto& acesso = std::get<Acesso>(resultado);
+Resposta serie(Estado& estado, const Acesso& acesso, Pedido& pedido) {
     std::optional<std::string> conta;
     if (auto it = pedido.consulta.find("contaId"); it != pedido.consulta.end() && !it->second.empty()) conta = it->second;
     auto dias = dias_visiveis(estado, acesso, conta);
@@ -170,12 +145,7 @@ Resposta serie(Backend& backend, Pedido& pedido) {
     return Resposta::com_json(200, {{"itens", itens}});
 }
 
-Resposta resumo(Backend& backend, Pedido& pedido) {
-    auto& estado = backend.estado();
-    auto guarda = estado.travar();
-    auto resultado = acesso_do_pedido(estado, pedido, "metricas:ler");
-    if (auto* erro = std::get_if<Resposta>(&resultado)) return *erro;
-    const auto& acesso = std::get<Acesso>(resultado);
+Resposta resumo(Estado& estado, const Acesso& acesso, Pedido&) {
     const auto dias = *dias_visiveis(estado, acesso, std::nullopt);
     json itens = json::array();
     for (const auto& numero : estado.dados.numeros) {
@@ -203,12 +173,12 @@ Resposta resumo(Backend& backend, Pedido& pedido) {
 }  // namespace
 
 void rotas_do_inicio(TabelaDeRotas& rotas, Backend& b) {
-    rotas.adicionar("GET", "/v1/inicio", [&b](Pedido& p) { return inicio(b, p); });
-    rotas.adicionar("GET", "/v1/avisos-operacao", [&b](Pedido& p) { return avisos(b, p); });
-    rotas.adicionar("GET", "/v1/conversas/canais/{conta}/conversas/{conversa}/foto", [&b](Pedido& p) { return foto(b, p); });
-    rotas.adicionar("GET", "/v1/contas-whatsapp", [&b](Pedido& p) { return contas(b, p); });
-    rotas.adicionar("GET", "/v1/metricas", [&b](Pedido& p) { return serie(b, p); });
-    rotas.adicionar("GET", "/v1/metricas/resumo", [&b](Pedido& p) { return resumo(b, p); });
+    rotas.adicionar("GET", "/v1/inicio", com_acesso(b, "me:ler", false, inicio));
+    rotas.adicionar("GET", "/v1/avisos-operacao", com_acesso(b, "me:ler", false, avisos));
+    rotas.adicionar("GET", "/v1/conversas/canais/{conta}/conversas/{conversa}/foto", com_acesso(b, "me:ler", false, foto));
+    rotas.adicionar("GET", "/v1/contas-whatsapp", com_acesso(b, "me:ler", false, contas));
+    rotas.adicionar("GET", "/v1/metricas", com_acesso(b, "metricas:ler", false, serie));
+    rotas.adicionar("GET", "/v1/metricas/resumo", com_acesso(b, "metricas:ler", false, resumo));
 }
 
 }  // namespace miru::simulador

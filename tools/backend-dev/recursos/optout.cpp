@@ -32,12 +32,7 @@ bool na_lista(const Estado& estado, const std::string& cliente, const std::strin
                        [&](const EntradaOptout& e) { return e.cliente_id == cliente && e.numero_e164 == e164; });
 }
 
-Resposta listar(Backend& backend, Pedido& pedido) {
-    auto& estado = backend.estado();
-    auto guarda = estado.travar();
-    auto resultado = acesso_do_pedido(estado, pedido, "optout:ler");
-    if (auto* erro = std::get_if<Resposta>(&resultado)) return *erro;
-    const auto& acesso = std::get<Acesso>(resultado);
+Resposta listar(Estado& estado, const Acesso& acesso, Pedido& pedido) {
     const auto limite = std::min(numero_da_consulta(pedido, "limite").value_or(kLimitePadrao), kLimiteMaximo);
     json itens = json::array();
     for (const auto& entrada : estado.dados.optout) {
@@ -47,11 +42,7 @@ Resposta listar(Backend& backend, Pedido& pedido) {
     return Resposta::com_json(200, {{"itens", itens}});
 }
 
-Resposta verificar(Backend& backend, Pedido& pedido) {
-    auto& estado = backend.estado();
-    auto guarda = estado.travar();
-    auto resultado = acesso_do_pedido(estado, pedido, "optout:ler");
-    if (auto* erro = std::get_if<Resposta>(&resultado)) return *erro;
+Resposta verificar(Estado& estado, const Acesso& acesso, Pedido& pedido) {
     auto corpo = pedido.objeto();
     if (!corpo || !(*corpo)["numero"].is_string()) return requisicao_invalida("/numero", "informe o número");
     const auto digitado = (*corpo)["numero"].get<std::string>();
@@ -59,15 +50,10 @@ Resposta verificar(Backend& backend, Pedido& pedido) {
         return problema(400, "NUMERO_VAZIO", "Faltou o número de telefone");
     const auto e164 = telefone_e164(digitado);
     if (!e164) return problema(400, "NUMERO_COMPRIMENTO_INVALIDO", "Número com dígitos a mais ou a menos");
-    return Resposta::com_json(200, {{"emOptout", na_lista(estado, std::get<Acesso>(resultado).cliente_id, *e164)}});
+    return Resposta::com_json(200, {{"emOptout", na_lista(estado, acesso.cliente_id, *e164)}});
 }
 
-Resposta adicionar(Backend& backend, Pedido& pedido) {
-    auto& estado = backend.estado();
-    auto guarda = estado.travar();
-    auto resultado = acesso_do_pedido(estado, pedido, "optout:escrever", true);
-    if (auto* erro = std::get_if<Resposta>(&resultado)) return *erro;
-    const auto& acesso = std::get<Acesso>(resultado);
+Resposta adicionar(Estado& estado, const Acesso& acesso, Pedido& pedido) {
     auto corpo = pedido.objeto();
     if (!corpo || !(*corpo)["numeros"].is_array()) return requisicao_invalida("/numeros", "envie uma lista de números");
     const auto& numeros = (*corpo)["numeros"];
@@ -98,12 +84,7 @@ Resposta adicionar(Backend& backend, Pedido& pedido) {
     return Resposta::com_json(200, {{"registrados", registrados}, {"jaExistiam", ja_existiam}, {"invalidos", invalidos}});
 }
 
-Resposta remover(Backend& backend, Pedido& pedido) {
-    auto& estado = backend.estado();
-    auto guarda = estado.travar();
-    auto resultado = acesso_do_pedido(estado, pedido, "optout:remover", true);
-    if (auto* erro = std::get_if<Resposta>(&resultado)) return *erro;
-    const auto& acesso = std::get<Acesso>(resultado);
+Resposta remover(Estado& estado, const Acesso& acesso, Pedido& pedido) {
     std::string justificativa;
     if (!pedido.corpo.empty()) {
         auto corpo = pedido.objeto();
@@ -126,10 +107,10 @@ Resposta remover(Backend& backend, Pedido& pedido) {
 }  // namespace
 
 void rotas_de_optout(TabelaDeRotas& rotas, Backend& b) {
-    rotas.adicionar("GET", "/v1/optout", [&b](Pedido& p) { return listar(b, p); });
-    rotas.adicionar("POST", "/v1/optout", [&b](Pedido& p) { return adicionar(b, p); });
-    rotas.adicionar("POST", "/v1/optout/verificar", [&b](Pedido& p) { return verificar(b, p); });
-    rotas.adicionar("DELETE", "/v1/optout/{id}", [&b](Pedido& p) { return remover(b, p); });
+    rotas.adicionar("GET", "/v1/optout", com_acesso(b, "optout:ler", false, listar));
+    rotas.adicionar("POST", "/v1/optout", com_acesso(b, "optout:escrever", true, adicionar));
+    rotas.adicionar("POST", "/v1/optout/verificar", com_acesso(b, "optout:ler", false, verificar));
+    rotas.adicionar("DELETE", "/v1/optout/{id}", com_acesso(b, "optout:remover", true, remover));
 }
 
 }  // namespace miru::simulador

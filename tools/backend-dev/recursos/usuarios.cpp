@@ -97,24 +97,14 @@ Usuario* alvo(Estado& estado, const Acesso& acesso, const Pedido& pedido) {
     return u && enxerga(acesso, *u) ? u : nullptr;
 }
 
-Resposta listar(Backend& backend, Pedido& pedido) {
-    auto& estado = backend.estado();
-    auto guarda = estado.travar();
-    auto resultado = acesso_do_pedido(estado, pedido, "usuarios:ler");
-    if (auto* erro = std::get_if<Resposta>(&resultado)) return *erro;
-    const auto& acesso = std::get<Acesso>(resultado);
+Resposta listar(Estado& estado, const Acesso& acesso, Pedido&) {
     json itens = json::array();
     for (const auto& u : estado.dados.usuarios)
         if (enxerga(acesso, u)) itens.push_back(como_json(acesso, u));
     return Resposta::com_json(200, {{"itens", itens}, {"papeisAtribuiveis", papeis_atribuiveis(acesso)}});
 }
 
-Resposta criar(Backend& backend, Pedido& pedido) {
-    auto& estado = backend.estado();
-    auto guarda = estado.travar();
-    auto resultado = acesso_do_pedido(estado, pedido, "usuarios:criar", true);
-    if (auto* erro = std::get_if<Resposta>(&resultado)) return *erro;
-    const auto& acesso = std::get<Acesso>(resultado);
+Resposta criar(Estado& estado, const Acesso& acesso, Pedido& pedido) {
     auto corpo = pedido.objeto();
     if (!corpo) return requisicao_invalida("", "o corpo deve ser um objeto JSON");
     const auto nome = texto_ou(*corpo, "nome", "");
@@ -142,12 +132,7 @@ Resposta criar(Backend& backend, Pedido& pedido) {
     return Resposta::com_json(201, como_json(acesso, estado.dados.usuarios.back()));
 }
 
-Resposta alterar(Backend& backend, Pedido& pedido) {
-    auto& estado = backend.estado();
-    auto guarda = estado.travar();
-    auto resultado = acesso_do_pedido(estado, pedido, "usuarios:escrever", true);
-    if (auto* erro = std::get_if<Resposta>(&resultado)) return *erro;
-    const auto& acesso = std::get<Acesso>(resultado);
+Resposta alterar(Estado& estado, const Acesso& acesso, Pedido& pedido) {
     auto* u = alvo(estado, acesso, pedido);
     if (!u) return nao_encontrado();
     auto corpo = pedido.objeto();
@@ -173,12 +158,7 @@ Resposta alterar(Backend& backend, Pedido& pedido) {
     return Resposta::com_json(200, como_json(acesso, *u));
 }
 
-Resposta nova_senha(Backend& backend, Pedido& pedido) {
-    auto& estado = backend.estado();
-    auto guarda = estado.travar();
-    auto resultado = acesso_do_pedido(estado, pedido, "usuarios:escrever", true);
-    if (auto* erro = std::get_if<Resposta>(&resultado)) return *erro;
-    const auto& acesso = std::get<Acesso>(resultado);
+Resposta nova_senha(Estado& estado, const Acesso& acesso, Pedido& pedido) {
     auto* u = alvo(estado, acesso, pedido);
     if (!u) return nao_encontrado();
     if (!pode_alterar(acesso, *u)) return problema(403, "CARGO_SO_PELA_PLATAFORMA", "Este cargo só é alterado pela plataforma");
@@ -191,12 +171,7 @@ Resposta nova_senha(Backend& backend, Pedido& pedido) {
     return Resposta::vazia(204);
 }
 
-Resposta resetar_totp(Backend& backend, Pedido& pedido) {
-    auto& estado = backend.estado();
-    auto guarda = estado.travar();
-    auto resultado = acesso_do_pedido(estado, pedido, "usuarios:escrever", true);
-    if (auto* erro = std::get_if<Resposta>(&resultado)) return *erro;
-    const auto& acesso = std::get<Acesso>(resultado);
+Resposta resetar_totp(Estado& estado, const Acesso& acesso, Pedido& pedido) {
     auto* u = alvo(estado, acesso, pedido);
     if (!u) return nao_encontrado();
     if (!pode_alterar(acesso, *u)) return problema(403, "CARGO_SO_PELA_PLATAFORMA", "Este cargo só é alterado pela plataforma");
@@ -219,12 +194,7 @@ std::vector<const Usuario*> destinos(const Estado& estado, const Usuario& saindo
     return lista;
 }
 
-Resposta previa_da_exclusao(Backend& backend, Pedido& pedido) {
-    auto& estado = backend.estado();
-    auto guarda = estado.travar();
-    auto resultado = acesso_do_pedido(estado, pedido, "usuarios:ler");
-    if (auto* erro = std::get_if<Resposta>(&resultado)) return *erro;
-    const auto& acesso = std::get<Acesso>(resultado);
+Resposta previa_da_exclusao(Estado& estado, const Acesso& acesso, Pedido& pedido) {
     const auto* u = alvo(estado, acesso, pedido);
     if (!u) return nao_encontrado();
     if (!pode_excluir(acesso, *u)) return problema(403, "SEM_PERMISSAO_PARA_EXCLUIR", "Você não pode excluir esta pessoa");
@@ -236,12 +206,7 @@ Resposta previa_da_exclusao(Backend& backend, Pedido& pedido) {
     return Resposta::com_json(200, {{"numeros", numeros}, {"destinos", receptores}, {"contatosNaCarteira", u->contatos_na_carteira}});
 }
 
-Resposta excluir(Backend& backend, Pedido& pedido) {
-    auto& estado = backend.estado();
-    auto guarda = estado.travar();
-    auto resultado = acesso_do_pedido(estado, pedido, "usuarios:ler", true);
-    if (auto* erro = std::get_if<Resposta>(&resultado)) return *erro;
-    const auto& acesso = std::get<Acesso>(resultado);
+Resposta excluir(Estado& estado, const Acesso& acesso, Pedido& pedido) {
     auto* u = alvo(estado, acesso, pedido);
     if (!u) return nao_encontrado();
     if (u->id == acesso.usuario->id) return problema(409, "AUTO_EXCLUSAO", "Você não pode excluir a si mesmo");
@@ -266,12 +231,7 @@ Resposta excluir(Backend& backend, Pedido& pedido) {
 
 // A read-only access token of that person for 30 minutes, tied to the asker's login (a logout
 // ends it too).
-Resposta ver_como(Backend& backend, Pedido& pedido) {
-    auto& estado = backend.estado();
-    auto guarda = estado.travar();
-    auto resultado = acesso_do_pedido(estado, pedido, "usuarios:ler", true);
-    if (auto* erro = std::get_if<Resposta>(&resultado)) return *erro;
-    const auto& acesso = std::get<Acesso>(resultado);
+Resposta ver_como(Estado& estado, const Acesso& acesso, Pedido& pedido) {
     if (!administra(*acesso.usuario)) return problema(403, "SEM_VER_COMO", "Seu cargo não usa o Ver como");
     const auto* u = alvo(estado, acesso, pedido);
     if (!u) return nao_encontrado();
@@ -297,14 +257,14 @@ Resposta sair_do_ver_como(Backend& backend, Pedido& pedido) {
 }  // namespace
 
 void rotas_de_usuarios(TabelaDeRotas& rotas, Backend& b) {
-    rotas.adicionar("GET", "/v1/usuarios", [&b](Pedido& p) { return listar(b, p); });
-    rotas.adicionar("POST", "/v1/usuarios", [&b](Pedido& p) { return criar(b, p); });
-    rotas.adicionar("PATCH", "/v1/usuarios/{id}", [&b](Pedido& p) { return alterar(b, p); });
-    rotas.adicionar("DELETE", "/v1/usuarios/{id}", [&b](Pedido& p) { return excluir(b, p); });
-    rotas.adicionar("POST", "/v1/usuarios/{id}/senha", [&b](Pedido& p) { return nova_senha(b, p); });
-    rotas.adicionar("POST", "/v1/usuarios/{id}/resetar-totp", [&b](Pedido& p) { return resetar_totp(b, p); });
-    rotas.adicionar("GET", "/v1/usuarios/{id}/exclusao", [&b](Pedido& p) { return previa_da_exclusao(b, p); });
-    rotas.adicionar("POST", "/v1/usuarios/{id}/ver-como", [&b](Pedido& p) { return ver_como(b, p); });
+    rotas.adicionar("GET", "/v1/usuarios", com_acesso(b, "usuarios:ler", false, listar));
+    rotas.adicionar("POST", "/v1/usuarios", com_acesso(b, "usuarios:criar", true, criar));
+    rotas.adicionar("PATCH", "/v1/usuarios/{id}", com_acesso(b, "usuarios:escrever", true, alterar));
+    rotas.adicionar("DELETE", "/v1/usuarios/{id}", com_acesso(b, "usuarios:ler", true, excluir));
+    rotas.adicionar("POST", "/v1/usuarios/{id}/senha", com_acesso(b, "usuarios:escrever", true, nova_senha));
+    rotas.adicionar("POST", "/v1/usuarios/{id}/resetar-totp", com_acesso(b, "usuarios:escrever", true, resetar_totp));
+    rotas.adicionar("GET", "/v1/usuarios/{id}/exclusao", com_acesso(b, "usuarios:ler", false, previa_da_exclusao));
+    rotas.adicionar("POST", "/v1/usuarios/{id}/ver-como", com_acesso(b, "usuarios:ler", true, ver_como));
     rotas.adicionar("DELETE", "/v1/ver-como", [&b](Pedido& p) { return sair_do_ver_como(b, p); });
 }
 
