@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+#include <span>
+#include <vector>
+
+#include <boost/algorithm/string/predicate.hpp>
 
 #include "auth/endereco.h"
 
@@ -10,14 +13,8 @@ namespace miru {
 
 namespace {
 
-bool mesmo_nome(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
 bool esta_entre(std::string_view nome, std::span<const std::string_view> nomes) {
-    return std::ranges::any_of(nomes, [&](std::string_view n) { return mesmo_nome(nome, n); });
+    return std::ranges::any_of(nomes, [&](std::string_view n) { return boost::algorithm::iequals(nome, n); });
 }
 
 // Headers that describe one connection, never the message (RFC 9110 §7.6.1).
@@ -69,12 +66,13 @@ plataforma::PedidoDePagina pedido_ao_backend(const plataforma::PedidoDePagina& p
 }
 
 plataforma::RespostaDePagina resposta_do_backend(plataforma::RespostaDePagina resposta) {
-    std::erase_if(resposta.cabecalhos, [](const auto& cabecalho) {
-        return esta_entre(cabecalho.first, kDoSalto) || esta_entre(cabecalho.first, kRetidos);
-    });
-    for (const auto& [nome, valor] : resposta.cabecalhos)
-        if (mesmo_nome(nome, "content-type")) resposta.tipo = valor;
-    std::erase_if(resposta.cabecalhos, [](const auto& c) { return mesmo_nome(c.first, "content-type"); });
+    std::vector<std::pair<std::string, std::string>> passam;
+    for (auto& [nome, valor] : resposta.cabecalhos) {
+        if (boost::algorithm::iequals(nome, "content-type")) resposta.tipo = std::move(valor);
+        else if (!esta_entre(nome, kDoSalto) && !esta_entre(nome, kRetidos))
+            passam.emplace_back(std::move(nome), std::move(valor));
+    }
+    resposta.cabecalhos = std::move(passam);
     return resposta;
 }
 
