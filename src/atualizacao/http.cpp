@@ -6,7 +6,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
-#include "main/manifesto.h"
+#include "servicos/manifesto.h"
 #include "rede/conexao.h"
 
 namespace miru::atualizacao {

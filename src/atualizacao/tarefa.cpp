@@ -11,8 +11,8 @@
 #include "atualizacao/lancamento.h"
 #include "atualizacao/minisign.h"
 #include "comum/log.h"
-#include "main/ambiente.h"
-#include "main/manifesto.h"
+#include "servicos/ambiente.h"
+#include "servicos/manifesto.h"
 
 namespace miru::atualizacao {
 
@@ -30,7 +30,7 @@ struct Atualizador::Ligacao {
         std::lock_guard g(trava);
         if (!plataforma) return;
         plataforma->no_fio_da_ui([p = plataforma, titulo = std::move(titulo), corpo = std::move(corpo)] {
-            p->notificar(titulo, corpo);
+            p->notificar(titulo, corpo, {});
         });
     }
     Resultado<void> instalar(const plataforma::PacoteDeAtualizacao& pacote) {

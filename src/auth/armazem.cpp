@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "comum/log.h"
-#include "main/ambiente.h"
+#include "servicos/ambiente.h"
 
 namespace miru::auth {
 

@@ -4,8 +4,8 @@
 
 #include "auth/armazem.h"
 #include "comum/log.h"
-#include "main/ambiente.h"
-#include "main/janelas.h"
+#include "servicos/ambiente.h"
+#include "servicos/janelas.h"
 
 namespace miru::auth {
 

@@ -14,7 +14,7 @@
 #include "auth/armazem.h"
 #include "canal/endereco.h"
 #include "comum/log.h"
-#include "main/ambiente.h"
+#include "servicos/ambiente.h"
 #include "rede/confianca_tls.h"
 
 MIRU_COROTINAS_INICIO

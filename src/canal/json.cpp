@@ -1,6 +1,6 @@
 #include "canal/json.h"
 
-#include "main/ambiente.h"
+#include "servicos/ambiente.h"
 
 namespace miru::canal {
 

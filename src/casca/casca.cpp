@@ -5,8 +5,8 @@
 #include "auth/armazem.h"
 #include "casca/pasta_da_conta.h"
 #include "comum/log.h"
-#include "main/ambiente.h"
-#include "main/janelas.h"
+#include "servicos/ambiente.h"
+#include "servicos/janelas.h"
 
 namespace miru::casca {
 

@@ -10,8 +10,8 @@
 
 #include "canal/roteamento.h"
 #include "casca/estado_casca.h"
-#include "main/arquivos_embutidos.h"
-#include "main/comandos.h"
+#include "servicos/arquivos_embutidos.h"
+#include "servicos/comandos.h"
 #include "plataforma/plataforma.h"
 #include "webview/contas.h"
 

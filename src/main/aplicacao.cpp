@@ -2,11 +2,11 @@
 
 #include "auth/armazem.h"
 #include "comum/log.h"
-#include "main/ambiente.h"
+#include "servicos/ambiente.h"
 #include "main/backend_da_pagina.h"
 #include "main/bandeja.h"
-#include "main/janelas.h"
-#include "main/manifesto.h"
+#include "servicos/janelas.h"
+#include "servicos/manifesto.h"
 #include "main/paginas.h"
 
 namespace miru {

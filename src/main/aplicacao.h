@@ -12,8 +12,8 @@
 #include "canal/roteamento.h"
 #include "casca/casca.h"
 #include "comum/runtime.h"
-#include "main/arquivos_embutidos.h"
-#include "main/comandos.h"
+#include "servicos/arquivos_embutidos.h"
+#include "servicos/comandos.h"
 #include "plataforma/plataforma.h"
 #include "webview/login.h"
 

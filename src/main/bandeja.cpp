@@ -1,6 +1,6 @@
 #include "main/bandeja.h"
 
-#include "main/janelas.h"
+#include "servicos/janelas.h"
 
 namespace miru::bandeja {
 

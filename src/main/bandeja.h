@@ -2,7 +2,7 @@
 // The tray icon "principal" with its two items (UI thread).
 #include <span>
 
-#include "main/arquivos_embutidos.h"
+#include "servicos/arquivos_embutidos.h"
 #include "plataforma/plataforma.h"
 
 namespace miru::bandeja {

@@ -4,7 +4,7 @@
 
 #include "comum/log.h"
 #include "main/aplicacao.h"
-#include "main/manifesto.h"
+#include "servicos/manifesto.h"
 #include "plataforma/criar.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <span>
 #include <string_view>
 
-#include "main/arquivos_embutidos.h"
+#include "servicos/arquivos_embutidos.h"
 #include "plataforma/plataforma.h"
 
 namespace miru {

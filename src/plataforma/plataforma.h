@@ -184,7 +184,14 @@ public:
 
     // --- Tray and notifications (UI thread) ---
     virtual Resultado<void> criar_bandeja(const OpcoesBandeja& opcoes) = 0;
-    virtual void notificar(const std::string& titulo, const std::string& corpo) = 0;
+    // A desktop notification; `ao_clicar` (may be empty) runs on the UI thread when the seller
+    // clicks it.
+    virtual void notificar(const std::string& titulo, const std::string& corpo,
+                           std::function<void()> ao_clicar) = 0;
+
+    // --- The seller's own browser (UI thread) ---
+    // Opens an address in the default web browser of the user, outside the application.
+    virtual void abrir_no_navegador(const std::string& endereco) = 0;
 
     // --- Self-update (any thread: the update task calls it from the async runtime) ---
     // Installs a verified package so that its version runs from the next start on, and returns;

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "canal/estado_do_canal.h"
-#include "main/arquivos_embutidos.h"
+#include "servicos/arquivos_embutidos.h"
 #include "plataforma/plataforma.h"
 
 namespace miru::webview {

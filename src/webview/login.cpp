@@ -1,7 +1,7 @@
 #include "webview/login.h"
 
 #include "comum/log.h"
-#include "main/janelas.h"
+#include "servicos/janelas.h"
 
 namespace miru::webview {
 

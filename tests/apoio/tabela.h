@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "main/arquivos_embutidos.h"
+#include "servicos/arquivos_embutidos.h"
 
 namespace miru::teste {
 

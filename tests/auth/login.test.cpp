@@ -12,7 +12,7 @@
 #include "apoio/tabela.h"
 #include "apoio_rede/rede_de_teste.h"
 #include "main/aplicacao.h"
-#include "main/manifesto.h"
+#include "servicos/manifesto.h"
 #include "plataforma/simulada/simulada.h"
 
 namespace miru::auth {

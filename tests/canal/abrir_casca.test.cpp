@@ -8,7 +8,7 @@
 #include "apoio/servidor_ws.h"
 #include "apoio/tabela.h"
 #include "main/aplicacao.h"
-#include "main/manifesto.h"
+#include "servicos/manifesto.h"
 #include "plataforma/simulada/simulada.h"
 
 namespace miru {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "auth/resposta.h"
-#include "main/ambiente.h"
+#include "servicos/ambiente.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tamanho) {
     const std::string_view bytes(reinterpret_cast<const char*>(dados), tamanho);

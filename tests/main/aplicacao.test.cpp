@@ -4,7 +4,7 @@
 
 #include "apoio/apoio.h"
 #include "apoio/tabela.h"
-#include "main/manifesto.h"
+#include "servicos/manifesto.h"
 #include "plataforma/simulada/simulada.h"
 
 namespace miru {

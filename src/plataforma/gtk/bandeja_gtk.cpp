@@ -67,18 +67,39 @@ Resultado<void> PlataformaGtk::criar_bandeja(const OpcoesBandeja& opcoes) {
     return sucesso();
 }
 
-void PlataformaGtk::notificar(const std::string& titulo, const std::string& corpo) {
+void PlataformaGtk::notificar(const std::string& titulo, const std::string& corpo,
+                              std::function<void()> ao_clicar) {
     if (!notify_is_initted() && !notify_init("MIRU Cliente")) {
         registrar("[miru] notificacoes indisponiveis");
         return;
     }
     NotifyNotification* aviso = notify_notification_new(titulo.c_str(), corpo.c_str(), nullptr);
+    if (ao_clicar) {
+        // "default" is the action a notification server runs when the body itself is clicked.
+        using Acao = std::function<void()>;
+        notify_notification_add_action(
+            aviso, "default", "Abrir",
+            +[](NotifyNotification*, char*, gpointer dados) { (*static_cast<Acao*>(dados))(); },
+            new Acao(std::move(ao_clicar)), +[](gpointer dados) { delete static_cast<Acao*>(dados); });
+    }
     GError* falha = nullptr;
     if (!notify_notification_show(aviso, &falha)) {
         registrar("[miru] notificacao nao exibida: " + std::string(falha ? falha->message : "?"));
         g_clear_error(&falha);
+        g_object_unref(aviso);
+        return;
     }
-    g_object_unref(aviso);
+    // Kept alive until the server closes it, so that its action can still arrive.
+    g_signal_connect(aviso, "closed", G_CALLBACK(+[](NotifyNotification* n, gpointer) { g_object_unref(n); }),
+                     nullptr);
+}
+
+void PlataformaGtk::abrir_no_navegador(const std::string& endereco) {
+    GError* falha = nullptr;
+    if (!g_app_info_launch_default_for_uri(endereco.c_str(), nullptr, &falha)) {
+        registrar("[miru] navegador nao aberto: " + std::string(falha ? falha->message : "?"));
+        g_clear_error(&falha);
+    }
 }
 
 }  // namespace miru::plataforma::gtk

@@ -90,7 +90,9 @@ public:
     std::shared_ptr<Webview> webview(const std::string& rotulo) override;
     void emitir(const std::string& evento, const json& carga) override;
     Resultado<void> criar_bandeja(const OpcoesBandeja& opcoes) override;
-    void notificar(const std::string& titulo, const std::string& corpo) override;
+    void notificar(const std::string& titulo, const std::string& corpo,
+                   std::function<void()> ao_clicar) override;
+    void abrir_no_navegador(const std::string& endereco) override;
     Resultado<void> instalar_atualizacao(const PacoteDeAtualizacao& pacote) override;
     Resultado<bool> instancia_unica(const std::string& id_do_app,
                                     std::function<void()> segunda_partida) override;

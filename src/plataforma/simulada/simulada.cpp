@@ -186,9 +186,15 @@ Resultado<void> PlataformaSimulada::criar_bandeja(const OpcoesBandeja& opcoes) {
     return sucesso();
 }
 
-void PlataformaSimulada::notificar(const std::string& titulo, const std::string& corpo) {
+void PlataformaSimulada::notificar(const std::string& titulo, const std::string& corpo,
+                                   std::function<void()> ao_clicar) {
     anotar("notificar " + titulo);
-    notificacoes.push_back({titulo, corpo});
+    notificacoes.push_back({titulo, corpo, std::move(ao_clicar)});
+}
+
+void PlataformaSimulada::abrir_no_navegador(const std::string& endereco) {
+    anotar("abrir_no_navegador " + endereco);
+    enderecos_no_navegador.push_back(endereco);
 }
 
 Resultado<bool> PlataformaSimulada::instancia_unica(const std::string&,

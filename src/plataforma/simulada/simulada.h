@@ -98,7 +98,9 @@ public:
     std::shared_ptr<Webview> webview(const std::string& rotulo) override;
     void emitir(const std::string& evento, const json& carga) override;
     Resultado<void> criar_bandeja(const OpcoesBandeja& opcoes) override;
-    void notificar(const std::string& titulo, const std::string& corpo) override;
+    void notificar(const std::string& titulo, const std::string& corpo,
+                   std::function<void()> ao_clicar) override;
+    void abrir_no_navegador(const std::string& endereco) override;
     Resultado<bool> instancia_unica(const std::string& id_do_app,
                                     std::function<void()> segunda_partida) override;
     std::optional<std::filesystem::path> pasta_de_dados(const std::string& id_do_app) override;
@@ -140,8 +142,10 @@ public:
     struct Notificacao {
         std::string titulo;
         std::string corpo;
+        std::function<void()> ao_clicar;  // the test clicks it
     };
     std::vector<Notificacao> notificacoes;
+    std::vector<std::string> enderecos_no_navegador;
     // Packages handed to instalar_atualizacao() (any thread: read them under trava_instalacoes).
     std::mutex trava_instalacoes;
     std::vector<PacoteDeAtualizacao> instalacoes;

@@ -1,4 +1,4 @@
-#include "main/manifesto.h"
+#include "servicos/manifesto.h"
 
 #ifndef MIRU_VERSAO
 #error "MIRU_VERSAO comes from the build"

@@ -1,4 +1,4 @@
-#include "main/arquivos_embutidos.h"
+#include "servicos/arquivos_embutidos.h"
 
 #include <brotli/decode.h>
 

@@ -1,4 +1,4 @@
-#include "main/comandos.h"
+#include "servicos/comandos.h"
 
 namespace miru {
 

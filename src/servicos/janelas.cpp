@@ -1,4 +1,4 @@
-#include "main/janelas.h"
+#include "servicos/janelas.h"
 
 #include <string>
 

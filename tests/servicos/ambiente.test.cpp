@@ -1,4 +1,4 @@
-#include "main/ambiente.h"
+#include "servicos/ambiente.h"
 
 #include <gtest/gtest.h>
 
