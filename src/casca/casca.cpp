@@ -126,6 +126,24 @@ void Casca::aplicar_layout() {
     }
 }
 
+void Casca::mostrar_conta(const std::string& conta) {
+    if (auto janela = plataforma_.janela(janelas::kCasca)) {
+        janela->mostrar();
+        janela->focar();
+    }
+    auto estado = this->estado();
+    if (!estado) return;
+    const bool aberta = estado->com_registro([&](abas::RegistroAbas& r) {
+        if (!r.abas.contains(conta)) return false;
+        r.ativa = conta;
+        return true;
+    });
+    if (!aberta) return;
+    aplicar_layout();
+    anunciar_abas();
+    plataforma_.emitir(kEventoAbrirConversa, nlohmann::json{{"contaId", conta}});
+}
+
 void Casca::anunciar_abas() {
     auto estado = this->estado();
     if (!estado) return;

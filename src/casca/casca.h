@@ -18,6 +18,8 @@
 namespace miru::casca {
 
 inline constexpr const char* kEventoAbas = "abas://atualizadas";
+// Asks the shell page to show the conversation area (the active tab's account page).
+inline constexpr const char* kEventoAbrirConversa = "abas://abrir-conversa";
 inline constexpr const char* kErroSemCasca = "casca nao iniciada";
 
 // Browser arguments of the account webviews when a proxy is in use.
@@ -40,6 +42,10 @@ public:
     Resultado<void> abrir_aba_de_outro_fio(const std::string& conta);
     void aplicar_layout();
     void anunciar_abas();
+    // Brings the seller to an account: the shell window shown and focused, the tab made active and
+    // the page asked to open the conversation area (a notification's or the tray's click). UI
+    // thread; an account that is no longer open only brings the window forward.
+    void mostrar_conta(const std::string& conta);
     // A page event of an account moves its tab's state; a change is announced. UI thread.
     void ao_evento_da_pagina(const std::string& conta, const std::string& texto);
 

@@ -231,6 +231,27 @@ TEST_F(CascaTeste, ApelidarEAtivar) {
     EXPECT_EQ(anuncios(), antes);
 }
 
+TEST_F(CascaTeste, MostrarContaTrazAJanelaAtivaAAbaEPedeAConversa) {
+    abrir_casca();
+    abrir({"a", "b"});
+    auto janela = plataforma.janela_simulada("casca");
+    const int focos = janela->focos();
+
+    casca.mostrar_conta("a");
+    EXPECT_TRUE(janela->visivel());
+    EXPECT_GT(janela->focos(), focos);
+    EXPECT_EQ(ativa(), "a");
+    ASSERT_FALSE(plataforma.eventos.empty());
+    EXPECT_EQ(plataforma.eventos.back().nome, "abas://abrir-conversa");
+    EXPECT_EQ(plataforma.eventos.back().carga, (json{{"contaId", "a"}}));
+
+    // A tab closed since the notification was raised: the window comes forward, nothing else.
+    const auto eventos = plataforma.eventos.size();
+    casca.mostrar_conta("fechada");
+    EXPECT_EQ(ativa(), "a");
+    EXPECT_EQ(plataforma.eventos.size(), eventos);
+}
+
 TEST_F(CascaTeste, LayoutMostraSoAAtivaNaArea) {
     abrir_casca();
     abrir({"a", "b"});

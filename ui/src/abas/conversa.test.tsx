@@ -104,6 +104,13 @@ describe("tab bar in the shell", () => {
     expect(window.location.hash).toBe("#/conversa");
   });
 
+  it("opens the conversation when the host asks for it (a notification was clicked)", async () => {
+    const { anunciar } = montar("/blacklist");
+    await screen.findByRole("tab", { name: /^Loja Norte/ });
+    act(() => anunciar("abas://abrir-conversa", { contaId: "b" }));
+    expect(window.location.hash).toBe("#/conversa");
+  });
+
   it("without the host, the demonstration tabs are shown", async () => {
     sessaoValida(usuario());
     renderizarAplicacao("/conversa");

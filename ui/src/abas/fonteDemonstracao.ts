@@ -67,5 +67,7 @@ export function criarFonteDemonstracao(): FonteAbas {
       ouvintes.add(callback);
       return () => ouvintes.delete(callback);
     },
+    // Nothing outside the page raises notifications in the demonstration.
+    aoPedirConversa: () => () => undefined,
   };
 }

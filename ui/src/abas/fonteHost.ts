@@ -23,5 +23,6 @@ export function criarFonteHost(ponte: PonteHost): FonteAbas {
         const abas = lista(payload);
         if (abas) callback(abas);
       }),
+    aoPedirConversa: (callback) => ouvirHost(ponte, "abas://abrir-conversa", () => callback()),
   };
 }

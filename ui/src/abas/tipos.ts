@@ -17,4 +17,6 @@ export interface FonteAbas {
   apelidar(contaId: string, apelido: string): Promise<unknown>;
   reordenar(ordem: string[]): Promise<unknown>;
   aoAtualizar(callback: (abas: Aba[]) => void): () => void;
+  /** The host asks for the conversation area (a notification or the tray menu was clicked). */
+  aoPedirConversa(callback: () => void): () => void;
 }

@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useEffect, useState } from "react";
 import { useLocation, useNavigate } from "react-router";
 import { AreaConversa } from "../abas/AreaConversa";
 import { BarraAbas } from "../abas/BarraAbas";
@@ -20,6 +20,7 @@ export function LayoutCasca() {
   // The account view is a native layer over the page: it steps aside while a tab menu is open.
   const [menuAberto, setMenuAberto] = useState(false);
   useRelatoArea(ponte, emConversa && !menuAberto, area);
+  useEffect(() => fonteAbas.aoPedirConversa(() => navegar("/conversa")), [fonteAbas, navegar]);
 
   return (
     <div className="casca">
