@@ -17,12 +17,13 @@ export async function instalarHostFalso(contexto, { janela = "casca", abas = [] 
         listen(evento, fn) {
           if (!ouvintes.has(evento)) ouvintes.set(evento, new Set());
           ouvintes.get(evento).add(fn);
-          return () => ouvintes.get(evento).delete(fn);
+          // As the host does: the subscription settles later, and each event comes as {payload}.
+          return Promise.resolve(() => void ouvintes.get(evento).delete(fn));
         },
       };
       window.__anunciar = (lista) => {
         window.__lista = lista;
-        for (const fn of ouvintes.get("abas://atualizadas") ?? []) fn(structuredClone(lista));
+        for (const fn of ouvintes.get("abas://atualizadas") ?? []) fn({ payload: structuredClone(lista) });
       };
       // What the host's page-message shim offers the login window.
       window.chrome = { webview: { postMessage: (m) => window.__mensagens.push(m) } };

@@ -1,6 +1,7 @@
 import { QueryClientProvider, type QueryClient } from "@tanstack/react-query";
 import { HashRouter } from "react-router";
 import type { ClienteApi } from "./api/ClienteApi";
+import { LimiteDeFalha } from "./erros/LimiteDeFalha";
 import { ContextoAmbiente, type Ambiente } from "./plataforma/ambiente";
 import { Raiz } from "./raiz/Raiz";
 import { ProvedorSessao } from "./sessao/ProvedorSessao";
@@ -19,7 +20,10 @@ export function Aplicacao({ cache, cliente, ambiente }: Props) {
         <HashRouter>
           <ProvedorSessao cliente={cliente}>
             <ProvedorVerComo>
-              <Raiz />
+              {/* The last line: whatever else throws, the window shows why and a way back. */}
+              <LimiteDeFalha oQue="O MIRU">
+                <Raiz />
+              </LimiteDeFalha>
             </ProvedorVerComo>
           </ProvedorSessao>
         </HashRouter>

@@ -33,9 +33,9 @@ std::string script_da_ponte_do_app(const std::string& janela) {
            "    listen: function (evento, fn) {\n"
            "      var lista = ouvintes.get(evento);\n"
            "      if (!lista) { lista = new Set(); ouvintes.set(evento, lista); }\n"
-           "      var proprio = function (carga) { fn(carga); };\n"
+           "      var proprio = function (carga) { fn({ payload: carga }); };\n"
            "      lista.add(proprio);\n"
-           "      return function () { lista.delete(proprio); };\n"
+           "      return Promise.resolve(function () { lista.delete(proprio); });\n"
            "    }\n"
            "  }) });\n"
            "})();\n";

@@ -1,4 +1,4 @@
-import { fireEvent, render, screen, within } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
 import { BarraAbas } from "./BarraAbas";
@@ -20,14 +20,17 @@ function montar(props: Partial<Parameters<typeof BarraAbas>[0]> = {}) {
     aoApelidar: vi.fn(),
     aoReordenar: vi.fn(),
   };
-  const resultado = render(
+  const arvore = (abas: Aba[]) => (
     <div>
       <p>fora da barra</p>
-      <BarraAbas abas={ABAS} emConversa {...acoes} {...props} />
-    </div>,
+      <BarraAbas abas={abas} emConversa {...acoes} {...props} />
+    </div>
   );
-  const aba = (apelido: string) => screen.getByRole("tab", { name: new RegExp(`^${apelido.replace("+", "\\+")}`) }).parentElement!;
-  return { ...acoes, ...resultado, aba };
+  const resultado = render(arvore(props.abas ?? ABAS));
+  /** A new list from the host, into the same bar. */
+  const anunciar = (abas: Aba[]) => resultado.rerender(arvore(abas));
+  const aba = (apelido: string) => screen.getByRole("tab", { name: new RegExp(`^${apelido.replace("+", "\\+")}`) });
+  return { ...acoes, ...resultado, aba, anunciar };
 }
 
 describe("rendering", () => {
@@ -131,7 +134,7 @@ describe("rename", () => {
     const campo = await comecar("Suporte");
     await userEvent.click(campo);
     expect(aoAtivar).not.toHaveBeenCalled();
-    expect(campo.closest(".aba")).toHaveAttribute("draggable", "false");
+    expect(aba("Suporte")).toHaveAttribute("draggable", "false");
     expect(aba("Vendas 01")).toHaveAttribute("draggable", "true");
   });
 });
@@ -171,5 +174,125 @@ describe("drag and drop", () => {
     { caso: "a target no longer in the list", arrastada: "a", alvo: "z" },
   ])("computes no order for $caso", ({ arrastada, alvo }) => {
     expect(novaOrdem(["a", "b", "c"], arrastada, alvo)).toBeNull();
+  });
+});
+
+describe("keyboard and screen reader", () => {
+  const paradas = () => screen.getAllByRole("tab").filter((t) => t.tabIndex === 0);
+
+  it("the tab list holds only tabs, with one tab stop on the selected tab", () => {
+    montar();
+    const lista = screen.getByRole("tablist", { name: "Numeros abertos" });
+    expect([...lista.children].map((e) => e.getAttribute("role"))).toEqual(["tab", "tab", "tab", "tab"]);
+    expect(paradas().map((t) => t.dataset.conta)).toEqual(["conta-01"]);
+    cleanup();
+    montar({ abas: [] });
+    expect(screen.getByRole("tablist").children).toHaveLength(0);
+    expect(screen.getByText("Nenhum numero aberto. Use o + para conectar um.").closest('[role="tablist"]')).toBeNull();
+  });
+
+  it.each([
+    { teclas: "{ArrowRight}", foco: "conta-02" },
+    { teclas: "{ArrowLeft}", foco: "conta-04" },
+    { teclas: "{ArrowRight}{ArrowRight}{ArrowRight}{ArrowRight}", foco: "conta-01" },
+    { teclas: "{End}", foco: "conta-04" },
+    { teclas: "{End}{Home}", foco: "conta-01" },
+  ])("$teclas moves the focus and the tab stop to $foco, without activating", async ({ teclas, foco }) => {
+    const { aoAtivar } = montar();
+    screen.getAllByRole("tab")[0].focus();
+    await userEvent.keyboard(teclas);
+    expect(document.activeElement).toHaveAttribute("data-conta", foco);
+    expect(paradas().map((t) => t.dataset.conta)).toEqual([foco]);
+    expect(aoAtivar).not.toHaveBeenCalled();
+    await userEvent.keyboard("{Enter}");
+    expect(aoAtivar).toHaveBeenCalledWith(foco);
+  });
+
+  it("Tab goes from the tab to its menu button, then to '+'", async () => {
+    montar();
+    await userEvent.tab();
+    expect(screen.getByRole("tab", { name: /^Vendas 01/ })).toHaveFocus();
+    await userEvent.tab();
+    expect(screen.getByRole("button", { name: "Opcoes de Vendas 01" })).toHaveFocus();
+    await userEvent.tab();
+    expect(screen.getByRole("button", { name: "Adicionar ou conectar numero" })).toHaveFocus();
+  });
+
+  it("a menu takes the focus, steps with the arrows, and gives it back to its button on Escape", async () => {
+    const aoMenuAberto = vi.fn();
+    montar({ aoMenuAberto });
+    const botao = screen.getByRole("button", { name: "Opcoes de Vendas 02" });
+    botao.focus();
+    await userEvent.keyboard("{Enter}");
+    const itens = within(screen.getByRole("menu", { name: "Opcoes de Vendas 02" })).getAllByRole("menuitem");
+    expect(itens[0]).toHaveFocus();
+    expect(aoMenuAberto).toHaveBeenLastCalledWith(true);
+    for (const [tecla, item] of [["{ArrowDown}", 1], ["{End}", 2], ["{ArrowDown}", 0], ["{ArrowUp}", 2], ["{Home}", 0]] as const) {
+      await userEvent.keyboard(tecla);
+      expect(itens[item]).toHaveFocus();
+    }
+    await userEvent.keyboard("{Escape}");
+    expect(screen.queryByRole("menu")).toBeNull();
+    expect(botao).toHaveFocus();
+    expect(aoMenuAberto).toHaveBeenLastCalledWith(false);
+  });
+
+  it.each([
+    { caso: "Tab", teclas: "{Tab}", foco: "Adicionar ou conectar numero" },
+    { caso: "Shift+Tab", teclas: "{Shift>}{Tab}{/Shift}", foco: "Opcoes de Suporte" },
+  ])("$caso leaves an open menu closed behind it", async ({ teclas, foco }) => {
+    const aoMenuAberto = vi.fn();
+    montar({ aoMenuAberto });
+    await userEvent.click(screen.getByRole("button", { name: "Opcoes de Suporte" }));
+    expect(screen.getAllByRole("menuitem")[0]).toHaveFocus();
+    await userEvent.keyboard(teclas);
+    expect(screen.queryByRole("menu")).toBeNull();
+    expect(aoMenuAberto).toHaveBeenLastCalledWith(false);
+    expect(document.activeElement?.closest("[role=menu]")).toBeNull();
+    if (foco.startsWith("Adicionar")) expect(screen.getByRole("button", { name: foco })).toHaveFocus();
+  });
+
+  it("Shift+F10 on a tab opens its menu", async () => {
+    montar();
+    screen.getByRole("tab", { name: /^Suporte/ }).focus();
+    await userEvent.keyboard("{Shift>}{F10}{/Shift}");
+    expect(screen.getByRole("menu", { name: "Opcoes de Suporte" })).toBeInTheDocument();
+  });
+
+  it.each([
+    { caso: "Enter", teclas: "Outro{Enter}" },
+    { caso: "Escape", teclas: "{Escape}" },
+  ])("a rename ended with $caso leaves the focus on its tab", async ({ teclas }) => {
+    montar();
+    screen.getByRole("button", { name: "Opcoes de Suporte" }).focus();
+    await userEvent.keyboard("{Enter}{Enter}");
+    expect(screen.getByRole("textbox", { name: "Novo apelido de Suporte" })).toHaveFocus();
+    await userEvent.keyboard(teclas);
+    expect(screen.getByRole("tab", { name: /^Suporte/ })).toHaveFocus();
+  });
+
+  it("Control+Shift+arrows move a tab, and the move is announced once the host shows it", async () => {
+    const { aoReordenar, anunciar } = montar();
+    const vendas = screen.getByRole("tab", { name: /^Vendas 01/ });
+    vendas.focus();
+    await userEvent.keyboard("{Control>}{Shift>}{ArrowLeft}{/Shift}{/Control}");
+    expect(aoReordenar).not.toHaveBeenCalled();
+    await userEvent.keyboard("{Control>}{Shift>}{ArrowRight}{/Shift}{/Control}");
+    expect(aoReordenar.mock.calls).toEqual([[["conta-02", "conta-01", "conta-03", "conta-04"]]]);
+    expect(screen.getByRole("status")).toHaveTextContent("");
+
+    anunciar([ABAS[1], ABAS[0], ABAS[2], ABAS[3]]);
+    expect(screen.getByRole("status")).toHaveTextContent("Vendas 01 na posição 2 de 4.");
+    expect(screen.getByRole("tab", { name: /^Vendas 01/ })).toHaveFocus();
+  });
+
+  it("when the focused tab is closed, the focus goes to the tab that takes its place", async () => {
+    const { anunciar } = montar();
+    const botao = screen.getByRole("button", { name: "Opcoes de Suporte" });
+    await userEvent.click(botao);
+    await userEvent.click(screen.getByRole("menuitem", { name: /^Fechar aba/ }));
+    expect(screen.getByRole("tab", { name: /^Suporte/ })).toHaveFocus();
+    anunciar(ABAS.filter((a) => a.contaId !== "conta-03"));
+    expect(screen.getByRole("tab", { name: /^\+55/ })).toHaveFocus();
   });
 });

@@ -1,8 +1,11 @@
-import { useEffect, useRef, useState, type DragEvent, type MouseEvent } from "react";
+import { useEffect, useId, useRef, useState, type DragEvent, type FocusEvent, type KeyboardEvent, type MouseEvent } from "react";
 import { Icone } from "../icones/Icone";
+import { teclaNoMenu } from "../menu/teclasDoMenu";
+import { ConteudoAba } from "./ConteudoAba";
 import { novaOrdem } from "./novaOrdem";
 import { rotuloDoEstado } from "./rotulos";
 import type { Aba } from "./tipos";
+import { usePosicoesDasAbas } from "./usePosicoesDasAbas";
 import "./abas.css";
 
 interface Props {
@@ -24,6 +27,17 @@ interface Renomeando {
 
 const pararClique = (evento: MouseEvent) => evento.stopPropagation();
 
+/** Keys that move the focus along the tab list. */
+const NAVEGACAO: Record<string, (atual: number, total: number) => number> = {
+  ArrowRight: (atual, total) => (atual + 1) % total,
+  ArrowLeft: (atual, total) => (atual - 1 + total) % total,
+  Home: () => 0,
+  End: (_atual, total) => total - 1,
+};
+
+const ehMover = (evento: KeyboardEvent) =>
+  evento.ctrlKey && evento.shiftKey && (evento.key === "ArrowLeft" || evento.key === "ArrowRight");
+
 export function BarraAbas({
   abas,
   emConversa,
@@ -38,8 +52,31 @@ export function BarraAbas({
   const [renomeando, setRenomeando] = useState<Renomeando | null>(null);
   const [arrastada, setArrastada] = useState<string | null>(null);
   const [alvo, setAlvo] = useState<string | null>(null);
+  // The tab that holds the list's one tab stop, once the seller has moved along the list.
+  const [focada, setFocada] = useState<string | null>(null);
+  const [anuncio, setAnuncio] = useState("");
   // Enter and Escape end a rename before the input loses focus; the blur must not act again.
   const renomeEncerrado = useRef(false);
+  // A tab moved by keyboard, waiting for the host's list that shows it in its new place.
+  const movida = useRef<{ contaId: string; de: number } | null>(null);
+  const faixa = useRef<HTMLDivElement>(null);
+  const mais = useRef<HTMLButtonElement>(null);
+  const listaAnterior = useRef<Aba[]>(abas);
+  const posicoes = usePosicoesDasAbas(faixa);
+  const idDica = useId();
+
+  const ids = abas.map((aba) => aba.contaId);
+  const selecionada = emConversa ? abas.find((aba) => aba.ativa)?.contaId : undefined;
+  const parada =
+    (focada !== null && ids.includes(focada) ? focada : undefined) ??
+    selecionada ??
+    abas.find((aba) => aba.ativa)?.contaId ??
+    ids[0];
+
+  const elementoDaAba = (contaId: string) =>
+    [...(faixa.current?.querySelectorAll<HTMLElement>('[role="tab"]') ?? [])].find((e) => e.dataset.conta === contaId);
+  const botaoDeOpcoes = (contaId: string) =>
+    [...(faixa.current?.querySelectorAll<HTMLElement>(".aba-opcoes") ?? [])].find((e) => e.dataset.conta === contaId);
 
   const menuAberto = menuDe !== null;
   useEffect(() => {
@@ -49,8 +86,10 @@ export function BarraAbas({
   useEffect(() => {
     if (menuDe === null) return;
     const fechar = () => setMenuDe(null);
-    const tecla = (evento: KeyboardEvent) => {
-      if (evento.key === "Escape") fechar();
+    const tecla = (evento: globalThis.KeyboardEvent) => {
+      if (evento.key !== "Escape") return;
+      fechar();
+      botaoDeOpcoes(menuDe)?.focus();
     };
     window.addEventListener("click", fechar);
     window.addEventListener("keydown", tecla);
@@ -59,6 +98,30 @@ export function BarraAbas({
       window.removeEventListener("keydown", tecla);
     };
   }, [menuDe]);
+
+  // Every new list from the host: follow a tab moved by keyboard, and keep the focus in the
+  // bar when the tab that had it went away.
+  useEffect(() => {
+    const anterior = listaAnterior.current;
+    listaAnterior.current = abas;
+    const pedido = movida.current;
+    if (pedido) {
+      const agora = abas.findIndex((aba) => aba.contaId === pedido.contaId);
+      if (agora >= 0 && agora !== pedido.de) {
+        movida.current = null;
+        setAnuncio(`${abas[agora].apelido} na posição ${agora + 1} de ${abas.length}.`);
+        elementoDaAba(pedido.contaId)?.focus();
+      }
+    }
+    const foco = document.activeElement;
+    if (focada !== null && !ids.includes(focada) && (foco === null || foco === document.body)) {
+      const eraEm = anterior.findIndex((aba) => aba.contaId === focada);
+      const vizinha = abas[Math.min(Math.max(eraEm, 0), abas.length - 1)];
+      if (vizinha) elementoDaAba(vizinha.contaId)?.focus();
+      else mais.current?.focus();
+    }
+    // Only a new list matters here; the rest is read as it stands then.
+  }, [abas]);
 
   function comecarRenome(aba: Aba) {
     renomeEncerrado.current = false;
@@ -72,147 +135,241 @@ export function BarraAbas({
     if (como === "enter" && texto !== "") aoApelidar(aba.contaId, texto);
     if (como === "saida" && texto !== "" && texto !== aba.apelido) aoApelidar(aba.contaId, texto);
     setRenomeando(null);
+    // Ended from the keyboard, the focus goes back to the tab; leaving the field already put it elsewhere.
+    if (como !== "saida") elementoDaAba(aba.contaId)?.focus();
+  }
+
+  function abrirMenu(contaId: string) {
+    setMenuDe((atual) => (atual === contaId ? null : contaId));
+  }
+
+  function sairDoMenu(contaId: string) {
+    setMenuDe(null);
+    botaoDeOpcoes(contaId)?.focus();
   }
 
   function soltar(evento: DragEvent, contaId: string) {
     evento.preventDefault();
-    const ordem = novaOrdem(
-      abas.map((aba) => aba.contaId),
-      arrastada,
-      contaId,
-    );
+    const ordem = novaOrdem(ids, arrastada, contaId);
     setArrastada(null);
     setAlvo(null);
     if (ordem) aoReordenar(ordem);
   }
 
+  const alvoDeArraste = (contaId: string) => ({
+    onDragOver: (e: DragEvent) => {
+      e.preventDefault();
+      if (e.dataTransfer) e.dataTransfer.dropEffect = "move";
+      setAlvo(contaId);
+    },
+    onDragLeave: () => setAlvo((atual) => (atual === contaId ? null : atual)),
+    onDrop: (e: DragEvent) => soltar(e, contaId),
+  });
+
+  function teclarNaLista(evento: KeyboardEvent<HTMLDivElement>) {
+    const aqui = (evento.target as HTMLElement).dataset.conta;
+    const indice = aqui === undefined ? -1 : ids.indexOf(aqui);
+    if (indice < 0) return;
+    if (ehMover(evento)) {
+      evento.preventDefault();
+      const vizinha = ids[indice + (evento.key === "ArrowRight" ? 1 : -1)];
+      const ordem = vizinha === undefined ? null : novaOrdem(ids, aqui!, vizinha);
+      if (!ordem) return;
+      movida.current = { contaId: aqui!, de: indice };
+      aoReordenar(ordem);
+      return;
+    }
+    if ((evento.shiftKey && evento.key === "F10") || evento.key === "ContextMenu") {
+      evento.preventDefault();
+      setMenuDe(aqui!);
+      return;
+    }
+    const passo = NAVEGACAO[evento.key];
+    if (!passo || evento.altKey || evento.ctrlKey || evento.metaKey) return;
+    evento.preventDefault();
+    const destino = ids[passo(indice, ids.length)];
+    setFocada(destino);
+    elementoDaAba(destino)?.focus();
+  }
+
   return (
     <div className="barra-abas">
-      <div role="tablist" aria-label="Numeros abertos" className="abas">
+      <div className="abas-faixa" ref={faixa}>
         {abas.length === 0 && <p className="abas-vazio">Nenhum numero aberto. Use o + para conectar um.</p>}
-        {abas.map((aba) => {
-          const rotulo = rotuloDoEstado(aba.estado);
-          const ativa = emConversa && aba.ativa;
-          const emRenome = renomeando?.contaId === aba.contaId ? renomeando : null;
-          const classes = ["aba", ativa ? "ativa" : "", alvo === aba.contaId ? "alvo" : "", arrastada === aba.contaId ? "arrastada" : ""];
-          const conteudo = (
-            <>
-              <span className={`aba-ponto estado-${aba.estado}`} aria-hidden="true" />
-              {emRenome ? (
-                <input
-                  className="aba-renome"
-                  aria-label={`Novo apelido de ${aba.apelido}`}
-                  value={emRenome.texto}
-                  autoFocus
-                  onClick={pararClique}
-                  onChange={(e) => setRenomeando({ contaId: aba.contaId, texto: e.target.value })}
-                  onKeyDown={(e) => {
-                    if (e.key === "Enter") encerrarRenome(aba, "enter");
-                    if (e.key === "Escape") encerrarRenome(aba, "escape");
-                  }}
-                  onBlur={() => encerrarRenome(aba, "saida")}
-                />
-              ) : (
-                <span className="aba-apelido">{aba.apelido}</span>
-              )}
-              <span className="aba-estado">{rotulo}</span>
-            </>
-          );
-          return (
-            <div
-              key={aba.contaId}
-              className={classes.filter(Boolean).join(" ")}
-              draggable={!emRenome}
-              onDragStart={(e) => {
-                if (e.dataTransfer) {
-                  e.dataTransfer.effectAllowed = "move";
-                  e.dataTransfer.setData("text/plain", aba.contaId);
-                }
-                setArrastada(aba.contaId);
-              }}
-              onDragOver={(e) => {
-                e.preventDefault();
-                if (e.dataTransfer) e.dataTransfer.dropEffect = "move";
-                setAlvo(aba.contaId);
-              }}
-              onDragLeave={() => setAlvo((atual) => (atual === aba.contaId ? null : atual))}
-              onDrop={(e) => soltar(e, aba.contaId)}
-              onDragEnd={() => {
-                setArrastada(null);
-                setAlvo(null);
-              }}
-            >
-              {emRenome ? (
-                <div className="aba-corpo">{conteudo}</div>
-              ) : (
+        <div role="tablist" aria-label="Numeros abertos" className="abas" onKeyDown={teclarNaLista}>
+          {abas.map((aba) => {
+            const rotulo = rotuloDoEstado(aba.estado);
+            const ativa = aba.contaId === selecionada;
+            const emRenome = renomeando?.contaId === aba.contaId;
+            const classes = [
+              "aba",
+              ativa ? "ativa" : "",
+              emRenome ? "em-renome" : "",
+              alvo === aba.contaId ? "alvo" : "",
+              arrastada === aba.contaId ? "arrastada" : "",
+            ];
+            return (
+              <button
+                key={aba.contaId}
+                type="button"
+                role="tab"
+                data-conta={aba.contaId}
+                aria-selected={ativa}
+                tabIndex={aba.contaId === parada ? 0 : -1}
+                aria-describedby={idDica}
+                className={classes.filter(Boolean).join(" ")}
+                title={`${aba.apelido} — ${rotulo}`}
+                aria-label={`${aba.apelido} — ${rotulo}`}
+                draggable={!emRenome}
+                onFocus={() => setFocada(aba.contaId)}
+                onClick={() => aoAtivar(aba.contaId)}
+                onDragStart={(e) => {
+                  if (e.dataTransfer) {
+                    e.dataTransfer.effectAllowed = "move";
+                    e.dataTransfer.setData("text/plain", aba.contaId);
+                  }
+                  setArrastada(aba.contaId);
+                }}
+                onDragEnd={() => {
+                  setArrastada(null);
+                  setAlvo(null);
+                }}
+                {...alvoDeArraste(aba.contaId)}
+              >
+                <ConteudoAba aba={aba} rotulo={rotulo} />
+              </button>
+            );
+          })}
+        </div>
+        {/* A tab list holds tabs only: each tab's button, menu and rename field are laid over it from here. */}
+        <div className="abas-controles">
+          {abas.map((aba) => {
+            const emRenome = renomeando?.contaId === aba.contaId ? renomeando : null;
+            const lugar = posicoes[aba.contaId];
+            return (
+              <div
+                key={aba.contaId}
+                className={aba.contaId === selecionada ? "aba-controle ativa" : "aba-controle"}
+                style={lugar ? { left: lugar.left, top: lugar.top, width: lugar.width, height: lugar.height } : undefined}
+                {...alvoDeArraste(aba.contaId)}
+              >
+                {emRenome && (
+                  <input
+                    className="aba-renome"
+                    aria-label={`Novo apelido de ${aba.apelido}`}
+                    value={emRenome.texto}
+                    autoFocus
+                    onClick={pararClique}
+                    onChange={(e) => setRenomeando({ contaId: aba.contaId, texto: e.target.value })}
+                    onKeyDown={(e) => {
+                      if (e.key === "Enter") encerrarRenome(aba, "enter");
+                      if (e.key === "Escape") encerrarRenome(aba, "escape");
+                    }}
+                    onBlur={() => encerrarRenome(aba, "saida")}
+                  />
+                )}
                 <button
                   type="button"
-                  role="tab"
-                  aria-selected={ativa}
-                  className="aba-corpo"
-                  title={`${aba.apelido} — ${rotulo}`}
-                  aria-label={`${aba.apelido} — ${rotulo}`}
-                  onClick={() => aoAtivar(aba.contaId)}
+                  className="aba-opcoes"
+                  data-conta={aba.contaId}
+                  // Only the tab holding the tab stop puts its button in the Tab order, right after the list.
+                  tabIndex={aba.contaId === parada ? 0 : -1}
+                  aria-label={`Opcoes de ${aba.apelido}`}
+                  title={`Opcoes de ${aba.apelido}`}
+                  aria-haspopup="menu"
+                  aria-expanded={menuDe === aba.contaId}
+                  onClick={(e) => {
+                    e.stopPropagation();
+                    abrirMenu(aba.contaId);
+                  }}
                 >
-                  {conteudo}
+                  <Icone nome="tres-pontos" />
                 </button>
-              )}
-              <button
-                type="button"
-                className="aba-opcoes"
-                aria-label={`Opcoes de ${aba.apelido}`}
-                aria-haspopup="menu"
-                aria-expanded={menuDe === aba.contaId}
-                onClick={(e) => {
-                  e.stopPropagation();
-                  setMenuDe((atual) => (atual === aba.contaId ? null : aba.contaId));
-                }}
-              >
-                <Icone nome="tres-pontos" />
-              </button>
-              {menuDe === aba.contaId && (
-                <div role="menu" className="aba-menu" onClick={pararClique}>
-                  <button
-                    type="button"
-                    role="menuitem"
-                    onClick={() => {
+                {menuDe === aba.contaId && (
+                  <MenuDaAba
+                    aba={aba}
+                    aoSair={() => sairDoMenu(aba.contaId)}
+                    aoFechar={() => setMenuDe(null)}
+                    aoApelidar={() => {
                       setMenuDe(null);
                       comecarRenome(aba);
                     }}
-                  >
-                    Apelidar
-                  </button>
-                  <button
-                    type="button"
-                    role="menuitem"
-                    onClick={() => {
+                    aoRemover={(deslogar) => {
                       setMenuDe(null);
-                      aoRemover(aba.contaId, false);
+                      // The tab goes when the host says so; until then the focus waits on it.
+                      elementoDaAba(aba.contaId)?.focus();
+                      aoRemover(aba.contaId, deslogar);
                     }}
-                  >
-                    Fechar aba{" "}
-                    <span className="aba-menu-dica">mantem o login</span>
-                  </button>
-                  <button
-                    type="button"
-                    role="menuitem"
-                    className="perigo"
-                    onClick={() => {
-                      setMenuDe(null);
-                      aoRemover(aba.contaId, true);
-                    }}
-                  >
-                    Remover e sair do WhatsApp{" "}
-                    <span className="aba-menu-dica">apaga o login desta maquina</span>
-                  </button>
-                </div>
-              )}
-            </div>
-          );
-        })}
+                  />
+                )}
+              </div>
+            );
+          })}
+        </div>
       </div>
-      <button type="button" className="aba-mais" aria-label="Adicionar ou conectar numero" title="Adicionar ou conectar numero" onClick={aoAdicionar}>
+      <button
+        type="button"
+        ref={mais}
+        className="aba-mais"
+        aria-label="Adicionar ou conectar numero"
+        title="Adicionar ou conectar numero"
+        onClick={aoAdicionar}
+      >
         <Icone nome="mais" />
+      </button>
+      <p id={idDica} className="so-leitor">
+        Setas escolhem o número; Control, Shift e as setas mudam a aba de lugar; Shift e F10 abrem as opções.
+      </p>
+      <p className="so-leitor" role="status">
+        {anuncio}
+      </p>
+    </div>
+  );
+}
+
+interface PropsMenu {
+  aba: Aba;
+  aoSair: () => void;
+  aoFechar: () => void;
+  aoApelidar: () => void;
+  aoRemover: (deslogar: boolean) => void;
+}
+
+/** A tab's menu: it takes the focus when it opens and closes as soon as the focus leaves it. */
+function MenuDaAba({ aba, aoSair, aoFechar, aoApelidar, aoRemover }: PropsMenu) {
+  const menu = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    menu.current?.querySelector<HTMLElement>('[role="menuitem"]')?.focus();
+  }, []);
+
+  function perderFoco(evento: FocusEvent<HTMLDivElement>) {
+    const para = evento.relatedTarget as Node | null;
+    if (para && menu.current?.contains(para)) return;
+    // Focus moving to the tab's own button is that button's click, which toggles the menu itself.
+    if (para instanceof HTMLElement && para.classList.contains("aba-opcoes") && para.dataset.conta === aba.contaId) return;
+    aoFechar();
+  }
+
+  return (
+    <div
+      ref={menu}
+      role="menu"
+      aria-label={`Opcoes de ${aba.apelido}`}
+      className="aba-menu"
+      onClick={pararClique}
+      // A press on the menu's own padding must not take the focus out of it (and so close it).
+      onMouseDown={(evento) => evento.preventDefault()}
+      onBlur={perderFoco}
+      onKeyDown={(evento) => void teclaNoMenu(evento, aoSair)}
+    >
+      <button type="button" role="menuitem" tabIndex={-1} onClick={aoApelidar}>
+        Apelidar
+      </button>
+      <button type="button" role="menuitem" tabIndex={-1} onClick={() => aoRemover(false)}>
+        Fechar aba <span className="aba-menu-dica">mantem o login</span>
+      </button>
+      <button type="button" role="menuitem" tabIndex={-1} className="perigo" onClick={() => aoRemover(true)}>
+        Remover e sair do WhatsApp <span className="aba-menu-dica">apaga o login desta maquina</span>
       </button>
     </div>
   );

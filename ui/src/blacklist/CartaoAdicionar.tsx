@@ -4,6 +4,8 @@ import { useSessao } from "../sessao/contexto";
 import { dividirNumeros, LIMITE_DO_ARQUIVO } from "./numeros";
 import type { RespostaAdicao } from "./tipos";
 
+export const ARQUIVO_ILEGIVEL = "Não foi possível ler o arquivo. Escolha um arquivo de texto (.csv ou .txt).";
+
 interface Props {
   aoAdicionar: (resposta: RespostaAdicao) => void;
   aoAvisar: (texto: string) => void;
@@ -39,8 +41,9 @@ export function CartaoAdicionar({ aoAdicionar, aoAvisar, aoFalhar }: Props) {
     let texto: string;
     try {
       texto = await plataforma.lerTexto(arquivo.conteudo);
-    } catch (erro) {
-      aoFalhar(erro);
+    } catch {
+      // Nothing reached the server: a file problem is told like an empty file, not as a lost connection.
+      aoAvisar(ARQUIVO_ILEGIVEL);
       return;
     }
     const numeros = dividirNumeros(texto).slice(0, LIMITE_DO_ARQUIVO);

@@ -2,6 +2,7 @@ import { act, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { http, HttpResponse } from "msw";
 import { describe, expect, it, vi } from "vitest";
+import { ARQUIVO_ILEGIVEL } from "./CartaoAdicionar";
 import { plataforma } from "../plataforma/servicos";
 import { renderizarAplicacao, sessaoValida, TODAS_PERMISSOES, usuario } from "../testes/aplicacao";
 import { servidor } from "../testes/servidor";
@@ -218,7 +219,9 @@ describe("add", () => {
     { caso: "a file of 6000 lines", conteudo: Array.from({ length: 6000 }, (_, i) => `+55119${String(i).padStart(8, "0")}`).join("\n"), enviados: 5000, aviso: null },
     { caso: "a blank file", conteudo: " \n\n ;", enviados: 0, aviso: "O arquivo não tinha nenhum número." },
     { caso: "no file", conteudo: null, enviados: 0, aviso: null },
-  ])("imports $caso", async ({ conteudo, enviados, aviso }) => {
+    { caso: "an unreadable file", conteudo: "", ilegivel: true, enviados: 0, aviso: ARQUIVO_ILEGIVEL },
+  ])("imports $caso", async ({ conteudo, ilegivel, enviados, aviso }) => {
+    if (ilegivel) vi.spyOn(plataforma, "lerTexto").mockRejectedValue(new DOMException("arquivo ilegível", "NotReadableError"));
     const escolher = vi
       .spyOn(plataforma, "escolherArquivo")
       .mockResolvedValue(conteudo === null ? null : { nome: "lista.csv", conteudo: new File([conteudo], "lista.csv") });
@@ -237,6 +240,7 @@ describe("add", () => {
       expect(pedidos).toEqual([]);
     }
     if (aviso) expect(await screen.findByText(aviso)).toBeInTheDocument();
+    expect(screen.queryByRole("alert")).toBeNull();
   });
 });
 

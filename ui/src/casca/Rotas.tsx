@@ -1,5 +1,6 @@
 import type { ReactNode } from "react";
 import { Route, Routes } from "react-router";
+import { LimiteDeFalha } from "../erros/LimiteDeFalha";
 import { useSessao } from "../sessao/contexto";
 import { AcessoNegado } from "../telas/AcessoNegado";
 import { NaoEncontrada } from "../telas/NaoEncontrada";
@@ -26,7 +27,10 @@ function Exige({ permissao, children }: { permissao: string; children: ReactNode
   return pode(permissao) ? <>{children}</> : <AcessoNegado />;
 }
 
-/** Content area routes; "/conversa" is drawn by the layout itself, under the account's view. */
+/**
+ * Content area routes; "/conversa" is drawn by the layout itself, under the account's view.
+ * Each screen fails alone: the menu, the tab bar and the other screens stay usable.
+ */
 export function Rotas({ conversa }: { conversa: ReactNode }) {
   return (
     <Routes>
@@ -34,11 +38,22 @@ export function Rotas({ conversa }: { conversa: ReactNode }) {
         <Route
           key={rota.caminho}
           path={rota.caminho}
-          element={<Exige permissao={rota.permissao}>{rota.tela()}</Exige>}
+          element={
+            <LimiteDeFalha>
+              <Exige permissao={rota.permissao}>{rota.tela()}</Exige>
+            </LimiteDeFalha>
+          }
         />
       ))}
-      <Route path="/conversa" element={conversa} />
-      <Route path="*" element={<NaoEncontrada />} />
+      <Route path="/conversa" element={<LimiteDeFalha>{conversa}</LimiteDeFalha>} />
+      <Route
+        path="*"
+        element={
+          <LimiteDeFalha>
+            <NaoEncontrada />
+          </LimiteDeFalha>
+        }
+      />
     </Routes>
   );
 }

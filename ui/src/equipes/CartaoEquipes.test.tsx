@@ -126,10 +126,10 @@ describe("create", () => {
 
 describe("rename", () => {
   it.each([
-    { caso: "to its own name", digitado: "Norte", corpo: null },
-    { caso: "to spaces", digitado: "   ", corpo: null },
-    { caso: "to a new name", digitado: "  Norte e Nordeste ", corpo: { nome: "Norte e Nordeste" } },
-  ])("$caso sends $corpo", async ({ digitado, corpo }) => {
+    { caso: "to its own name", digitado: " Norte  ", corpo: null, mostra: "Norte" },
+    { caso: "to spaces", digitado: "   ", corpo: null, mostra: "Norte" },
+    { caso: "to a new name", digitado: "  Norte e Nordeste ", corpo: { nome: "Norte e Nordeste" }, mostra: "Norte e Nordeste" },
+  ])("$caso sends $corpo and shows $mostra", async ({ digitado, corpo, mostra }) => {
     const { pedidos, carregamentos } = backend();
     const tabela = await abrir();
     const campo = within(tabela).getByRole("textbox", { name: "Nome da equipe Norte" });
@@ -139,6 +139,7 @@ describe("rename", () => {
     await act(() => new Promise((r) => setTimeout(r, 50)));
     expect(pedidos).toEqual(corpo ? [{ metodo: "PATCH", caminho: "/v1/equipes/e1", corpo }] : []);
     expect(carregamentos()).toBe(corpo ? 2 : 1);
+    expect(campo).toHaveValue(mostra);
   });
 
   it("a refused name shows the error and puts the old name back", async () => {

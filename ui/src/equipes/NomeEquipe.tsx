@@ -11,7 +11,12 @@ export function NomeEquipe({ equipe, aoRenomear }: Props) {
   const [texto, setTexto] = useState(equipe.nome);
   async function sair() {
     const nome = texto.trim();
-    if (nome === "" || nome === equipe.nome) return;
+    // What is not sent must not stay typed: the field shows the name the team really has.
+    if (nome === "" || nome === equipe.nome) {
+      setTexto(equipe.nome);
+      return;
+    }
+    setTexto(nome);
     if (!(await aoRenomear(equipe, nome))) setTexto(equipe.nome);
   }
   return (

@@ -1,5 +1,5 @@
 import { useEffect, useId, useRef, type ReactNode } from "react";
-import { createPortal } from "react-dom";
+import { QuadroDialogo } from "./QuadroDialogo";
 
 interface Props {
   titulo: string;
@@ -27,31 +27,27 @@ export function DialogoConfirmacao({
 }: Props) {
   const idTitulo = useId();
   const cancelarRef = useRef<HTMLButtonElement>(null);
-  const painelRef = useRef<HTMLDivElement>(null);
   useEffect(() => {
     // A field of the body that asked for the focus keeps it; otherwise the safe answer gets it.
-    if (!painelRef.current?.contains(document.activeElement)) cancelarRef.current?.focus();
+    if (!cancelarRef.current?.closest('[role="dialog"]')?.contains(document.activeElement)) cancelarRef.current?.focus();
   }, []);
-  return createPortal(
-    <div className="veu">
-      <div ref={painelRef} role="dialog" aria-modal="true" aria-labelledby={idTitulo} className="dialogo">
-        <h2 id={idTitulo}>{titulo}</h2>
-        {children}
-        <div className="dialogo-acoes">
-          <button type="button" ref={cancelarRef} onClick={aoCancelar} disabled={ocupado}>
-            {cancelar}
-          </button>
-          <button
-            type="button"
-            className={perigo ? "botao-perigo" : "botao-principal"}
-            onClick={aoConfirmar}
-            disabled={ocupado || !pronto}
-          >
-            {confirmar}
-          </button>
-        </div>
+  return (
+    <QuadroDialogo idTitulo={idTitulo} aoEscape={ocupado ? undefined : aoCancelar}>
+      <h2 id={idTitulo}>{titulo}</h2>
+      {children}
+      <div className="dialogo-acoes">
+        <button type="button" ref={cancelarRef} onClick={aoCancelar} disabled={ocupado}>
+          {cancelar}
+        </button>
+        <button
+          type="button"
+          className={perigo ? "botao-perigo" : "botao-principal"}
+          onClick={aoConfirmar}
+          disabled={ocupado || !pronto}
+        >
+          {confirmar}
+        </button>
       </div>
-    </div>,
-    document.body,
+    </QuadroDialogo>
   );
 }

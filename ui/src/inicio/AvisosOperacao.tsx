@@ -28,18 +28,21 @@ export function AvisosOperacao() {
   if (avisos.length === 0) return null;
   return (
     <section className="avisos-operacao" aria-label="O que precisa de atenção">
-      {avisos.map((aviso) =>
-        aviso.acao ? (
-          <Link key={aviso.chave} to={aviso.acao.para} title={aviso.acao.texto} className="aviso aviso-operacao">
-            <Conteudo aviso={aviso} />
-            <Icone nome="seta" className="aviso-operacao-seta" />
-          </Link>
-        ) : (
-          <div key={aviso.chave} className="aviso aviso-operacao">
-            <Conteudo aviso={aviso} />
-          </div>
-        ),
-      )}
+      {/* One alert per notice, so that each is announced when it appears. */}
+      {avisos.map((aviso) => (
+        <div key={aviso.chave} role="alert">
+          {aviso.acao ? (
+            <Link to={aviso.acao.para} title={aviso.acao.texto} className="aviso aviso-operacao">
+              <Conteudo aviso={aviso} />
+              <Icone nome="seta" className="aviso-operacao-seta" />
+            </Link>
+          ) : (
+            <div className="aviso aviso-operacao">
+              <Conteudo aviso={aviso} />
+            </div>
+          )}
+        </div>
+      ))}
     </section>
   );
 }

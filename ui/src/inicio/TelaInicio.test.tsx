@@ -56,6 +56,20 @@ describe("choice of view", () => {
     expect(screen.queryByRole("heading", { name: "Meus números" }) !== null).toBe(meusNumeros);
   });
 
+  it("a failed refresh keeps the seller's day on screen", async () => {
+    let pedidos = 0;
+    responderInicio(() => (++pedidos === 1 ? HttpResponse.json(inicio()) : HttpResponse.json({ codigo: "ERRO_INTERNO" }, { status: 500 })));
+    empresaQuieta();
+    sessaoValida(usuario());
+    const { cache } = renderizarAplicacao("/");
+    await screen.findByRole("region", { name: "Esperando resposta" });
+    await act(() => cache.refetchQueries({ queryKey: ["inicio"] }));
+    expect(pedidos).toBe(2);
+    expect(cache.getQueryState(["inicio"])?.status).toBe("error");
+    expect(screen.getByRole("region", { name: "Esperando resposta" })).toBeInTheDocument();
+    expect(screen.queryByRole("heading", { level: 1, name: "Olá, Loja Azul" })).toBeNull();
+  });
+
   it("shows the loading placeholder while the home is asked", async () => {
     responderInicio(() => new Promise<Response>(() => undefined) as unknown as Response);
     sessaoValida(usuario());
@@ -81,6 +95,10 @@ describe("operation notices", () => {
     renderizarAplicacao("/");
     const regiao = await screen.findByRole("region", { name: "O que precisa de atenção" });
     expect(regiao).toHaveTextContent("Envios lentos O WhatsApp está demorando.");
+    expect(within(regiao).getAllByRole("alert").map((a) => a.textContent)).toEqual([
+      "Envios lentos O WhatsApp está demorando.",
+      "Número caiu Reconecte a Loja Norte.",
+    ]);
     const link = within(regiao).getByRole("link");
     expect(link).toHaveAttribute("href", "#/contas/n2");
     expect(link).toHaveAttribute("title", "Reconectar");

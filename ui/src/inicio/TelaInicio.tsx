@@ -7,7 +7,10 @@ import type { RespostaInicio } from "./tipos";
 import { VisaoPessoal } from "./VisaoPessoal";
 import "./inicio.css";
 
-/** The backend chooses the view; a home that cannot be read falls back to the company's. */
+/**
+ * The backend chooses the view; a home that cannot be read falls back to the company's. A
+ * failed refresh keeps the last answer on screen, as the session does with its own.
+ */
 export function TelaInicio() {
   const { cliente } = useSessao();
   const inicio = useQuery({
@@ -17,6 +20,6 @@ export function TelaInicio() {
     retry: false,
   });
   if (inicio.isPending) return <Carregando o="o início" />;
-  if (inicio.isError || !inicio.data || inicio.data.visao === "geral") return <VisaoEmpresa />;
+  if (!inicio.data || inicio.data.visao === "geral") return <VisaoEmpresa />;
   return <VisaoPessoal inicio={inicio.data} />;
 }

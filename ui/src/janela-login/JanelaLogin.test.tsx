@@ -9,7 +9,7 @@ const mensagens: unknown[] = [];
 const pedidosBackend = vi.fn();
 
 function abrirJanelaLogin() {
-  window.miruHost = { janela: "login", invoke: vi.fn(), listen: vi.fn(() => () => undefined) };
+  window.miruHost = { janela: "login", invoke: vi.fn(), listen: vi.fn(async () => () => undefined) };
   window.chrome = { webview: { postMessage: (m: unknown) => mensagens.push(m) } };
   servidor.use(http.all("/v1/*", () => void pedidosBackend()));
   const raiz = document.createElement("div");

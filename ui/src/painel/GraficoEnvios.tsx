@@ -32,7 +32,11 @@ const porcento = (x: number) => `${(x / LARGURA) * 100}%`;
 function Linha({ serie }: { serie: DiaDaSerie[] }) {
   const idGradiente = useId();
   const caixa = useRef<HTMLDivElement>(null);
-  const [escolhido, setEscolhido] = useState<number | null>(null);
+  // The chosen day is kept by its date: another number's series may be shorter, or start later.
+  const [diaEscolhido, setDiaEscolhido] = useState<string | null>(null);
+  const achado = diaEscolhido === null ? -1 : serie.findIndex((d) => d.dia === diaEscolhido);
+  const escolhido = achado >= 0 ? achado : null;
+  const escolher = (i: number | null) => setDiaEscolhido(i === null ? null : serie[i].dia);
   const maior = topo(serie);
   const desenho = useMemo(() => {
     const enviadas = pontos(
@@ -53,7 +57,7 @@ function Linha({ serie }: { serie: DiaDaSerie[] }) {
   function seguirPonteiro(evento: PointerEvent<HTMLDivElement>) {
     const area = caixa.current?.getBoundingClientRect();
     const fracao = area && area.width > 0 ? (evento.clientX - area.left) / area.width : Number.NaN;
-    if (Number.isFinite(fracao)) setEscolhido(diaMaisProximo(fracao, serie.length));
+    if (Number.isFinite(fracao)) escolher(diaMaisProximo(fracao, serie.length));
   }
 
   function teclar(evento: KeyboardEvent<HTMLDivElement>) {
@@ -67,7 +71,7 @@ function Linha({ serie }: { serie: DiaDaSerie[] }) {
     };
     if (!(evento.key in proximo)) return;
     evento.preventDefault();
-    setEscolhido(proximo[evento.key]);
+    escolher(proximo[evento.key]);
   }
 
   const dia = serie[lido];
@@ -76,11 +80,15 @@ function Linha({ serie }: { serie: DiaDaSerie[] }) {
       <div
         ref={caixa}
         className="grafico-caixa"
-        role="img"
+        role="slider"
         tabIndex={0}
         aria-label={rotuloDoGrafico(serie)}
+        aria-valuemin={1}
+        aria-valuemax={serie.length}
+        aria-valuenow={lido + 1}
+        aria-valuetext={textoDoDia(dia)}
         onPointerMove={seguirPonteiro}
-        onPointerLeave={() => setEscolhido(null)}
+        onPointerLeave={() => escolher(null)}
         onKeyDown={teclar}
       >
         <svg viewBox={`0 0 ${LARGURA} ${ALTURA}`} preserveAspectRatio="none" aria-hidden="true" focusable="false">
@@ -128,14 +136,37 @@ function Linha({ serie }: { serie: DiaDaSerie[] }) {
           </span>
         ))}
       </div>
-      <p className="so-leitor" aria-live="polite">
-        {escolhido !== null ? textoDoDia(serie[escolhido]) : ""}
-      </p>
+      <TabelaDoGrafico serie={serie} />
       <p className="grafico-legenda" aria-hidden="true">
         <span className="enviadas">Enviadas</span>
         <span className="respostas">Respostas</span>
       </p>
     </div>
+  );
+}
+
+/** The same figures as the lines, for whoever reads the page instead of seeing it. */
+function TabelaDoGrafico({ serie }: { serie: DiaDaSerie[] }) {
+  return (
+    <table className="so-leitor">
+      <caption>Enviadas e respostas por dia</caption>
+      <thead>
+        <tr>
+          <th scope="col">Dia</th>
+          <th scope="col">Enviadas</th>
+          <th scope="col">Respostas</th>
+        </tr>
+      </thead>
+      <tbody>
+        {serie.map((d) => (
+          <tr key={d.dia}>
+            <th scope="row">{diaMes(d.dia)}</th>
+            <td>{numero(d.enviadas)}</td>
+            <td>{numero(d.respostas)}</td>
+          </tr>
+        ))}
+      </tbody>
+    </table>
   );
 }
 

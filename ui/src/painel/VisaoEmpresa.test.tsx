@@ -31,7 +31,7 @@ const SERIE: ItemSerie[] = [
 ];
 
 interface Fontes {
-  contas?: ContaWhatsapp[];
+  contas?: ContaWhatsapp[] | "falha";
   resumo?: ItemResumo[] | "falha";
   serie?: ItemSerie[] | ((contaId: string | null) => ItemSerie[]);
 }
@@ -40,7 +40,9 @@ function empresa({ contas = CONTAS, resumo = RESUMO, serie = SERIE }: Fontes = {
   const pedidosSerie: Array<string | null> = [];
   servidor.use(
     http.get("/v1/inicio", () => HttpResponse.json({ visao: "geral", numeros: [], esperando: [], semLeitura: [] })),
-    http.get("/v1/contas-whatsapp", () => HttpResponse.json({ itens: contas })),
+    http.get("/v1/contas-whatsapp", () =>
+      contas === "falha" ? HttpResponse.json({ codigo: "ERRO_INTERNO" }, { status: 500 }) : HttpResponse.json({ itens: contas }),
+    ),
     http.get("/v1/metricas/resumo", () =>
       resumo === "falha" ? HttpResponse.json({ codigo: "ERRO_INTERNO" }, { status: 500 }) : HttpResponse.json({ itens: resumo }),
     ),
@@ -65,8 +67,10 @@ describe("an empty company", () => {
   it.each([
     { caso: "every permission", permissoes: TODAS_PERMISSOES, links: ["Conectar número", "Importar contatos", "Abrir conversas"] },
     { caso: "only contatos:escrever", permissoes: ["me:ler", "contatos:escrever", "metricas:ler"], links: ["Importar contatos"] },
-  ])("gets the first steps and no figures ($caso)", async ({ permissoes, links }) => {
-    empresa({ contas: [], resumo: [], serie: [] });
+    // A number list that failed counts as none, as a failed summary counts as zero.
+    { caso: "a failed number list", permissoes: TODAS_PERMISSOES, links: ["Conectar número", "Importar contatos", "Abrir conversas"], contas: "falha" as const },
+  ])("gets the first steps and no figures ($caso)", async ({ permissoes, links, contas = [] }) => {
+    empresa({ contas, resumo: [], serie: [] });
     await abrir(permissoes);
     const passos = await screen.findByRole("region", { name: "Comece por aqui" });
     expect(passos).toHaveTextContent("Três passos até a primeira mensagem sair. Dá para fazer hoje.");
@@ -119,7 +123,7 @@ describe("a busy company", () => {
     });
     await abrir();
     await waitFor(() => expect(cartao("Mensagens enviadas")).toHaveTextContent("0"));
-    await screen.findByRole("img", { name: /Enviadas e respostas por dia/ });
+    await screen.findByRole("slider", { name: /Enviadas e respostas por dia/ });
     expect(document.querySelectorAll(".metrica-selo")).toHaveLength(0);
     expect(cartao("Respostas recebidas")).toHaveTextContent("sem envios ainda");
     expect(cartao("Descadastros")).toHaveTextContent("ninguém pediu para sair");
@@ -180,10 +184,10 @@ describe("chart", () => {
     expect(texto.innerHTML).toBe(
       "Ainda há pouco movimento para desenhar uma linha — ela aparece assim que houver alguns dias de envio.<br>No último dia fechado foram 1 enviadas e 1 respostas.",
     );
-    expect(screen.queryByRole("img", { name: /Enviadas e respostas/ })).toBeNull();
+    expect(screen.queryByRole("slider", { name: /Enviadas e respostas/ })).toBeNull();
   });
 
-  it("is read by keyboard and announces the chosen day", async () => {
+  it("is read by keyboard, the chosen day being the slider's value", async () => {
     empresa({
       serie: [
         dia("n1", 1, { enviadas: 1, respostas: 1 }),
@@ -193,34 +197,75 @@ describe("chart", () => {
       ],
     });
     await abrir();
-    const grafico = await screen.findByRole("img", {
+    const grafico = await screen.findByRole("slider", {
       name: "Enviadas e respostas por dia. O dia com mais enviadas foi 02/03, com 9.",
     });
     const leitura = () => grafico.querySelector(".grafico-leitura")!.textContent;
-    const anuncio = () => screen.getByText((_, e) => e?.getAttribute("aria-live") === "polite" && e.closest(".grafico") !== null);
+    const valor = () => [grafico.getAttribute("aria-valuenow"), grafico.getAttribute("aria-valuetext")];
     expect(leitura()).toBe("02/039 enviadas2 respostas");
-    expect(anuncio()).toHaveTextContent("");
+    expect(valor()).toEqual(["2", "02/03: 9 enviadas, 2 respostas"]);
+    expect(grafico).toHaveAttribute("aria-valuemax", "4");
     expect(grafico.querySelector(".grafico-cursor")).toBeNull();
 
     grafico.focus();
     await userEvent.keyboard("{ArrowRight}");
-    expect(anuncio()).toHaveTextContent("03/03: 9 enviadas, 0 respostas");
+    expect(valor()).toEqual(["3", "03/03: 9 enviadas, 0 respostas"]);
     expect(grafico.querySelector(".grafico-cursor")).not.toBeNull();
     await userEvent.keyboard("{Home}");
-    expect(anuncio()).toHaveTextContent("01/03: 1 enviada, 1 resposta");
+    expect(valor()).toEqual(["1", "01/03: 1 enviada, 1 resposta"]);
     expect(grafico.querySelector(".grafico-leitura")).not.toHaveClass("a-esquerda");
     await userEvent.keyboard("{ArrowLeft}{End}");
     expect(leitura()).toBe("04/034 enviadas3 respostas");
     expect(grafico.querySelector(".grafico-leitura")).toHaveClass("a-esquerda");
     await userEvent.keyboard("{Escape}");
-    expect(anuncio()).toHaveTextContent("");
+    expect(grafico.querySelector(".grafico-cursor")).toBeNull();
     expect(leitura()).toBe("02/039 enviadas2 respostas");
+  });
+
+  it("carries the same figures in a table for screen readers", async () => {
+    empresa();
+    await abrir();
+    const tabela = await screen.findByRole("table", { name: "Enviadas e respostas por dia" });
+    expect(within(tabela).getAllByRole("row").map((l) => l.textContent)).toEqual([
+      "DiaEnviadasRespostas",
+      "01/03205",
+      "02/03205",
+      "03/03101",
+      "04/03306",
+      "05/034010",
+    ]);
+  });
+
+  it("a day chosen on a longer series does not break a shorter one, and stays chosen where it exists", async () => {
+    // The whole company has five days; "Loja Norte" only the first one of them, then two of its own.
+    const norte = [dia("n/2", 1, { enviadas: 5, respostas: 1 }), dia("n/2", 2, { enviadas: 6 }), dia("n/2", 3, { enviadas: 7 }), dia("n/2", 4, { enviadas: 8 })];
+    empresa({ serie: (contaId) => (contaId === null ? SERIE : norte) });
+    await abrir();
+    const escolha = await screen.findByRole("combobox", { name: "Número do gráfico" });
+    await userEvent.selectOptions(escolha, "Loja Norte");
+    await screen.findByRole("slider", { name: /foi 04\/03, com 8/ });
+    await userEvent.selectOptions(escolha, "todos os números");
+    const todos = await screen.findByRole("slider", { name: /foi 05\/03, com 40/ });
+    todos.focus();
+    await userEvent.keyboard("{End}");
+    expect(todos).toHaveAttribute("aria-valuenow", "5");
+    await userEvent.selectOptions(escolha, "Loja Norte");
+    const curto = await screen.findByRole("slider", { name: /foi 04\/03, com 8/ });
+    expect(curto).toHaveAttribute("aria-valuetext", "04/03: 8 enviadas, 0 respostas");
+    expect(curto.querySelector(".grafico-cursor")).toBeNull();
+
+    curto.focus();
+    await userEvent.keyboard("{Home}");
+    await userEvent.selectOptions(escolha, "todos os números");
+    const deNovo = await screen.findByRole("slider", { name: /foi 05\/03, com 40/ });
+    expect(deNovo).toHaveAttribute("aria-valuetext", "01/03: 20 enviadas, 5 respostas");
+    expect(screen.getByRole("heading", { level: 1, name: "Olá, Loja Azul" })).toBeInTheDocument();
   });
 
   it("follows the pointer to the nearest day", async () => {
     empresa();
     await abrir();
-    const grafico = await screen.findByRole("img", { name: /Enviadas e respostas por dia/ });
+    const grafico = await screen.findByRole("slider", { name: /Enviadas e respostas por dia/ });
     grafico.getBoundingClientRect = () => ({ left: 100, width: 400, top: 0, height: 230, right: 500, bottom: 230, x: 100, y: 0, toJSON: () => "" });
     // jsdom has no PointerEvent; a mouse event of the same type carries clientX just as well.
     act(() => void grafico.dispatchEvent(new MouseEvent("pointermove", { clientX: 100 + 400 * 0.3, bubbles: true })));

@@ -25,10 +25,10 @@ export function VisaoEmpresa() {
 
   const numeros = contas.data ?? [];
   const resumoPendente = comMetricas && resumo.isPending;
-  // A failed summary counts as zero, as the cards show it.
+  // A failed summary counts as zero, as the cards show it; a failed number list, likewise, as no numbers.
   const soma = totais(resumo.data ?? []);
-  const vazia =
-    contas.isSuccess && !resumoPendente && numeros.length === 0 && soma.enviadas === 0 && soma.respostas === 0;
+  const semNumeros = !contas.isPending && numeros.length === 0;
+  const vazia = semNumeros && !resumoPendente && soma.enviadas === 0 && soma.respostas === 0;
   const comFiguras = comMetricas && !vazia;
   const dias = serie.data ?? [];
   const mudanca = (campo: Parameters<typeof variacao>[1]) => (serie.isSuccess ? variacao(dias, campo) : null);
@@ -46,8 +46,7 @@ export function VisaoEmpresa() {
             últimos 30 dias
           </span>
         ) : (
-          contas.isSuccess &&
-          numeros.length === 0 &&
+          semNumeros &&
           pode("contas:conectar") && (
             <Link to="/contas" className="botao botao-principal">
               Conectar número

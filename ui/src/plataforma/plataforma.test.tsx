@@ -1,7 +1,7 @@
 import { render, screen } from "@testing-library/react";
 import { describe, expect, it, onTestFinished, vi } from "vitest";
 import { Etiqueta } from "../tema/Etiqueta";
-import { ouvirHost, type PonteHost } from "./ponteHost";
+import { ouvirHost, type EventoHost, type PonteHost } from "./ponteHost";
 import { baixar, escolherArquivo } from "./servicos";
 
 describe("escolherArquivo", () => {
@@ -48,41 +48,57 @@ describe("baixar", () => {
 });
 
 describe("ouvirHost", () => {
-  it("stops a synchronous subscription and drops events after the stop", () => {
-    let entregar: (p: unknown) => void = () => undefined;
+  function ponteDeTeste() {
+    let entregar: (evento: EventoHost) => void = () => undefined;
+    let estabelecer: (parar: () => void) => void = () => undefined;
     const parar = vi.fn();
     const ponte: PonteHost = {
       janela: "casca",
       invoke: vi.fn(),
       listen: (_evento, fn) => {
         entregar = fn;
-        return parar;
+        return new Promise((resolver) => (estabelecer = resolver));
       },
     };
+    return { ponte, parar, entregar: (e: EventoHost) => entregar(e), estabelecer: () => estabelecer(parar) };
+  }
+  const assentar = async () => {
+    for (let i = 0; i < 3; i++) await Promise.resolve();
+  };
+
+  it("hands each listener the event's payload, and nothing after the stop", async () => {
+    const host = ponteDeTeste();
     const recebidos: unknown[] = [];
-    const fim = ouvirHost(ponte, "abas://atualizadas", (p) => recebidos.push(p));
-    entregar([1]);
+    const fim = ouvirHost(host.ponte, "abas://atualizadas", (p) => recebidos.push(p));
+    host.estabelecer();
+    await assentar();
+    host.entregar({ payload: [1] });
     fim();
-    entregar([2]);
+    host.entregar({ payload: [2] });
     expect(recebidos).toEqual([[1]]);
-    expect(parar).toHaveBeenCalledTimes(1);
+    expect(host.parar).toHaveBeenCalledTimes(1);
   });
 
-  it("a stop that comes before a late subscription is applied the moment it exists", async () => {
-    const parar = vi.fn();
-    let estabelecer: (p: () => void) => void = () => undefined;
-    const ponte: PonteHost = {
-      janela: "casca",
-      invoke: vi.fn(),
-      listen: () => new Promise((resolver) => (estabelecer = resolver)),
-    };
-    const fim = ouvirHost(ponte, "abas://atualizadas", vi.fn());
+  it("a stop that comes before the subscription is applied the moment it exists", async () => {
+    const host = ponteDeTeste();
+    const fn = vi.fn();
+    const fim = ouvirHost(host.ponte, "abas://atualizadas", fn);
     fim();
-    expect(parar).not.toHaveBeenCalled();
-    estabelecer(parar);
-    await Promise.resolve();
-    await Promise.resolve();
-    expect(parar).toHaveBeenCalledTimes(1);
+    host.entregar({ payload: [1] });
+    expect(host.parar).not.toHaveBeenCalled();
+    host.estabelecer();
+    await assentar();
+    expect(host.parar).toHaveBeenCalledTimes(1);
+    expect(fn).not.toHaveBeenCalled();
+  });
+
+  it("an event that is not an object reaches the listener as no payload", async () => {
+    const host = ponteDeTeste();
+    const fn = vi.fn();
+    ouvirHost(host.ponte, "abas://atualizadas", fn);
+    host.entregar(null as unknown as EventoHost);
+    host.entregar([1, 2] as unknown as EventoHost);
+    expect(fn.mock.calls).toEqual([[undefined], [undefined]]);
   });
 });
 

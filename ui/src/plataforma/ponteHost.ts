@@ -1,10 +1,15 @@
 export type JanelaHost = "casca" | "login";
 
+/** One host event as the bridge delivers it; `payload` is the JSON the host emitted. */
+export interface EventoHost {
+  payload: unknown;
+}
+
 /** What the desktop host injects, at document start, into its own two pages only. */
 export interface PonteHost {
   janela: JanelaHost;
   invoke(comando: string, args?: object): Promise<unknown>;
-  listen(evento: string, fn: (payload: unknown) => void): (() => void) | Promise<() => void>;
+  listen(evento: string, fn: (evento: EventoHost) => void): Promise<() => void>;
 }
 
 declare global {
@@ -20,26 +25,23 @@ export function lerPonte(janela: Window = window): PonteHost | null {
 }
 
 /**
- * Subscribes to a host event and gives back a synchronous stop. A host whose
- * subscription settles later is handled too: a stop that comes first is kept and
- * applied the moment the subscription exists.
+ * Subscribes to a host event and gives back a synchronous stop. The one place where the
+ * page unwraps the host's event object: every listener gets the bare payload. The host
+ * settles its subscription later; a stop that comes first is kept and applied the moment
+ * the subscription exists.
  */
 export function ouvirHost(ponte: PonteHost, evento: string, fn: (payload: unknown) => void): () => void {
   let ativo = true;
-  const parar = ponte.listen(evento, (payload) => {
-    if (ativo) fn(payload);
-  });
-  if (typeof parar === "function") {
-    return () => {
-      ativo = false;
-      parar();
-    };
-  }
   let pararDepois: (() => void) | null = null;
-  void Promise.resolve(parar).then(
-    (p) => {
-      if (ativo) pararDepois = p;
-      else p();
+  const entregar = (recebido: EventoHost) => {
+    if (ativo) fn(recebido !== null && typeof recebido === "object" ? recebido.payload : undefined);
+  };
+  // A host that answers with the stop itself instead of a promise is taken the same way.
+  void Promise.resolve(ponte.listen(evento, entregar)).then(
+    (parar) => {
+      if (typeof parar !== "function") return;
+      if (ativo) pararDepois = parar;
+      else parar();
     },
     () => undefined,
   );

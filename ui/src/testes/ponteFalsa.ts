@@ -1,9 +1,9 @@
 import { vi } from "vitest";
-import type { PonteHost } from "../plataforma/ponteHost";
+import type { EventoHost, PonteHost } from "../plataforma/ponteHost";
 
 /** A host bridge that records commands and lets the test announce events. */
 export function ponteFalsa(respostas: Record<string, unknown> = {}) {
-  const ouvintes = new Map<string, Set<(payload: unknown) => void>>();
+  const ouvintes = new Map<string, Set<(evento: EventoHost) => void>>();
   const chamadas: Array<[string, unknown]> = [];
   const ponte: PonteHost = {
     janela: "casca",
@@ -17,7 +17,7 @@ export function ponteFalsa(respostas: Record<string, unknown> = {}) {
       const conjunto = ouvintes.get(evento) ?? new Set();
       conjunto.add(fn);
       ouvintes.set(evento, conjunto);
-      return () => conjunto.delete(fn);
+      return Promise.resolve(() => void conjunto.delete(fn));
     },
   };
   return {
@@ -25,7 +25,7 @@ export function ponteFalsa(respostas: Record<string, unknown> = {}) {
     chamadas,
     comandos: (nome: string) => chamadas.filter(([c]) => c === nome).map(([, a]) => a),
     anunciar(evento: string, payload: unknown) {
-      for (const fn of ouvintes.get(evento) ?? []) fn(payload);
+      for (const fn of ouvintes.get(evento) ?? []) fn({ payload });
     },
     ouvindo: (evento: string) => ouvintes.get(evento)?.size ?? 0,
   };

@@ -1,7 +1,7 @@
 import { useId, useState, type FormEvent } from "react";
-import { createPortal } from "react-dom";
 import { CampoRotulado } from "../entrar/CampoRotulado";
 import { CampoSenha } from "../entrar/CampoSenha";
+import { QuadroDialogo } from "../erros/QuadroDialogo";
 import type { Usuario } from "./tipos";
 
 interface Props {
@@ -18,29 +18,26 @@ export function DialogoNovaSenha({ usuario, aoTrocar, aoCancelar }: Props) {
     setEnviando(true);
     await aoTrocar(String(new FormData(evento.currentTarget).get("senhaNova") ?? ""));
   }
-  return createPortal(
-    <div className="veu">
-      <div role="dialog" aria-modal="true" aria-labelledby={idTitulo} className="dialogo">
-        <h2 id={idTitulo}>Nova senha para {usuario.nome}</h2>
-        <p>
-          Use quando a pessoa esqueceu a senha. As sessões abertas dela são encerradas na hora. Depois, peça que ela troque em{" "}
-          <strong>Minha conta</strong>.
-        </p>
-        <form onSubmit={(e) => void trocar(e)}>
-          <CampoRotulado rotulo="Senha nova" dica="Pelo menos 12 caracteres.">
-            <CampoSenha name="senhaNova" autoComplete="new-password" minimo={12} autoFocus />
-          </CampoRotulado>
-          <div className="dialogo-acoes">
-            <button type="button" onClick={aoCancelar} disabled={enviando}>
-              Cancelar
-            </button>
-            <button type="submit" className="botao-principal" disabled={enviando}>
-              Trocar senha
-            </button>
-          </div>
-        </form>
-      </div>
-    </div>,
-    document.body,
+  return (
+    <QuadroDialogo idTitulo={idTitulo} aoEscape={enviando ? undefined : aoCancelar}>
+      <h2 id={idTitulo}>Nova senha para {usuario.nome}</h2>
+      <p>
+        Use quando a pessoa esqueceu a senha. As sessões abertas dela são encerradas na hora. Depois, peça que ela troque em{" "}
+        <strong>Minha conta</strong>.
+      </p>
+      <form onSubmit={(e) => void trocar(e)}>
+        <CampoRotulado rotulo="Senha nova" dica="Pelo menos 12 caracteres.">
+          <CampoSenha name="senhaNova" autoComplete="new-password" minimo={12} autoFocus />
+        </CampoRotulado>
+        <div className="dialogo-acoes">
+          <button type="button" onClick={aoCancelar} disabled={enviando}>
+            Cancelar
+          </button>
+          <button type="submit" className="botao-principal" disabled={enviando}>
+            Trocar senha
+          </button>
+        </div>
+      </form>
+    </QuadroDialogo>
   );
 }

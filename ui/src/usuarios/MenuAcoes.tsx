@@ -1,6 +1,7 @@
-import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { Icone } from "../icones/Icone";
+import { teclaNoMenu } from "../menu/teclasDoMenu";
 import { posicaoMenu, type PosicaoMenu } from "./posicaoMenu";
 
 export interface AcaoDoMenu {
@@ -65,13 +66,9 @@ export function MenuAcoes({ rotulo, acoes, gatilho }: Props) {
     };
   }, [aberto]);
 
-  function mover(evento: KeyboardEvent<HTMLDivElement>) {
-    if (evento.key !== "ArrowDown" && evento.key !== "ArrowUp") return;
-    evento.preventDefault();
-    const itens = [...(lista.current?.querySelectorAll<HTMLElement>('[role="menuitem"]') ?? [])];
-    const atual = itens.indexOf(document.activeElement as HTMLElement);
-    const passo = evento.key === "ArrowDown" ? 1 : -1;
-    itens[(atual + passo + itens.length) % itens.length]?.focus();
+  function sair() {
+    setAberto(false);
+    botao.current?.focus();
   }
 
   return (
@@ -103,7 +100,7 @@ export function MenuAcoes({ rotulo, acoes, gatilho }: Props) {
                 ? { top: posicao.top, bottom: posicao.bottom, right: posicao.right, maxHeight: posicao.maxHeight }
                 : { visibility: "hidden", top: 0, right: 0 }
             }
-            onKeyDown={mover}
+            onKeyDown={(evento) => void teclaNoMenu(evento, sair)}
           >
             {acoes.map((acao) => (
               <button
@@ -112,7 +109,8 @@ export function MenuAcoes({ rotulo, acoes, gatilho }: Props) {
                 role="menuitem"
                 className={acao.perigo ? "perigo" : undefined}
                 onClick={() => {
-                  setAberto(false);
+                  // The button holds the focus again before the action opens a dialog that gives it back there.
+                  sair();
                   acao.aoEscolher();
                 }}
               >

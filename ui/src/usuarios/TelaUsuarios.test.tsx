@@ -118,12 +118,30 @@ describe("header and sections", () => {
   it("counts people, active ones and teams, and offers both sections to who may write", async () => {
     backend();
     await abrir();
-    expect(screen.getByRole("heading", { level: 1, name: "Usuários" }).parentElement).toHaveTextContent("5 pessoas · 3 ativas · 3 equipes");
+    await waitFor(() =>
+      expect(screen.getByRole("heading", { level: 1, name: "Usuários" }).parentElement).toHaveTextContent("5 pessoas · 3 ativas · 3 equipes"),
+    );
     const secoes = screen.getByRole("tablist", { name: "Seções" });
     expect(within(secoes).getAllByRole("tab").map((t) => t.textContent)).toEqual(["Pessoas 5", "Equipes 3"]);
     await userEvent.click(within(secoes).getByRole("tab", { name: "Equipes 3" }));
     expect(await screen.findByRole("textbox", { name: "Nome da equipe Norte" })).toBeInTheDocument();
     expect(screen.queryByRole("table", { name: "" })?.querySelector("th")?.textContent).toBe("Equipe");
+  });
+
+  it("says there is no team only once the teams have answered", async () => {
+    backend();
+    let responder: () => void = () => undefined;
+    servidor.use(
+      http.get("/v1/equipes", async () => {
+        await new Promise<void>((r) => (responder = r));
+        return HttpResponse.json({ itens: [] });
+      }),
+    );
+    await abrir();
+    const cabeca = screen.getByRole("heading", { level: 1, name: "Usuários" }).parentElement!;
+    expect(cabeca).toHaveTextContent(/^Usuários5 pessoas · 3 ativas$/);
+    act(() => responder());
+    await waitFor(() => expect(cabeca).toHaveTextContent("5 pessoas · 3 ativas · nenhuma equipe criada"));
   });
 
   it.each([

@@ -119,10 +119,12 @@ export function TelaUsuarios() {
           {usuarios.isSuccess && (
             <p className="fraco">
               {contagem(itens.length, "pessoa", "pessoas")} · {numero(ativos)} ativas
+              {/* The team count speaks only once the teams are known: loading is not "none". */}
               {escrever
-                ? listaDeEquipes.length > 0
-                  ? ` · ${contagem(listaDeEquipes.length, "equipe", "equipes")}`
-                  : " · nenhuma equipe criada"
+                ? equipes.isSuccess &&
+                  (listaDeEquipes.length > 0
+                    ? ` · ${contagem(listaDeEquipes.length, "equipe", "equipes")}`
+                    : " · nenhuma equipe criada")
                 : " na sua equipe"}
             </p>
           )}
