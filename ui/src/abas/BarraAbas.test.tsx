@@ -208,6 +208,18 @@ describe("keyboard and screen reader", () => {
     expect(aoAtivar).toHaveBeenCalledWith(foco);
   });
 
+  it("coming back into the list lands on the selected tab, wherever the focus last was", async () => {
+    montar();
+    screen.getAllByRole("tab")[0].focus();
+    await userEvent.keyboard("{ArrowRight}{ArrowRight}");
+    await userEvent.tab();
+    expect(screen.getByRole("button", { name: "Opcoes de Suporte" })).toHaveFocus();
+    await userEvent.tab();
+    await userEvent.tab();
+    expect(document.body).toHaveFocus();
+    expect(paradas().map((t) => t.dataset.conta)).toEqual(["conta-01"]);
+  });
+
   it("Tab goes from the tab to its menu button, then to '+'", async () => {
     montar();
     await userEvent.tab();

@@ -52,8 +52,10 @@ export function BarraAbas({
   const [renomeando, setRenomeando] = useState<Renomeando | null>(null);
   const [arrastada, setArrastada] = useState<string | null>(null);
   const [alvo, setAlvo] = useState<string | null>(null);
-  // The tab that holds the list's one tab stop, once the seller has moved along the list.
+  // The tab that has the focus while the focus is in the bar; the list's one tab stop follows it.
   const [focada, setFocada] = useState<string | null>(null);
+  // The last tab that had the focus, kept after the focus left, to find a neighbour when it closes.
+  const ultimaFocada = useRef<string | null>(null);
   const [anuncio, setAnuncio] = useState("");
   // Enter and Escape end a rename before the input loses focus; the blur must not act again.
   const renomeEncerrado = useRef(false);
@@ -67,6 +69,7 @@ export function BarraAbas({
 
   const ids = abas.map((aba) => aba.contaId);
   const selecionada = emConversa ? abas.find((aba) => aba.ativa)?.contaId : undefined;
+  // Coming into the list lands on the selected tab; moving along it, the stop goes with the focus.
   const parada =
     (focada !== null && ids.includes(focada) ? focada : undefined) ??
     selecionada ??
@@ -114,8 +117,10 @@ export function BarraAbas({
       }
     }
     const foco = document.activeElement;
-    if (focada !== null && !ids.includes(focada) && (foco === null || foco === document.body)) {
-      const eraEm = anterior.findIndex((aba) => aba.contaId === focada);
+    const perdida = ultimaFocada.current;
+    if (perdida !== null && !ids.includes(perdida) && (foco === null || foco === document.body)) {
+      ultimaFocada.current = null;
+      const eraEm = anterior.findIndex((aba) => aba.contaId === perdida);
       const vizinha = abas[Math.min(Math.max(eraEm, 0), abas.length - 1)];
       if (vizinha) elementoDaAba(vizinha.contaId)?.focus();
       else mais.current?.focus();
@@ -193,7 +198,12 @@ export function BarraAbas({
   }
 
   return (
-    <div className="barra-abas">
+    <div
+      className="barra-abas"
+      onBlur={(evento) => {
+        if (!evento.currentTarget.contains(evento.relatedTarget as Node | null)) setFocada(null);
+      }}
+    >
       <div className="abas-faixa" ref={faixa}>
         {abas.length === 0 && <p className="abas-vazio">Nenhum numero aberto. Use o + para conectar um.</p>}
         <div role="tablist" aria-label="Numeros abertos" className="abas" onKeyDown={teclarNaLista}>
@@ -221,7 +231,10 @@ export function BarraAbas({
                 title={`${aba.apelido} — ${rotulo}`}
                 aria-label={`${aba.apelido} — ${rotulo}`}
                 draggable={!emRenome}
-                onFocus={() => setFocada(aba.contaId)}
+                onFocus={() => {
+                  ultimaFocada.current = aba.contaId;
+                  setFocada(aba.contaId);
+                }}
                 onClick={() => aoAtivar(aba.contaId)}
                 onDragStart={(e) => {
                   if (e.dataTransfer) {

@@ -1,7 +1,9 @@
 import { screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { describe, expect, it } from "vitest";
+import { http, HttpResponse } from "msw";
+import { describe, expect, it, vi } from "vitest";
 import { renderizarAplicacao, sessaoValida, TODAS_PERMISSOES, usuario } from "../testes/aplicacao";
+import { servidor } from "../testes/servidor";
 import { iniciais } from "./iniciais";
 
 async function menu() {
@@ -88,5 +90,28 @@ describe("profile block", () => {
     { nome: "", esperado: "" },
   ])("initials of '$nome' are '$esperado'", ({ nome, esperado }) => {
     expect(iniciais(nome)).toBe(esperado);
+  });
+});
+
+describe("a screen that fails", () => {
+  it("shows its panel while the menu and the tab bar keep working", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    // An answer the users screen cannot draw: a person that is not an object.
+    servidor.use(
+      http.get("/v1/usuarios", () => HttpResponse.json({ itens: [null] })),
+      http.get("/v1/equipes", () => HttpResponse.json({ itens: [] })),
+      http.get("/v1/optout", () => HttpResponse.json({ itens: [] })),
+    );
+    sessaoValida(usuario());
+    renderizarAplicacao("/usuarios");
+    const painel = await screen.findByRole("alert");
+    expect(painel).toHaveTextContent("Esta tela parou por uma falha do sistema");
+    expect(within(painel).getByRole("button", { name: "Tentar de novo" })).toBeInTheDocument();
+
+    await userEvent.click(screen.getByRole("tab", { name: /^Suporte/ }));
+    expect(await screen.findByRole("region", { name: "Conversa" })).toHaveTextContent("Suporte");
+    await userEvent.click(screen.getByRole("link", { name: "Blacklist" }));
+    expect(await screen.findByRole("heading", { level: 1, name: "Blacklist" })).toBeInTheDocument();
+    expect(screen.queryByText("Esta tela parou por uma falha do sistema")).toBeNull();
   });
 });

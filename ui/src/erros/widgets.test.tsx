@@ -1,12 +1,14 @@
 import { QueryClient, QueryClientProvider, useQuery } from "@tanstack/react-query";
 import { act, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { useState } from "react";
 import { describe, expect, it, vi } from "vitest";
 import { ErroApi } from "../api/ErroApi";
 import { AvisoRapido } from "./AvisoRapido";
 import { CaixaErro } from "./CaixaErro";
 import { ChaveConsulta } from "./ChaveConsulta";
 import { DialogoConfirmacao } from "./DialogoConfirmacao";
+import { LimiteDeFalha } from "./LimiteDeFalha";
 
 describe("CaixaErro", () => {
   it("shows the fields, the support code and both buttons for a system fault", async () => {
@@ -134,5 +136,95 @@ describe("DialogoConfirmacao", () => {
     expect(screen.getByRole("button", { name: "Sair" })).toHaveClass("botao-perigo");
     expect([aoConfirmar.mock.calls.length, aoCancelar.mock.calls.length]).toEqual([1, 1]);
     expect(screen.getByRole("dialog")).toBeInTheDocument();
+  });
+});
+
+describe("dialogs and the keyboard", () => {
+  function Abridor({ ocupado = false, aoCancelar = vi.fn(), campo = false }) {
+    const [aberto, setAberto] = useState(false);
+    return (
+      <>
+        <button type="button" onClick={() => setAberto(true)}>
+          Abrir
+        </button>
+        <button type="button">Depois</button>
+        {aberto && (
+          <DialogoConfirmacao
+            titulo="Excluir?"
+            ocupado={ocupado}
+            aoConfirmar={vi.fn()}
+            aoCancelar={() => {
+              aoCancelar();
+              setAberto(false);
+            }}
+          >
+            {campo && <textarea aria-label="Justificativa" autoFocus />}
+          </DialogoConfirmacao>
+        )}
+      </>
+    );
+  }
+
+  it("keeps Tab inside, both ways round", async () => {
+    render(<Abridor campo />);
+    await userEvent.click(screen.getByRole("button", { name: "Abrir" }));
+    const campo = screen.getByRole("textbox", { name: "Justificativa" });
+    expect(campo).toHaveFocus();
+    await userEvent.tab();
+    expect(screen.getByRole("button", { name: "Cancelar" })).toHaveFocus();
+    await userEvent.tab();
+    expect(screen.getByRole("button", { name: "Confirmar" })).toHaveFocus();
+    await userEvent.tab();
+    expect(campo).toHaveFocus();
+    await userEvent.tab({ shift: true });
+    expect(screen.getByRole("button", { name: "Confirmar" })).toHaveFocus();
+  });
+
+  it("Escape answers Cancelar and the focus goes back to the opener", async () => {
+    const aoCancelar = vi.fn();
+    render(<Abridor aoCancelar={aoCancelar} />);
+    const abrir = screen.getByRole("button", { name: "Abrir" });
+    await userEvent.click(abrir);
+    expect(screen.getByRole("button", { name: "Cancelar" })).toHaveFocus();
+    await userEvent.keyboard("{Escape}");
+    expect(aoCancelar).toHaveBeenCalledTimes(1);
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(abrir).toHaveFocus();
+  });
+
+  it("Escape does nothing while the dialog is busy", async () => {
+    const aoCancelar = vi.fn();
+    render(<Abridor ocupado aoCancelar={aoCancelar} />);
+    await userEvent.click(screen.getByRole("button", { name: "Abrir" }));
+    await userEvent.keyboard("{Escape}");
+    expect(aoCancelar).not.toHaveBeenCalled();
+    expect(screen.getByRole("dialog")).toBeInTheDocument();
+  });
+});
+
+describe("LimiteDeFalha", () => {
+  it("replaces only what threw with a panel whose retry draws it again", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    let quebrar = true;
+    function Tela() {
+      if (quebrar) throw new Error("x is undefined");
+      return <p>tela de volta</p>;
+    }
+    render(
+      <>
+        <p>menu</p>
+        <LimiteDeFalha>
+          <Tela />
+        </LimiteDeFalha>
+      </>,
+    );
+    const painel = screen.getByRole("alert");
+    expect(painel).toHaveTextContent("Esta tela parou por uma falha do sistema");
+    expect(painel).toHaveTextContent("O que aconteceu: x is undefined");
+    expect(screen.getByText("menu")).toBeInTheDocument();
+    quebrar = false;
+    await userEvent.click(screen.getByRole("button", { name: "Tentar de novo" }));
+    expect(screen.getByText("tela de volta")).toBeInTheDocument();
+    expect(screen.queryByRole("alert")).toBeNull();
   });
 });

@@ -323,6 +323,27 @@ describe("action menu", () => {
 });
 
 describe("password and second factor", () => {
+  it.each([
+    { acao: "Nova senha", dialogo: "Nova senha para Bruno Dias" },
+    { acao: "Resetar 2 etapas", dialogo: "Resetar a verificação de Bruno Dias?" },
+  ])("$acao: Escape cancels and the focus goes back to the row's menu button", async ({ acao, dialogo }) => {
+    const { escritas } = backend();
+    await abrir();
+    const botao = within(linhaDe("Bruno Dias")).getByRole("button", { name: "Mais ações para Bruno Dias" });
+    botao.focus();
+    await userEvent.keyboard("{Enter}");
+    const item = screen.getByRole("menuitem", { name: acao });
+    await waitFor(() => expect(screen.getAllByRole("menuitem")[0]).toHaveFocus());
+    while (document.activeElement !== item) await userEvent.keyboard("{ArrowDown}");
+    await userEvent.keyboard("{Enter}");
+    const aberto = screen.getByRole("dialog", { name: dialogo });
+    expect(aberto.contains(document.activeElement)).toBe(true);
+    await userEvent.keyboard("{Escape}");
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(botao).toHaveFocus();
+    expect(escritas()).toEqual([]);
+  });
+
   it("sets a new password and tells so; a refusal closes the dialog and shows the error box", async () => {
     const { escritas } = backend({ falhar: new Set(["POST /v1/usuarios/u-3/senha"]) });
     await abrir();
