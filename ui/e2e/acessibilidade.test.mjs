@@ -272,7 +272,7 @@ describe("the keyboard alone", () => {
 
       // Move it one place to the left; the move is announced.
       await pagina.keyboard.press("Control+Shift+ArrowLeft");
-      await pagina.waitForFunction(() => document.querySelector(".barra-abas [role=status]")?.textContent.includes("Loja Sul na posição 4 de 5"));
+      await pagina.waitForFunction(() => document.querySelector(".abas-anuncio")?.textContent.includes("Loja Sul na posição 4 de 5"));
       assert.deepEqual((await apelidos()).slice(3), ["Loja Sul", "+55 11 90000-0004"]);
       assert.equal(await focado(pagina, "tab", "Loja Sul"), true);
 

@@ -179,6 +179,7 @@ describe("drag and drop", () => {
 
 describe("keyboard and screen reader", () => {
   const paradas = () => screen.getAllByRole("tab").filter((t) => t.tabIndex === 0);
+  const anuncio = () => document.querySelector(".abas-anuncio")!;
 
   it("the tab list holds only tabs, with one tab stop on the selected tab", () => {
     montar();
@@ -291,10 +292,10 @@ describe("keyboard and screen reader", () => {
     expect(aoReordenar).not.toHaveBeenCalled();
     await userEvent.keyboard("{Control>}{Shift>}{ArrowRight}{/Shift}{/Control}");
     expect(aoReordenar.mock.calls).toEqual([[["conta-02", "conta-01", "conta-03", "conta-04"]]]);
-    expect(screen.getByRole("status")).toHaveTextContent("");
+    expect(anuncio()).toHaveTextContent("");
 
     anunciar([ABAS[1], ABAS[0], ABAS[2], ABAS[3]]);
-    expect(screen.getByRole("status")).toHaveTextContent("Vendas 01 na posição 2 de 4.");
+    expect(anuncio()).toHaveTextContent("Vendas 01 na posição 2 de 4.");
     expect(screen.getByRole("tab", { name: /^Vendas 01/ })).toHaveFocus();
   });
 

@@ -333,7 +333,7 @@ export function BarraAbas({
       <p id={idDica} className="so-leitor">
         Setas escolhem o número; Control, Shift e as setas mudam a aba de lugar; Shift e F10 abrem as opções.
       </p>
-      <p className="so-leitor" role="status">
+      <p className="so-leitor abas-anuncio" aria-live="polite" aria-atomic="true">
         {anuncio}
       </p>
     </div>
