@@ -39,17 +39,18 @@ export function Rotas({ conversa }: { conversa: ReactNode }) {
           key={rota.caminho}
           path={rota.caminho}
           element={
-            <LimiteDeFalha>
+            // Keyed by route: a panel left by one screen must not stay for the next one.
+            <LimiteDeFalha key={rota.caminho}>
               <Exige permissao={rota.permissao}>{rota.tela()}</Exige>
             </LimiteDeFalha>
           }
         />
       ))}
-      <Route path="/conversa" element={<LimiteDeFalha>{conversa}</LimiteDeFalha>} />
+      <Route path="/conversa" element={<LimiteDeFalha key="/conversa">{conversa}</LimiteDeFalha>} />
       <Route
         path="*"
         element={
-          <LimiteDeFalha>
+          <LimiteDeFalha key="*">
             <NaoEncontrada />
           </LimiteDeFalha>
         }

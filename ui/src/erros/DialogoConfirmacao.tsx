@@ -1,4 +1,4 @@
-import { useEffect, useId, useRef, type ReactNode } from "react";
+import { useId, useRef, type ReactNode } from "react";
 import { QuadroDialogo } from "./QuadroDialogo";
 
 interface Props {
@@ -27,12 +27,9 @@ export function DialogoConfirmacao({
 }: Props) {
   const idTitulo = useId();
   const cancelarRef = useRef<HTMLButtonElement>(null);
-  useEffect(() => {
-    // A field of the body that asked for the focus keeps it; otherwise the safe answer gets it.
-    if (!cancelarRef.current?.closest('[role="dialog"]')?.contains(document.activeElement)) cancelarRef.current?.focus();
-  }, []);
   return (
-    <QuadroDialogo idTitulo={idTitulo} aoEscape={ocupado ? undefined : aoCancelar}>
+    // A field of the body that asked for the focus keeps it; otherwise the safe answer gets it.
+    <QuadroDialogo idTitulo={idTitulo} aoEscape={ocupado ? undefined : aoCancelar} focoInicial={cancelarRef}>
       <h2 id={idTitulo}>{titulo}</h2>
       {children}
       <div className="dialogo-acoes">

@@ -192,6 +192,19 @@ describe("dialogs and the keyboard", () => {
     expect(abrir).toHaveFocus();
   });
 
+  it("opened busy, the dialog holds the focus itself, and Escape cancels once it is ready", async () => {
+    const aoCancelar = vi.fn();
+    const { rerender } = render(
+      <DialogoConfirmacao titulo="Excluir?" ocupado aoConfirmar={vi.fn()} aoCancelar={aoCancelar} />,
+    );
+    expect(screen.getByRole("dialog")).toHaveFocus();
+    await userEvent.tab();
+    expect(screen.getByRole("dialog").contains(document.activeElement)).toBe(true);
+    rerender(<DialogoConfirmacao titulo="Excluir?" aoConfirmar={vi.fn()} aoCancelar={aoCancelar} />);
+    await userEvent.keyboard("{Escape}");
+    expect(aoCancelar).toHaveBeenCalledTimes(1);
+  });
+
   it("Escape does nothing while the dialog is busy", async () => {
     const aoCancelar = vi.fn();
     render(<Abridor ocupado aoCancelar={aoCancelar} />);

@@ -39,7 +39,8 @@ export function TabelaDiaADia({ consulta }: { consulta: UseQueryResult<DiaDaSeri
 // The tables redraw only when their own data changes, not with every change of the chart above them.
 const Desempenho = memo(function Desempenho({ itens }: { itens: ItemResumo[] }) {
   return (
-    <div className="rolagem-tabela">
+    // Focusable, so that a table wider than its card can be scrolled from the keyboard.
+    <div className="rolagem-tabela" tabIndex={0} role="region" aria-labelledby="titulo-desempenho">
       <table>
         <thead>
           <tr>
@@ -72,7 +73,7 @@ const Desempenho = memo(function Desempenho({ itens }: { itens: ItemResumo[] }) 
 
 const DiaADia = memo(function DiaADia({ serie }: { serie: DiaDaSerie[] }) {
   return (
-    <div className="rolagem-tabela">
+    <div className="rolagem-tabela" tabIndex={0} role="region" aria-labelledby="titulo-dia-a-dia">
       <table>
         <thead>
           <tr>
