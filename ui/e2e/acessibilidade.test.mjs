@@ -155,7 +155,13 @@ for (const { tema, esquema } of TEMAS) {
           for (const acao of ["Nova senha", "Excluir"]) {
             await menu.click();
             await semViolacoes(pagina, onde("users, action menu"));
-            await pagina.getByRole("menuitem", { name: acao }).click();
+            // Chosen with the keys: a click would scroll the item into view, and a scroll closes the menu.
+            await pagina.waitForFunction(() => document.activeElement?.getAttribute("role") === "menuitem");
+            for (let i = 0; (await pagina.evaluate(() => document.activeElement?.textContent)) !== acao; i++) {
+              assert.ok(i < 6, `o menu não tem ${acao}`);
+              await pagina.keyboard.press("ArrowDown");
+            }
+            await pagina.keyboard.press("Enter");
             const dialogo = pagina.getByRole("dialog");
             await dialogo.waitFor();
             await pagina.waitForFunction(() => !document.body.textContent.includes("Conferindo os números dela…"));
