@@ -1,7 +1,7 @@
 # Installs what the project needs on Debian 12, only what is missing (sourced by ./run and ./test).
 MIRU_PACOTES_APT=(
   build-essential cmake ninja-build pkg-config git ca-certificates openssl python3 curl
-  libboost-dev nlohmann-json3-dev libssl-dev libsodium-dev libbrotli-dev brotli
+  libboost-dev nlohmann-json3-dev libssl-dev libsodium-dev libbrotli-dev brotli liburiparser-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libnotify-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang
   xvfb xauth x11-utils xdotool imagemagick minisign chromium
@@ -25,10 +25,18 @@ miru_instalar_dependencias() {
   fi
 }
 
-# Configures (once) and builds the whole client into build/.
+# Configures build/ (once) and builds it: `miru_construir [-DOPCAO=valor ...] [alvo ...]`. Options
+# given are applied to an existing build/ too; without targets, everything is built.
 miru_construir() {
+  local opcoes=() alvos=()
+  local arg
+  for arg in "$@"; do
+    case "$arg" in -D*) opcoes+=("$arg") ;; *) alvos+=(--target "$arg") ;; esac
+  done
   if [ ! -f build/build.ninja ]; then
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${opcoes[@]}" >/dev/null
+  elif ((${#opcoes[@]})); then
+    cmake -S . -B build "${opcoes[@]}" >/dev/null
   fi
-  cmake --build build
+  cmake --build build "${alvos[@]}"
 }

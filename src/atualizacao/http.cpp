@@ -1,5 +1,7 @@
 #include "atualizacao/http.h"
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -17,22 +19,40 @@ namespace {
 
 auto com_erro(boost::system::error_code& ec) { return asio::redirect_error(asio::use_awaitable, ec); }
 
+// Each step that moves (connected, request written, bytes read) pushes the deadline back.
 template <class Fluxo>
 asio::awaitable<boost::system::error_code> trocar(Fluxo& fluxo, const http::request<http::empty_body>& pedido,
-                                                  http::response_parser<http::string_body>& leitor) {
+                                                  http::response_parser<http::string_body>& leitor,
+                                                  const std::function<void()>& andou) {
     boost::system::error_code ec;
     co_await http::async_write(fluxo, pedido, com_erro(ec));
     if (ec) co_return ec;
+    andou();
     boost::beast::flat_buffer buffer;
-    co_await http::async_read(fluxo, buffer, leitor, com_erro(ec));
+    while (!leitor.is_done()) {
+        co_await http::async_read_some(fluxo, buffer, leitor, com_erro(ec));
+        if (ec) co_return ec;
+        andou();
+    }
     co_return ec;
+}
+
+// The deadline of the next step: the silence allowed, within what is left of the total.
+std::chrono::steady_clock::duration prazo(const LimitesDoPedido& limites, std::chrono::steady_clock::time_point fim) {
+    const auto agora = std::chrono::steady_clock::now();
+    if (fim <= agora) return std::chrono::steady_clock::duration::zero();
+    return std::min(limites.silencio, fim - agora);
 }
 
 // One request on its own connection; the connection is closed at the end.
 asio::awaitable<Resultado<http::response<http::string_body>>> um_pedido(
-    std::shared_ptr<rede::Conexao> conexao, Url url, std::string aceitar, std::size_t limite_do_corpo) {
+    std::shared_ptr<rede::Conexao> conexao, Url url, std::string aceitar, LimitesDoPedido limites,
+    std::chrono::steady_clock::time_point fim) {
+    const std::function<void()> andou = [conexao, limites, fim] { conexao->definir_prazo(prazo(limites, fim)); };
+    andou();
     auto conectada = co_await conexao->conectar(url.servidor, url.porta, url.comTls);
     if (!conectada) co_return erro(conectada.erro());
+    andou();
 
     http::request<http::empty_body> pedido{http::verb::get, url.alvo, 11};
     pedido.set(http::field::host, url.cabecalho_host());
@@ -41,10 +61,10 @@ asio::awaitable<Resultado<http::response<http::string_body>>> um_pedido(
     pedido.set(http::field::connection, "close");
 
     http::response_parser<http::string_body> leitor;
-    leitor.body_limit(limite_do_corpo);
+    leitor.body_limit(limites.corpo);
     boost::system::error_code ec;
-    if (auto* tls = conexao->tls()) ec = co_await trocar(*tls, pedido, leitor);
-    else ec = co_await trocar(conexao->tcp(), pedido, leitor);
+    if (auto* tls = conexao->tls()) ec = co_await trocar(*tls, pedido, leitor, andou);
+    else ec = co_await trocar(conexao->tcp(), pedido, leitor, andou);
     // A TLS peer that drops the connection right after a complete answer is no failure.
     if (ec == asio::ssl::error::stream_truncated && leitor.is_done()) ec = {};
     conexao->fechar();
@@ -55,13 +75,13 @@ asio::awaitable<Resultado<http::response<http::string_body>>> um_pedido(
 asio::awaitable<void> obter_no_strand(std::shared_ptr<std::optional<Resultado<RespostaHttp>>> saida, Url url,
                                       std::string aceitar, LimitesDoPedido limites) {
     try {
-        const auto fim = std::chrono::steady_clock::now() + limites.duracao;
+        const auto agora = std::chrono::steady_clock::now();
+        const auto fim = limites.total >= std::chrono::steady_clock::time_point::max() - agora
+                             ? std::chrono::steady_clock::time_point::max()
+                             : agora + limites.total;
         for (int saltos = 0;; ++saltos) {
             auto conexao = rede::Conexao::criar(co_await asio::this_coro::executor);
-            const auto resta = fim - std::chrono::steady_clock::now();
-            conexao->definir_prazo(resta > std::chrono::steady_clock::duration::zero() ? resta
-                                                                                      : std::chrono::steady_clock::duration::zero());
-            auto resposta = co_await um_pedido(conexao, url, aceitar, limites.corpo);
+            auto resposta = co_await um_pedido(conexao, url, aceitar, limites, fim);
             if (!resposta) {
                 saida->emplace(erro(resposta.erro()));
                 co_return;

@@ -19,7 +19,9 @@ struct RespostaHttp {
 
 struct LimitesDoPedido {
     std::size_t corpo;                              // largest body accepted
-    std::chrono::steady_clock::duration duracao;    // the whole exchange, redirects included
+    std::chrono::steady_clock::duration silencio;   // longest wait for the next byte (or connection)
+    // The whole exchange, redirects included; max(): no limit, a slow line may take its time.
+    std::chrono::steady_clock::duration total = std::chrono::steady_clock::duration::max();
 };
 
 // The final answer after up to kMaximoDeRedirecionamentos redirects (301, 302, 303, 307, 308);

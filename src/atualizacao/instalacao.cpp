@@ -55,8 +55,7 @@ Resultado<void> substituir_executavel(const std::filesystem::path& alvo, std::st
     return sucesso();
 }
 
-Resultado<void> instalar_appimage(std::string_view pacote) {
-    if (auto formato = conferir_formato_linux(pacote); !formato) return formato;
+Resultado<std::filesystem::path> appimage_substituivel() {
     const char* appimage = std::getenv("APPIMAGE");
     if (appimage == nullptr || *appimage == '\0')
         return erro("o cliente nao roda de um AppImage; atualize-o pelo pacote da distribuicao");
@@ -64,7 +63,16 @@ Resultado<void> instalar_appimage(std::string_view pacote) {
     std::error_code ec;
     if (!alvo.is_absolute() || !std::filesystem::is_regular_file(alvo, ec))
         return erro("APPIMAGE nao aponta para um arquivo: " + alvo.string());
-    return substituir_executavel(alvo, pacote);
+    if (::access(alvo.parent_path().c_str(), W_OK) != 0)
+        return erro("sem permissao para substituir o AppImage em " + alvo.parent_path().string());
+    return alvo;
+}
+
+Resultado<void> instalar_appimage(std::string_view pacote) {
+    if (auto formato = conferir_formato_linux(pacote); !formato) return formato;
+    auto alvo = appimage_substituivel();
+    if (!alvo) return erro(alvo.erro());
+    return substituir_executavel(*alvo, pacote);
 }
 
 }  // namespace miru::atualizacao

@@ -23,4 +23,8 @@ Resultado<void> substituir_executavel(const std::filesystem::path& alvo, std::st
 // run from an AppImage (a distribution package, a development build) is not updated.
 Resultado<void> instalar_appimage(std::string_view pacote);
 
+// Whether instalar_appimage could replace anything: the AppImage named by APPIMAGE exists and its
+// folder is writable. Asked before a package is downloaded.
+Resultado<std::filesystem::path> appimage_substituivel();
+
 }  // namespace miru::atualizacao

@@ -95,8 +95,8 @@ Resultado<AssinaturaMinisign> ler_assinatura(std::string_view base64_do_arquivo)
     return ler_texto_da_assinatura(std::string_view(reinterpret_cast<const char*>(arquivo->data()), arquivo->size()));
 }
 
-Resultado<void> verificar(const ChavePublicaMinisign& chave, const AssinaturaMinisign& a,
-                          std::string_view dados) {
+Resultado<void> verificar_arquivo(const ChavePublicaMinisign& chave, const AssinaturaMinisign& a,
+                                  std::string_view dados) {
     if (sodium_init() < 0) return erro("libsodium indisponivel");
     if (a.id_da_chave != chave.id) return erro("o pacote foi assinado com outra chave");
 
@@ -110,7 +110,12 @@ Resultado<void> verificar(const ChavePublicaMinisign& chave, const AssinaturaMin
         ok = crypto_sign_verify_detached(a.assinatura.data(), bytes, dados.size(), chave.chave.data());
     }
     if (ok != 0) return erro("a assinatura do pacote nao confere");
+    return sucesso();
+}
 
+Resultado<void> verificar_comentario(const ChavePublicaMinisign& chave, const AssinaturaMinisign& a) {
+    if (sodium_init() < 0) return erro("libsodium indisponivel");
+    if (a.id_da_chave != chave.id) return erro("o pacote foi assinado com outra chave");
     // The trusted comment is signed together with the file signature.
     std::string global(a.assinatura.begin(), a.assinatura.end());
     global += a.comentario_confiavel;
@@ -121,13 +126,9 @@ Resultado<void> verificar(const ChavePublicaMinisign& chave, const AssinaturaMin
     return sucesso();
 }
 
-Resultado<void> verificar_pacote(std::string_view chave_base64, std::string_view assinatura_base64,
-                                 std::string_view dados) {
-    auto chave = ler_chave_publica(chave_base64);
-    if (!chave) return erro(chave.erro());
-    auto assinatura = ler_assinatura(assinatura_base64);
-    if (!assinatura) return erro(assinatura.erro());
-    return verificar(*chave, *assinatura, dados);
+Resultado<void> verificar(const ChavePublicaMinisign& chave, const AssinaturaMinisign& a, std::string_view dados) {
+    if (auto arquivo = verificar_arquivo(chave, a, dados); !arquivo) return arquivo;
+    return verificar_comentario(chave, a);
 }
 
 }  // namespace miru::atualizacao

@@ -33,11 +33,14 @@ Resultado<ChavePublicaMinisign> ler_linha_da_chave(std::string_view base64);
 Resultado<AssinaturaMinisign> ler_assinatura(std::string_view base64_do_arquivo);
 Resultado<AssinaturaMinisign> ler_texto_da_assinatura(std::string_view texto);
 
+// The key id and the global signature: the trusted comment was written by the key's holder.
+// Needs only the signature, so it runs before the package is downloaded.
+Resultado<void> verificar_comentario(const ChavePublicaMinisign& chave, const AssinaturaMinisign& assinatura);
+// The key id and the file signature over `dados`.
+Resultado<void> verificar_arquivo(const ChavePublicaMinisign& chave, const AssinaturaMinisign& assinatura,
+                                  std::string_view dados);
+// Both.
 Resultado<void> verificar(const ChavePublicaMinisign& chave, const AssinaturaMinisign& assinatura,
                           std::string_view dados);
-
-// All three steps for the update task.
-Resultado<void> verificar_pacote(std::string_view chave_base64, std::string_view assinatura_base64,
-                                 std::string_view dados);
 
 }  // namespace miru::atualizacao

@@ -8,6 +8,7 @@
 
 #include <mutex>
 
+#include "atualizacao/comentario.h"
 #include "atualizacao/lancamento.h"
 #include "atualizacao/minisign.h"
 #include "comum/log.h"
@@ -20,6 +21,9 @@ struct Atualizador::Ligacao {
     std::mutex trava;
     plataforma::Plataforma* plataforma;
     Configuracao configuracao;
+    // The newest version installed by this process (only the task touches it): the same package
+    // is not fetched and installed again at every pass.
+    std::optional<Versao> instalada;
 
     bool viva() {
         std::lock_guard g(trava);
@@ -37,6 +41,11 @@ struct Atualizador::Ligacao {
         std::lock_guard g(trava);
         if (!plataforma) return erro("o aplicativo esta encerrando");
         return plataforma->instalar_atualizacao(pacote);
+    }
+    Resultado<void> pode_instalar() {
+        std::lock_guard g(trava);
+        if (!plataforma) return erro("o aplicativo esta encerrando");
+        return plataforma->pode_instalar_atualizacao();
     }
 };
 
@@ -114,10 +123,28 @@ asio::awaitable<Resultado<std::optional<std::string>>> uma_passagem(std::shared_
     if (!lancamento) co_return erro(lancamento.erro());
     auto atual = analisar_versao(config.versao_atual);
     if (!atual) co_return erro(atual.erro());
-    if (!(lancamento->versao > *atual)) co_return std::optional<std::string>{};
+    const Versao& base = ligacao->instalada && *ligacao->instalada > *atual ? *ligacao->instalada : *atual;
+    if (!(lancamento->versao > base)) co_return std::optional<std::string>{};
 
     auto pacote = pacote_para(*lancamento, config.alvo);
     if (!pacote) co_return erro(pacote.erro());
+    if (auto possivel = ligacao->pode_instalar(); !possivel) co_return erro(possivel.erro());
+
+    // What the package is comes from its signature, not from the manifest: a manifest that names
+    // a newer version over an older signed package (a rollback) is refused before any download.
+    auto chave = ler_chave_publica(config.chave_publica);
+    if (!chave) co_return erro(chave.erro());
+    auto assinatura = ler_assinatura(pacote->assinatura);
+    if (!assinatura) co_return erro(assinatura.erro());
+    if (auto comentario = verificar_comentario(*chave, *assinatura); !comentario) co_return erro(comentario.erro());
+    auto assinado = ler_comentario_do_pacote(assinatura->comentario_confiavel);
+    if (!assinado) co_return erro(assinado.erro());
+    if (assinado->versao != lancamento->versao_publicada)
+        co_return erro("o pacote assinado e da versao " + assinado->versao + ", nao da " +
+                       lancamento->versao_publicada + " anunciada");
+    if (assinado->plataforma != config.alvo)
+        co_return erro("o pacote assinado e para " + assinado->plataforma + ", nao para " + config.alvo);
+
     auto endereco = analisar_url(pacote->url);
     if (!endereco) co_return erro(endereco.erro());
     auto download = co_await obter(*endereco, "application/octet-stream", config.limites_do_pacote);
@@ -126,11 +153,11 @@ asio::awaitable<Resultado<std::optional<std::string>>> uma_passagem(std::shared_
         co_return erro("Download request failed with status: " + std::to_string(download->status));
 
     // Nothing that is not signed by our key is ever installed.
-    auto assinatura = verificar_pacote(config.chave_publica, pacote->assinatura, download->corpo);
-    if (!assinatura) co_return erro(assinatura.erro());
+    if (auto arquivo = verificar_arquivo(*chave, *assinatura, download->corpo); !arquivo) co_return erro(arquivo.erro());
 
     auto instalado = ligacao->instalar({lancamento->versao_publicada, std::move(download->corpo)});
     if (!instalado) co_return erro(instalado.erro());
+    ligacao->instalada = lancamento->versao;
     co_return std::optional<std::string>{lancamento->versao_publicada};
 }
 

@@ -15,9 +15,11 @@
 namespace miru::atualizacao {
 
 inline constexpr std::chrono::seconds kIntervalo{14400};
-// The manifest is small; the package is held whole in memory. Neither fetch may hang the task.
-inline constexpr LimitesDoPedido kLimitesDoManifesto{std::size_t{1} << 20, std::chrono::seconds(60)};
-inline constexpr LimitesDoPedido kLimitesDoPacote{std::size_t{512} << 20, std::chrono::minutes(30)};
+// The manifest is small; the package is held whole in memory. Neither fetch may hang the task: a
+// server silent for long ends the fetch, but a slow line that keeps sending finishes the package.
+inline constexpr LimitesDoPedido kLimitesDoManifesto{std::size_t{1} << 20, std::chrono::seconds(60),
+                                                     std::chrono::seconds(60)};
+inline constexpr LimitesDoPedido kLimitesDoPacote{std::size_t{512} << 20, std::chrono::minutes(2)};
 
 // The waits between passes (a test gives its own).
 class Relogio {

@@ -1,5 +1,7 @@
 #include "casca/casca.h"
 
+#include <algorithm>
+#include <cmath>
 #include <future>
 
 #include "auth/armazem.h"
@@ -35,21 +37,27 @@ std::shared_ptr<EstadoCasca> Casca::estado() const {
 }
 
 namespace {
-// The address must parse as a URL: a scheme, "://" and a host.
-bool url_valida(const std::string& url) {
-    const auto separador = url.find("://");
-    if (separador == std::string::npos || separador == 0) return false;
-    const auto host = url.substr(separador + 3, url.find_first_of("/?#", separador + 3) - separador - 3);
-    if (host.empty() || host.front() == ':') return false;
-    for (char c : url)
-        if (static_cast<unsigned char>(c) <= ' ') return false;
-    return true;
+// The labels of the app's own webviews are never account ids: a tab command or a backend command
+// must not reach the shell page or the login page through them.
+bool rotulo_do_app(const std::string& id) { return id == janelas::kCasca || id == janelas::kLogin; }
+
+// The toolkit places views in whole pixels within a window no display can make larger than this;
+// a value outside (or not a number at all) would not convert.
+constexpr double kMaiorCoordenada = 32767;
+double limitar(double valor, double minimo) {
+    if (std::isnan(valor)) return 0;
+    return std::clamp(valor, minimo, kMaiorCoordenada);
+}
+plataforma::Retangulo retangulo_da_area(const AreaConversa& a) {
+    return {limitar(a.x, -kMaiorCoordenada), limitar(a.y, -kMaiorCoordenada), limitar(a.largura, 0),
+            limitar(a.altura, 0)};
 }
 }  // namespace
 
 Resultado<void> Casca::abrir_aba(const std::string& conta, const std::optional<std::string>& apelido) {
     auto estado = this->estado();
     if (!estado) return sucesso();
+    if (rotulo_do_app(conta)) return erro("id de conta reservado: " + conta);
 
     const bool ja_aberta = estado->com_registro([&](abas::RegistroAbas& r) {
         if (!r.abas.contains(conta)) return false;
@@ -68,15 +76,15 @@ Resultado<void> Casca::abrir_aba(const std::string& conta, const std::optional<s
 
     const auto pasta = pasta_da_conta(pasta_de_dados_, plataforma_.pasta_temporaria(), conta);
     const AreaConversa area = estado->com_area([](AreaConversa& a) { return a; });
-    const std::string url = ambiente::endereco_whatsapp();
-    if (!url_valida(url)) return erro("URL do WhatsApp Web invalida");
+    const auto url = ambiente::endereco_whatsapp();
+    if (!url) return erro("URL do WhatsApp Web invalida");
 
     plataforma::OpcoesWebview opcoes;
     opcoes.rotulo = conta;
-    opcoes.url = url;
+    opcoes.url = *url;
     opcoes.pasta_de_perfil = pasta;
     opcoes.argumentos_do_navegador = estado->argumentos_do_navegador;
-    opcoes.retangulo = {area.x, area.y, area.largura, area.altura};
+    opcoes.retangulo = retangulo_da_area(area);
     auto webview = plataforma_.criar_webview(janelas::kCasca, opcoes);
     if (!webview) return erro(webview.erro());
 
@@ -120,7 +128,7 @@ void Casca::aplicar_layout() {
             webview->esconder();
             continue;
         }
-        webview->posicionar({area.x, area.y, area.largura, area.altura});
+        webview->posicionar(retangulo_da_area(area));
         webview->mostrar();
         webview->focar();
     }
@@ -173,11 +181,18 @@ void Casca::ao_evento_da_pagina(const std::string& conta, const std::string& tex
 }
 
 Resultado<void> Casca::remover(const std::string& conta, bool deslogar) {
-    if (auto webview = plataforma_.webview(conta)) webview->fechar();
-    plataforma_.no_fio_da_ui([this, conta] { webviews_.esquecer(conta); });
+    if (!rotulo_do_app(conta)) {
+        if (auto webview = plataforma_.webview(conta)) webview->fechar();
+        plataforma_.no_fio_da_ui([this, conta] { webviews_.esquecer(conta); });
+    }
+    bool aberta = false;
     if (auto estado = this->estado())
-        estado->com_registro([&](abas::RegistroAbas& r) { r.remover(conta); });
-    if (deslogar) {
+        estado->com_registro([&](abas::RegistroAbas& r) {
+            aberta = r.abas.contains(conta);
+            r.remover(conta);
+        });
+    // Only the profile of a tab that was open is the page's to delete.
+    if (deslogar && aberta) {
         const auto pasta = pasta_da_conta(pasta_de_dados_, plataforma_.pasta_temporaria(), conta);
         std::error_code falha;
         if (!std::filesystem::exists(pasta, falha) && !falha)

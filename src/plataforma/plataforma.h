@@ -200,6 +200,8 @@ public:
     // atualizacao/instalacao.h. A backend whose installer must replace the running program
     // would start it and end the process with code 0 instead of returning.)
     virtual Resultado<void> instalar_atualizacao(const PacoteDeAtualizacao& pacote) = 0;
+    // Whether instalar_atualizacao could install at all, asked before a package is downloaded.
+    virtual Resultado<void> pode_instalar_atualizacao() { return sucesso(); }
 
     // --- Single instance (before executar) ---
     // True when this process is the only one of `id_do_app` for this user; the callback then runs

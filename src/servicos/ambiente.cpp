@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include <uriparser/Uri.h>
+
 namespace miru::ambiente {
 
 namespace {
@@ -113,20 +115,54 @@ std::string endereco_download() {
 
 std::string endereco_manifesto() { return endereco_download() + "/latest.json"; }
 
-bool url_do_whatsapp_aceita(std::string_view valor) {
-    if (valor.starts_with("https://")) return true;
-    if (!valor.starts_with("http://")) return false;
-    std::string_view host = valor.substr(7);
-    host = host.substr(0, host.find_first_of("/?#"));
-    host = host.substr(0, host.find(':'));
-    return host == "localhost" || host.ends_with(".localhost");
+namespace {
+
+// Bytes that a browser percent-encodes outside the host and that a strict URL parser refuses
+// raw. A backslash or a control character is left as it is (a browser reads those differently),
+// so the parser refuses the whole address.
+std::string codificar_para_analise(std::string_view texto) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string saida;
+    for (const char c : texto) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80 || c == ' ' || c == '"' || c == '<' || c == '>' || c == '`' || c == '{' || c == '}' ||
+            c == '|' || c == '^') {
+            saida += '%';
+            saida += kHex[u >> 4];
+            saida += kHex[u & 0xF];
+        } else {
+            saida += c;
+        }
+    }
+    return saida;
 }
 
-std::string endereco_whatsapp() {
-    auto valor = ler_cru("MIRU_CLIENTE_URL");
-    if (valor && url_do_whatsapp_aceita(*valor)) return *valor;
-    return kWhatsappPadrao;
+std::string_view parte(const UriTextRangeA& r) {
+    if (r.first == nullptr || r.afterLast == nullptr) return {};
+    return {r.first, static_cast<std::size_t>(r.afterLast - r.first)};
 }
+
+}  // namespace
+
+Resultado<std::string> url_do_whatsapp(const std::optional<std::string>& valor) {
+    if (!valor) return std::string(kWhatsappPadrao);
+    const std::string texto = codificar_para_analise(*valor);
+    UriUriA uri;
+    const char* onde = nullptr;
+    if (uriParseSingleUriA(&uri, texto.c_str(), &onde) != URI_SUCCESS) return erro("endereco invalido: " + *valor);
+    const std::string esquema(parte(uri.scheme));
+    const std::string host(parte(uri.hostText));
+    const bool ip = uri.hostData.ip4 != nullptr || uri.hostData.ip6 != nullptr || uri.hostData.ipFuture.first != nullptr;
+    uriFreeUriMembersA(&uri);
+    if (esquema != "https" && esquema != "http") return std::string(kWhatsappPadrao);
+    // A host must be there; an escaped one could read differently in the browser.
+    if (host.empty() || host.find('%') != std::string::npos) return erro("endereco invalido: " + *valor);
+    if (esquema == "https") return texto;
+    if (!ip && (host == "localhost" || host.ends_with(".localhost"))) return texto;
+    return std::string(kWhatsappPadrao);
+}
+
+Resultado<std::string> endereco_whatsapp() { return url_do_whatsapp(ler("MIRU_CLIENTE_URL")); }
 
 std::string nome_do_computador() {
     return ler("COMPUTERNAME").value_or(kNomeDoComputadorPadrao);

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "comum/resultado.h"
+
 namespace miru::ambiente {
 
 // Unset, not valid UTF-8, or blank after trimming Unicode white space → nullopt; else trimmed.
@@ -29,11 +31,16 @@ std::string endereco_api();           // MIRU_CLIENTE_API_URL
 std::string endereco_canal();         // MIRU_CLIENTE_CANAL_URL
 std::string endereco_download();      // MIRU_CLIENTE_DOWNLOAD_URL: no trailing "/", default when unset
 std::string endereco_manifesto();     // endereco_download() + "/latest.json"
-std::string endereco_whatsapp();      // MIRU_CLIENTE_URL under its own (untrimmed, scheme/host) rule
+// MIRU_CLIENTE_URL, trimmed and judged by a URL parser: an https address, or an http one whose host
+// is "localhost" or ends with ".localhost", is used; unset, blank, not valid UTF-8 or any other
+// scheme or host selects the default; text that does not parse as an absolute URL with a host is
+// an error. The address returned is exactly the text that was judged (spaces, quotes, braces and
+// non-ASCII bytes outside the host percent-encoded first, as a browser would).
+Resultado<std::string> endereco_whatsapp();
 std::string nome_do_computador();     // COMPUTERNAME
 
-// The pure rule behind endereco_whatsapp(), for tests.
-bool url_do_whatsapp_aceita(std::string_view valor);
+// The pure rule behind endereco_whatsapp(), for tests: `valor` already trimmed (nullopt: unset).
+Resultado<std::string> url_do_whatsapp(const std::optional<std::string>& valor);
 
 struct Proxy {
     std::string servidor;

@@ -32,6 +32,11 @@ std::string base64(const std::string& bytes) {
 
 int rodar(const std::string& comando) { return std::system((comando + " >/dev/null 2>&1").c_str()); }
 
+// The trusted comment a release carries (tools/lancamento/assinar-pacote writes it).
+std::string comentario(const std::string& versao, const std::string& plataforma = "linux-x86_64") {
+    return "miru-cliente versao=" + versao + " plataforma=" + plataforma;
+}
+
 // A minisign key pair made by the real tool, unencrypted, in its own folder.
 class ChavesMinisign {
 public:
@@ -41,14 +46,15 @@ public:
                   0);
     }
     std::string publica_base64() const { return base64(teste::ler(pasta / "chave.pub")); }
+    std::filesystem::path secreta() const { return pasta / "chave.sec"; }
     // Base64 of the .minisig text, as the update manifest carries it.
-    std::string assinar(const std::string& dados, bool legado = false,
-                        const std::string& comentario = "versao de teste") const {
+    std::string assinar(const std::string& dados, const std::string& comentario_confiavel = comentario("0.2.0"),
+                        bool legado = false) const {
         const auto arquivo = pasta / "pacote";
         teste::escrever(arquivo, dados);
-        EXPECT_EQ(rodar("minisign -S " + std::string(legado ? "-l " : "") + "-s '" + (pasta / "chave.sec").string() +
+        EXPECT_EQ(rodar("minisign -S " + std::string(legado ? "-l " : "") + "-s '" + secreta().string() +
                         "' -m '" + arquivo.string() + "' -x '" + (pasta / "pacote.minisig").string() + "' -t '" +
-                        comentario + "'"),
+                        comentario_confiavel + "'"),
                   0);
         return base64(teste::ler(pasta / "pacote.minisig"));
     }
@@ -120,11 +126,27 @@ public:  // the case tables change the fixture
             if (resposta_do_manifesto) return *resposta_do_manifesto;
             return teste::resposta_http(200, manifesto.dump());
         }
-        if (pedido.alvo == "/pacote") return teste::resposta_http(200, pacote, "application/octet-stream");
+        if (pedido.alvo == "/pacote") {
+            auto r = teste::resposta_http(200, pacote, "application/octet-stream");
+            r.pedaco = pedaco_do_pacote;
+            r.pausa = pausa_do_pacote;
+            if (pacote_para_no_meio) {
+                r.bytes.resize(r.bytes.size() - pacote.size() / 2);
+                r.fim = RespostaDeTeste::Fim::calar_depois;
+            }
+            return r;
+        }
         return teste::resposta_http(404, "nao ha");
     }
     Configuracao configuracao(const std::string& chave) {
-        return {"0.1.0", chave, "linux-x86_64", relogio};
+        Configuracao c{"0.1.0", chave, "linux-x86_64", relogio};
+        c.limites_do_pacote = limites_do_pacote;
+        return c;
+    }
+    std::size_t pedidos_do_pacote() {
+        std::size_t n = 0;
+        for (const auto& p : servidor.pedidos()) n += p.alvo == "/pacote";
+        return n;
     }
     // Starts the task and waits for the end of its first pass (its wait for the next one).
     void primeira_passagem(const std::string& chave) {
@@ -132,6 +154,15 @@ public:  // the case tables change the fixture
         atualizador->iniciar(runtime->contexto());
         ASSERT_TRUE(teste::aguardar([&] { return relogio->esperas().size() == 1; }));
         plataforma.executar_fila();
+    }
+    // A new task from scratch (a new clock), its first pass, and what it logged.
+    void passagem_de_novo() {
+        plataforma.notificacoes.clear();
+        relogio = std::make_shared<RelogioDeTeste>();
+        testing::internal::CaptureStderr();
+        atualizador.reset();
+        primeira_passagem(chaves.publica_base64());
+        log = testing::internal::GetCapturedStderr();
     }
     std::vector<PlataformaSimulada::Notificacao> avisos() { return plataforma.notificacoes; }
     std::size_t instaladas() {
@@ -154,6 +185,10 @@ public:  // the case tables change the fixture
     std::mutex trava;
     json manifesto;
     std::string pacote = kPacote;
+    std::size_t pedaco_do_pacote = 0;
+    std::chrono::milliseconds pausa_do_pacote{0};
+    bool pacote_para_no_meio = false;
+    LimitesDoPedido limites_do_pacote = kLimitesDoPacote;
     std::optional<RespostaDeTeste> resposta_do_manifesto;
     std::vector<std::chrono::seconds> momentos;
     std::shared_ptr<RelogioDeTeste> relogio = std::make_shared<RelogioDeTeste>();
@@ -168,7 +203,7 @@ public:  // the case tables change the fixture
 TEST_F(Atualizacao, PacoteBemAssinadoEInstalado) {
     for (const bool legado : {false, true}) {
         SCOPED_TRACE(legado ? "Ed" : "ED");
-        publicar("0.2.0", chaves.assinar(kPacote, legado));
+        publicar("0.2.0", chaves.assinar(kPacote, comentario("0.2.0"), legado));
         PlataformaSimulada p;
         Atualizador a(p, configuracao(chaves.publica_base64()));
         testing::internal::CaptureStderr();
@@ -204,9 +239,9 @@ TEST_F(Atualizacao, NadaSeInstalaSemAAssinaturaDaNossaChave) {
         sodium_base642bin(bin.data(), bin.size(), boa.data(), boa.size(), nullptr, &n, nullptr,
                           sodium_base64_VARIANT_ORIGINAL);
         texto.assign(bin.begin(), bin.begin() + static_cast<long>(n));
-        const auto p = texto.find("versao de teste");
+        const auto p = texto.find("versao=0.2.0");
         ASSERT_NE(p, std::string::npos);
-        texto.replace(p, 15, "versao de TESTE");
+        texto.replace(p, 12, "versao=0.3.0");
         comentario_trocado = base64(texto);
     }
     struct Caso {
@@ -334,14 +369,107 @@ TEST_F(Atualizacao, SegundaPassagemQuatroHorasDepois) {
     EXPECT_EQ(momentos, (std::vector<std::chrono::seconds>{std::chrono::seconds(0), std::chrono::seconds(14400)}));
 }
 
-// An update installed does not stop the task: the version published is offered again later.
-TEST_F(Atualizacao, DepoisDeInstalarContinuaVerificando) {
+// An update installed does not stop the task, but the version it installed is not fetched or
+// installed again in this process; a newer one published later is.
+TEST_F(Atualizacao, DepoisDeInstalarSoUmaVersaoMaisNova) {
     primeira_passagem(chaves.publica_base64());
     relogio->avancar();
     ASSERT_TRUE(teste::aguardar([&] { return relogio->esperas().size() == 2; }));
     plataforma.executar_fila();
-    EXPECT_EQ(instaladas(), 2u);
-    EXPECT_EQ(avisos().size(), 2u);
+    EXPECT_EQ(instaladas(), 1u);
+    EXPECT_EQ(avisos().size(), 1u);
+    EXPECT_EQ(pedidos_do_pacote(), 1u);
+
+    {
+        std::lock_guard g(trava);
+        publicar("0.3.0", chaves.assinar(kPacote, comentario("0.3.0")));
+    }
+    relogio->avancar();
+    ASSERT_TRUE(teste::aguardar([&] { return relogio->esperas().size() == 3; }));
+    plataforma.executar_fila();
+    ASSERT_EQ(instaladas(), 2u);
+    EXPECT_EQ(plataforma.instalacoes[1].versao, "0.3.0");
+    EXPECT_EQ(pedidos_do_pacote(), 2u);
+}
+
+// What is installed is what the signature says, never what the manifest claims; and nothing is
+// downloaded for a package that would be refused.
+TEST_F(Atualizacao, OComentarioAssinadoDecideAntesDoDownload) {
+    struct Caso {
+        const char* nome;
+        std::string versao_do_manifesto;
+        std::string comentario_confiavel;
+        std::optional<std::string> instalacao_impossivel;
+        std::string erro;
+    };
+    const Caso casos[] = {
+        {"manifesto que promete 99.0.0 sobre um pacote antigo", "99.0.0", comentario("0.0.5"), std::nullopt,
+         "o pacote assinado e da versao 0.0.5, nao da 99.0.0 anunciada"},
+        {"pacote de outra plataforma", "0.2.0", comentario("0.2.0", "windows-x86_64"), std::nullopt,
+         "o pacote assinado e para windows-x86_64, nao para linux-x86_64"},
+        {"comentario sem versao", "0.2.0", "miru-cliente plataforma=linux-x86_64", std::nullopt,
+         "o comentario confiavel da assinatura nao diz a versao e a plataforma do pacote"},
+        {"comentario padrao do minisign", "0.2.0", "timestamp:1700000000\tfile:pacote\thashed", std::nullopt,
+         "o comentario confiavel da assinatura nao diz a versao e a plataforma do pacote"},
+        {"versao repetida", "0.2.0", comentario("0.2.0") + " versao=0.2.0", std::nullopt,
+         "o comentario confiavel da assinatura nao diz a versao e a plataforma do pacote"},
+        {"sem como instalar", "0.2.0", comentario("0.2.0"), "o cliente nao roda de um AppImage",
+         "o cliente nao roda de um AppImage"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        publicar(caso.versao_do_manifesto, chaves.assinar(kPacote, caso.comentario_confiavel));
+        plataforma.instalacao_impossivel = caso.instalacao_impossivel;
+        passagem_de_novo();
+        espera_falha(caso.erro);
+        EXPECT_EQ(pedidos_do_pacote(), 0u);
+    }
+}
+
+// The package may take as long as the line needs while bytes keep coming; a server that stops
+// sending mid-way ends the pass once it has been silent for the limit.
+TEST_F(Atualizacao, DownloadLimitadoPeloSilencio) {
+    limites_do_pacote.silencio = std::chrono::milliseconds(600);
+    pedaco_do_pacote = 300;
+    pausa_do_pacote = std::chrono::milliseconds(150);  // about 1.6 s in all, far above the limit
+    primeira_passagem(chaves.publica_base64());
+    ASSERT_EQ(instaladas(), 1u);
+    EXPECT_EQ(plataforma.instalacoes[0].bytes, kPacote);
+
+    pedaco_do_pacote = 0;
+    pacote_para_no_meio = true;
+    {
+        std::lock_guard g(plataforma.trava_instalacoes);
+        plataforma.instalacoes.clear();
+    }
+    passagem_de_novo();
+    espera_falha("tempo esgotado esperando o servidor");
+}
+
+// The release tool's own output: the manifest and signature it writes are what the client takes.
+TEST_F(Atualizacao, FerramentaDeLancamento) {
+    const std::string raiz = std::getenv("MIRU_RAIZ") ? std::getenv("MIRU_RAIZ") : ".";
+    const auto manifesto_gerado = pasta / "latest.json";
+    const auto arquivo = pasta / "MIRU.AppImage";
+    teste::escrever(arquivo, kPacote);
+    const auto assinar = [&](const std::string& versao, const std::string& plataforma_do_pacote) {
+        return rodar("'" + raiz + "/tools/lancamento/assinar-pacote' -s '" + chaves.secreta().string() + "' -v " +
+                     versao + " -p " + plataforma_do_pacote + " -u '" + servidor.base("localhost") +
+                     "/pacote' -n notas -m '" + manifesto_gerado.string() + "' '" + arquivo.string() + "'");
+    };
+    ASSERT_EQ(assinar("0.2.0", "windows-x86_64"), 0);
+    ASSERT_EQ(assinar("0.2.0", "linux-x86_64"), 0);
+    EXPECT_NE(assinar("0.3.0", "linux-x86_64"), 0) << "one manifest, one version";
+    EXPECT_NE(assinar("0.2", "linux-x86_64"), 0);
+    EXPECT_NE(assinar("0.2.0", "linux"), 0);
+    {
+        std::lock_guard g(trava);
+        manifesto = json::parse(teste::ler(manifesto_gerado));
+    }
+    EXPECT_EQ(manifesto["platforms"].size(), 2u);
+    primeira_passagem(chaves.publica_base64());
+    ASSERT_EQ(instaladas(), 1u);
+    EXPECT_EQ(plataforma.instalacoes[0].versao, "0.2.0");
 }
 
 TEST_F(Atualizacao, RedirecionamentosSeguidosELimitados) {

@@ -174,12 +174,13 @@ TEST_F(CascaTeste, RemoverComDeslogarApagaOPerfil) {
     ASSERT_TRUE(comando("aba_remover", {{"contaId", "a.b"}, {"deslogar", true}}).ok());
     EXPECT_FALSE(std::filesystem::exists(pasta));
 
-    // An id that is not open: still succeeds, the attempt is logged, the same list announced.
+    // An open tab whose profile was never written: the attempt is logged, the command succeeds.
+    abrir({"vazia"});
     const auto antes = anuncios();
-    ASSERT_TRUE(comando("aba_remover", {{"contaId", "nunca"}, {"deslogar", true}}).ok());
+    ASSERT_TRUE(comando("aba_remover", {{"contaId", "vazia"}, {"deslogar", true}}).ok());
     EXPECT_EQ(anuncios(), antes + 1);
     EXPECT_EQ(log.comecando_com("[miru][casca] nao apaguei a pasta de " +
-                                (dados.caminho() / "sessoes" / "nunca").string() + ": ").size(), 1u);
+                                (dados.caminho() / "sessoes" / "vazia").string() + ": ").size(), 1u);
 }
 
 TEST_F(CascaTeste, Reordenar) {
@@ -266,8 +267,52 @@ TEST_F(CascaTeste, LayoutMostraSoAAtivaNaArea) {
 
     ASSERT_TRUE(comando("casca_definir_area_conversa", {{"x", 0}, {"y", 0}, {"largura", 0}, {"altura", 0}}).ok());
     EXPECT_EQ(a->retangulo(), (Retangulo{0, 0, 0, 0}));
-    ASSERT_TRUE(comando("casca_definir_area_conversa", {{"x", -5}, {"y", 0}, {"largura", 10}, {"altura", 10}}).ok());
-    EXPECT_EQ(a->retangulo(), (Retangulo{-5, 0, 10, 10}));  // stored as given, no clamping
+    // Values reach the toolkit only within the largest window it can have.
+    const std::pair<json, Retangulo> casos[] = {
+        {{{"x", -5}, {"y", 0}, {"largura", 10}, {"altura", 10}}, {-5, 0, 10, 10}},
+        {{{"x", 1e300}, {"y", -1e300}, {"largura", 1e19}, {"altura", -3}}, {32767, -32767, 32767, 0}},
+        {{{"x", 2147483648.0}, {"y", 40000}, {"largura", 32767.5}, {"altura", 1e-300}}, {32767, 32767, 32767, 1e-300}},
+    };
+    for (const auto& [args, esperado] : casos) {
+        ASSERT_TRUE(comando("casca_definir_area_conversa", args).ok()) << args;
+        EXPECT_EQ(a->retangulo(), esperado) << args;
+    }
+    // A tab opened now is created inside those bounds too.
+    abrir({"c"});
+    EXPECT_EQ(plataforma.webview_simulada("c")->retangulo(), (Retangulo{32767, 32767, 32767, 1e-300}));
+}
+
+// The labels of the app's own views are not account ids: no tab command or backend command
+// reaches the shell page or the login page through them, and no profile but an open tab's is
+// deleted.
+TEST_F(CascaTeste, ComandosSoAlcancamAbasDeContas) {
+    abrir_casca();
+    ASSERT_TRUE(plataforma.criar_janela({"login", "Entrar no MIRU", 460, 580, 380, 480}).ok());
+    for (const char* rotulo : {"casca", "login"}) {
+        plataforma::OpcoesWebview opcoes;
+        opcoes.rotulo = rotulo;
+        opcoes.url = "miru://app/";
+        ASSERT_TRUE(plataforma.criar_webview(rotulo, opcoes).ok());
+    }
+    abrir({"a"});
+    for (const char* rotulo : {"casca", "login", "nunca-aberta"})
+        teste::escrever(dados.caminho() / "sessoes" / rotulo / "perfil", "chaves");
+
+    teste::CapturaDeLog log;
+    for (const char* rotulo : {"casca", "login"}) {
+        SCOPED_TRACE(rotulo);
+        EXPECT_EQ(casca.abrir_aba(rotulo, std::nullopt).erro(), std::string("id de conta reservado: ") + rotulo);
+        ASSERT_TRUE(comando("aba_remover", {{"contaId", rotulo}, {"deslogar", true}}).ok());
+        ASSERT_TRUE(plataforma.webview(rotulo));
+        EXPECT_FALSE(plataforma.webview(rotulo)->fechada());
+        EXPECT_EQ(comando("aba_ativar", {{"contaId", rotulo}}).erro(), "numero nao esta aberto");
+    }
+    ASSERT_TRUE(comando("aba_remover", {{"contaId", "nunca-aberta"}, {"deslogar", true}}).ok());
+    plataforma.executar_fila();
+    for (const char* rotulo : {"casca", "login", "nunca-aberta"})
+        EXPECT_TRUE(std::filesystem::exists(dados.caminho() / "sessoes" / rotulo / "perfil")) << rotulo;
+    EXPECT_EQ(ids(), std::vector<std::string>{"a"});
+    EXPECT_TRUE(log.comecando_com("[miru][casca] nao apaguei").empty());
 }
 
 TEST_F(CascaTeste, SemJanelaDaCascaOuUrlInvalida) {

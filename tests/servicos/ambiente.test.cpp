@@ -46,7 +46,7 @@ TEST(Ambiente, PadroesQuandoNaoDefinidas) {
     EXPECT_EQ(ambiente::endereco_api(), ambiente::kApiPadrao);
     EXPECT_EQ(ambiente::endereco_canal(), ambiente::kCanalPadrao);
     EXPECT_EQ(ambiente::endereco_manifesto(), std::string(ambiente::kDownloadPadrao) + "/latest.json");
-    EXPECT_EQ(ambiente::endereco_whatsapp(), ambiente::kWhatsappPadrao);
+    EXPECT_EQ(*ambiente::endereco_whatsapp(), ambiente::kWhatsappPadrao);
     EXPECT_EQ(ambiente::nome_do_computador(), "Maquina da vendedora");
     EXPECT_EQ(ambiente::proxy(), std::nullopt);
 }
@@ -65,29 +65,56 @@ TEST(Ambiente, EnderecoDoManifestoSemBarraFinal) {
     EXPECT_EQ(ambiente::endereco_manifesto(), "https://baixar.exemplo/latest.json");
 }
 
+// What the account webviews load: an address the URL parser reads as https, or as http to a
+// localhost name; the text judged is the text loaded.
 TEST(Ambiente, EnderecoDoWhatsapp) {
-    const std::pair<const char*, bool> casos[] = {
-        {"https://web.exemplo/", true},
-        {"http://localhost:3000/x", true},
-        {"http://app.localhost/", true},
-        {"http://localhost", true},
-        {"http://localhost?x=1", true},
-        {"http://a.localhost#y", true},
-        {"http://LOCALHOST/", false},
-        {"http://exemplo.com/", false},
-        {"http://localhost.exemplo.com/", false},
-        {" https://web.exemplo/", false},
-        {"HTTPS://web.exemplo/", false},
-        {"ftp://localhost/", false},
+    const std::string padrao = ambiente::kWhatsappPadrao;
+    const std::string invalido = "(invalido)";
+    const std::pair<const char*, std::string> casos[] = {
+        {"https://web.exemplo/", "https://web.exemplo/"},
+        {"http://localhost:3000/x", "http://localhost:3000/x"},
+        {"http://app.localhost/", "http://app.localhost/"},
+        {"http://localhost", "http://localhost"},
+        {"http://localhost?x=1", "http://localhost?x=1"},
+        {"http://a.localhost#y", "http://a.localhost#y"},
+        // trimmed like every other variable
+        {" https://web.exemplo/", "https://web.exemplo/"},
+        {"https://web.exemplo/  ", "https://web.exemplo/"},
+        // spaces and the like outside the host are escaped as a browser would
+        {"https://web.exemplo/a b?q=c d#e f", "https://web.exemplo/a%20b?q=c%20d#e%20f"},
+        {"https://web.exemplo/ç", "https://web.exemplo/%C3%A7"},
+        {"http://localhost/{x}|\"^`", "http://localhost/%7Bx%7D%7C%22%5E%60"},
+        // the host is the parser's, not the text before the first "/"
+        {"http://evil.com\\.localhost/", invalido},
+        {"http://localhost@evil.com/", padrao},
+        {"http://evil.com#.localhost", padrao},
+        {"http://evil.com?.localhost", padrao},
+        {"http://evil.com:80.localhost/", invalido},
+        {"http://ev il.localhost/", invalido},
+        {"http://%6cocalhost/", invalido},
+        {"http://evil.com\n.localhost/", invalido},
+        {"http://127.0.0.1/", padrao},
+        {"http://LOCALHOST/", padrao},
+        {"http://exemplo.com/", padrao},
+        {"http://localhost.exemplo.com/", padrao},
+        {"HTTPS://web.exemplo/", padrao},
+        {"ftp://localhost/", padrao},
+        {"javascript:alert(1)", padrao},
+        {"https://", invalido},
+        {"https:///caminho", invalido},
+        {"web.exemplo/", padrao},
     };
-    for (const auto& [valor, aceita] : casos) {
-        Ambiente ambiente;
-        ambiente.definir("MIRU_CLIENTE_URL", valor);
-        EXPECT_EQ(ambiente::endereco_whatsapp(), aceita ? valor : ambiente::kWhatsappPadrao) << valor;
+    for (const auto& [valor, esperado] : casos) {
+        auto r = ambiente::url_do_whatsapp(ambiente::aparar_unicode(valor));
+        EXPECT_EQ(r ? *r : invalido, esperado) << valor;
     }
     Ambiente ambiente;
     ambiente.definir("MIRU_CLIENTE_URL", "https://web.exemplo/\xff");
-    EXPECT_EQ(ambiente::endereco_whatsapp(), ambiente::kWhatsappPadrao);
+    EXPECT_EQ(*ambiente::endereco_whatsapp(), padrao);
+    ambiente.definir("MIRU_CLIENTE_URL", "  \t");
+    EXPECT_EQ(*ambiente::endereco_whatsapp(), padrao);
+    ambiente.definir("MIRU_CLIENTE_URL", " http://localhost:9/wa/ ");
+    EXPECT_EQ(*ambiente::endereco_whatsapp(), "http://localhost:9/wa/");
 }
 
 TEST(Ambiente, Proxy) {

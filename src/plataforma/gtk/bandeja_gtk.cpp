@@ -1,13 +1,12 @@
 // Tray icon (StatusNotifier through ayatana-appindicator, which falls back to an XEmbed icon) and
 // desktop notifications (libnotify).
-#include <fstream>
-
 #include <libayatana-appindicator/app-indicator.h>
 #include <libnotify/notify.h>
 #include <unistd.h>
 
 #include "comum/log.h"
 #include "plataforma/gtk/plataforma_gtk.h"
+#include "plataforma/posix/pastas.h"
 
 namespace miru::plataforma::gtk {
 
@@ -26,17 +25,12 @@ void definir_icone_padrao(const std::string& png) {
 
 Resultado<void> PlataformaGtk::criar_bandeja(const OpcoesBandeja& opcoes) {
     if (bandeja_) return erro("a bandeja ja existe");
-    // The indicator takes icons by name from a folder: the icon is written to a private one.
-    const auto pasta = pasta_temporaria() / ("miru-cliente-" + std::to_string(getuid())) / opcoes.id;
-    std::error_code falha;
-    std::filesystem::create_directories(pasta, falha);
-    std::filesystem::permissions(pasta.parent_path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace, falha);
-    {
-        std::ofstream arquivo(pasta / "miru-bandeja.png", std::ios::binary | std::ios::trunc);
-        arquivo << opcoes.icone_png;
-        if (!arquivo) return erro("nao foi possivel preparar o icone da bandeja");
-    }
+    // The indicator takes icons by name from a folder: the icon is written, as a new file, to the
+    // process's private one.
+    const auto pasta = pasta_temporaria();
+    if (pasta.empty()) return erro("nao foi possivel preparar o icone da bandeja");
+    if (auto gravado = posix::gravar_arquivo_novo(pasta / "miru-bandeja.png", opcoes.icone_png); !gravado)
+        return erro("nao foi possivel preparar o icone da bandeja: " + gravado.erro());
     definir_icone_padrao(opcoes.icone_png);
 
     auto bandeja = std::make_unique<Bandeja>();

@@ -1,15 +1,26 @@
 #include "plataforma/gtk/plataforma_gtk.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "atualizacao/instalacao.h"
+#include "comum/log.h"
 #include "plataforma/criar.h"
+#include "plataforma/posix/instancia.h"
+#include "plataforma/posix/pastas.h"
 
 namespace miru::plataforma {
 
 Resultado<std::unique_ptr<Plataforma>> criar_plataforma(int& argc, char**& argv) {
+    // Everything this process and its browser processes create is the user's alone: WebKit keeps
+    // an account's WhatsApp Web keys in its storage files.
+    ::umask(077);
     if (!gtk_init_check(&argc, &argv)) return erro("nao foi possivel abrir a tela (DISPLAY)");
-    return std::unique_ptr<Plataforma>(std::make_unique<gtk::PlataformaGtk>("br.com.miru.cliente"));
+    auto plataforma = std::make_unique<gtk::PlataformaGtk>("br.com.miru.cliente");
+    // Private before anything is written into it.
+    if (auto pasta = plataforma->pasta_de_dados("br.com.miru.cliente"))
+        if (auto privada = posix::tornar_privada(*pasta); !privada) registrar("[miru] " + privada.erro());
+    return std::unique_ptr<Plataforma>(std::move(plataforma));
 }
 
 }  // namespace miru::plataforma
@@ -20,7 +31,11 @@ PlataformaGtk::PlataformaGtk(std::string id_do_app) : id_do_app_(std::move(id_do
 
 PlataformaGtk::~PlataformaGtk() {
     aceitando_ = false;
-    if (soquete_da_instancia_ >= 0) close(soquete_da_instancia_);
+    instancia_.reset();
+    if (!pasta_temporaria_.empty()) {
+        std::error_code ignorado;
+        std::filesystem::remove_all(pasta_temporaria_, ignorado);
+    }
     if (contexto_do_app_) g_object_unref(contexto_do_app_);
     if (sessao_do_backend_) {
         soup_session_abort(sessao_do_backend_);
@@ -109,10 +124,26 @@ std::optional<std::filesystem::path> PlataformaGtk::pasta_de_dados(const std::st
     return std::filesystem::path(base) / id;
 }
 
-std::filesystem::path PlataformaGtk::pasta_temporaria() { return g_get_tmp_dir(); }
+// Never a predictable name in a folder others can write to: the user's runtime folder, or a new
+// folder made with mkdtemp in the system's temporary folder. Empty when neither can be made.
+std::filesystem::path PlataformaGtk::pasta_temporaria() {
+    std::call_once(pasta_temporaria_feita_, [this] {
+        const auto base = posix::pasta_de_execucao(id_do_app_).value_or(g_get_tmp_dir());
+        auto feita = posix::nova_pasta_privada(base, "miru-cliente-");
+        if (feita) pasta_temporaria_ = std::move(*feita);
+        else registrar("[miru] sem pasta temporaria: " + feita.erro());
+    });
+    return pasta_temporaria_;
+}
 
 Resultado<void> PlataformaGtk::instalar_atualizacao(const PacoteDeAtualizacao& pacote) {
     return atualizacao::instalar_appimage(pacote.bytes);
+}
+
+Resultado<void> PlataformaGtk::pode_instalar_atualizacao() {
+    auto alvo = atualizacao::appimage_substituivel();
+    if (!alvo) return erro(alvo.erro());
+    return sucesso();
 }
 
 int PlataformaGtk::executar() {

@@ -3,6 +3,7 @@
 // main loop's thread (the UI thread) except no_fio_da_ui().
 #include <atomic>
 #include <map>
+#include <mutex>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -10,6 +11,10 @@
 #include "plataforma/plataforma.h"
 
 struct _AppIndicator;  // libayatana-appindicator's, kept out of this header
+
+namespace miru::plataforma::posix {
+class InstanciaUnica;
+}
 
 namespace miru::plataforma::gtk {
 
@@ -94,6 +99,7 @@ public:
                    std::function<void()> ao_clicar) override;
     void abrir_no_navegador(const std::string& endereco) override;
     Resultado<void> instalar_atualizacao(const PacoteDeAtualizacao& pacote) override;
+    Resultado<void> pode_instalar_atualizacao() override;
     Resultado<bool> instancia_unica(const std::string& id_do_app,
                                     std::function<void()> segunda_partida) override;
     std::optional<std::filesystem::path> pasta_de_dados(const std::string& id_do_app) override;
@@ -130,7 +136,10 @@ private:
     };
     std::unique_ptr<Bandeja> bandeja_;
     std::function<void()> segunda_partida_;
-    int soquete_da_instancia_ = -1;
+    std::unique_ptr<posix::InstanciaUnica> instancia_;
+    // The process's own temporary folder (0700, made on first use, removed with the platform).
+    std::once_flag pasta_temporaria_feita_;
+    std::filesystem::path pasta_temporaria_;
 };
 
 // The scripts this backend injects.

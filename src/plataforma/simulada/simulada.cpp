@@ -218,6 +218,12 @@ Resultado<void> PlataformaSimulada::instalar_atualizacao(const PacoteDeAtualizac
     return sucesso();
 }
 
+Resultado<void> PlataformaSimulada::pode_instalar_atualizacao() {
+    std::lock_guard guarda(trava_instalacoes);
+    if (instalacao_impossivel) return erro(*instalacao_impossivel);
+    return sucesso();
+}
+
 int PlataformaSimulada::executar() {
     while (!codigo_de_saida) {
         if (executar_fila() == 0) break;

@@ -106,6 +106,7 @@ public:
     std::optional<std::filesystem::path> pasta_de_dados(const std::string& id_do_app) override;
     std::filesystem::path pasta_temporaria() override;
     Resultado<void> instalar_atualizacao(const PacoteDeAtualizacao& pacote) override;
+    Resultado<void> pode_instalar_atualizacao() override;
     int executar() override;
     void sair(int codigo) override;
 
@@ -150,6 +151,7 @@ public:
     std::mutex trava_instalacoes;
     std::vector<PacoteDeAtualizacao> instalacoes;
     std::optional<std::string> falha_ao_instalar;
+    std::optional<std::string> instalacao_impossivel;  // pode_instalar_atualizacao()'s answer
     std::optional<OpcoesBandeja> bandeja;
     std::vector<std::string> chamadas;  // one line per platform call, in order
     std::optional<int> codigo_de_saida;

@@ -253,8 +253,22 @@ asio::awaitable<void> ServidorDeTeste::atender(Fluxo& fluxo, std::function<void(
         co_return;
     }
     boost::system::error_code ec;
-    co_await asio::async_write(fluxo, asio::buffer(resposta.bytes),
-                               asio::redirect_error(asio::use_awaitable, ec));
+    const std::size_t pedaco = resposta.pedaco ? resposta.pedaco : std::max<std::size_t>(resposta.bytes.size(), 1);
+    for (std::size_t enviado = 0; !ec && enviado < resposta.bytes.size(); enviado += pedaco) {
+        if (enviado > 0 && resposta.pausa.count() > 0) {
+            asio::steady_timer pausa(fluxo.get_executor(), resposta.pausa);
+            co_await pausa.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+        }
+        co_await asio::async_write(fluxo, asio::buffer(resposta.bytes.data() + enviado,
+                                                       std::min(pedaco, resposta.bytes.size() - enviado)),
+                                   asio::redirect_error(asio::use_awaitable, ec));
+    }
+    if (resposta.fim == RespostaDeTeste::Fim::calar_depois) {
+        asio::steady_timer para_sempre(fluxo.get_executor(), std::chrono::hours(1));
+        boost::system::error_code ignorado;
+        co_await para_sempre.async_wait(asio::redirect_error(asio::use_awaitable, ignorado));
+        co_return;
+    }
     if (resposta.fim == RespostaDeTeste::Fim::fechar_sem_alerta) {
         fechar_sem_alerta();
         co_return;

@@ -63,7 +63,11 @@ struct RespostaDeTeste {
         fechar,              // TLS: closing alert, then close; TCP: close
         fechar_sem_alerta,   // TLS: the TCP connection is dropped with no closing alert
         silencio,            // nothing written; the connection stays open until the server ends
+        calar_depois,        // `bytes` written, then silence with the connection open
     } fim = Fim::fechar;
+    // When set, `bytes` go out `pedaco` at a time with `pausa` between the pieces (a slow line).
+    std::size_t pedaco = 0;
+    std::chrono::milliseconds pausa{0};
 };
 
 RespostaDeTeste resposta_http(int codigo, const std::string& corpo,
