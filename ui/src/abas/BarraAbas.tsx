@@ -1,5 +1,8 @@
 import { useEffect, useRef, useState, type DragEvent, type MouseEvent } from "react";
 import { Icone } from "../icones/Icone";
+import { ContadorNaoLidas } from "./ContadorNaoLidas";
+import { naoLidasDe, textoDoMotivo, textoNaoLidas } from "./naoLidas";
+import { apelidoProprio, nomeDaAba } from "./nomeDaAba";
 import { novaOrdem } from "./novaOrdem";
 import { rotuloDoEstado } from "./rotulos";
 import type { Aba } from "./tipos";
@@ -62,7 +65,7 @@ export function BarraAbas({
 
   function comecarRenome(aba: Aba) {
     renomeEncerrado.current = false;
-    setRenomeando({ contaId: aba.contaId, texto: aba.apelido });
+    setRenomeando({ contaId: aba.contaId, texto: apelidoProprio(aba) });
   }
 
   function encerrarRenome(aba: Aba, como: "enter" | "escape" | "saida") {
@@ -90,8 +93,12 @@ export function BarraAbas({
     <div className="barra-abas">
       <div role="tablist" aria-label="Numeros abertos" className="abas">
         {abas.length === 0 && <p className="abas-vazio">Nenhum numero aberto. Use o + para conectar um.</p>}
-        {abas.map((aba) => {
+        {abas.map((aba, indice) => {
           const rotulo = rotuloDoEstado(aba.estado);
+          const nome = nomeDaAba(aba, indice + 1);
+          const naoLidas = naoLidasDe(aba);
+          const motivo = textoDoMotivo(aba.motivoSaida);
+          const dica = `${nome} — ${rotulo}${motivo ? `: ${motivo}` : ""}`;
           const ativa = emConversa && aba.ativa;
           const emRenome = renomeando?.contaId === aba.contaId ? renomeando : null;
           const classes = ["aba", ativa ? "ativa" : "", alvo === aba.contaId ? "alvo" : "", arrastada === aba.contaId ? "arrastada" : ""];
@@ -101,7 +108,7 @@ export function BarraAbas({
               {emRenome ? (
                 <input
                   className="aba-renome"
-                  aria-label={`Novo apelido de ${aba.apelido}`}
+                  aria-label={`Novo apelido de ${nome}`}
                   value={emRenome.texto}
                   autoFocus
                   onClick={pararClique}
@@ -113,9 +120,10 @@ export function BarraAbas({
                   onBlur={() => encerrarRenome(aba, "saida")}
                 />
               ) : (
-                <span className="aba-apelido">{aba.apelido}</span>
+                <span className="aba-apelido">{nome}</span>
               )}
               <span className="aba-estado">{rotulo}</span>
+              <ContadorNaoLidas n={naoLidas} />
             </>
           );
           return (
@@ -150,8 +158,8 @@ export function BarraAbas({
                   role="tab"
                   aria-selected={ativa}
                   className="aba-corpo"
-                  title={`${aba.apelido} — ${rotulo}`}
-                  aria-label={`${aba.apelido} — ${rotulo}`}
+                  title={dica}
+                  aria-label={naoLidas ? `${dica}, ${textoNaoLidas(naoLidas)}` : dica}
                   onClick={() => aoAtivar(aba.contaId)}
                 >
                   {conteudo}
@@ -160,7 +168,7 @@ export function BarraAbas({
               <button
                 type="button"
                 className="aba-opcoes"
-                aria-label={`Opcoes de ${aba.apelido}`}
+                aria-label={`Opcoes de ${nome}`}
                 aria-haspopup="menu"
                 aria-expanded={menuDe === aba.contaId}
                 onClick={(e) => {
