@@ -31,8 +31,8 @@ struct Aba {
     // digits once the page reported them, and why it dropped while it is "caiu" ("LOGOUT_REMOTO"
     // or "BANIDO", the channel's words; empty otherwise).
     int nao_lidas = 0;
-    std::string numero;
-    std::string motivo_de_saida;
+    std::string numero = {};
+    std::string motivo_de_saida = {};
 };
 
 struct RegistroAbas {

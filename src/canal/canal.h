@@ -34,7 +34,7 @@ struct ConfiguracaoDoCanal {
     Esperar esperar = esperar_no_relogio;
     // Called on the channel task when the channel connects, when a connection ends and when the
     // token is rejected (only on a change; it starts disconnected). May be empty.
-    std::function<void(SituacaoDoCanal)> ao_mudar_situacao;
+    std::function<void(SituacaoDoCanal)> ao_mudar_situacao = {};
 };
 
 // Reads MIRU_CLIENTE_CANAL_URL, logs "[miru][canal] configurado; conectando ao backend", creates

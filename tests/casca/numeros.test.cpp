@@ -74,7 +74,8 @@ protected:
         return saida;
     }
     json aba(const std::string& conta) {
-        for (const auto& a : *comandos.invocar({"abas_listar", json::object(), "casca", "miru://app"}))
+        const json lista = *comandos.invocar({"abas_listar", json::object(), "casca", "miru://app"});
+        for (const auto& a : lista)
             if (a["contaId"] == conta) return a;
         return nullptr;
     }

@@ -19,6 +19,8 @@ ENTRAR_NA_PAGINA = (323, 502)
 # A point of the conversation area (right of the 248-pixel menu, below the 49-pixel tab bar)
 # inside the simulated page's green band, which only its QR screen has.
 NA_AREA = (748, 149)
+# The body of the first tab.
+PRIMEIRA_ABA = (300, 24)
 # A point of the top strip of the right-hand side: the channel bar when shown, else the tab bar.
 NA_FAIXA = (900, 12)
 
@@ -145,14 +147,13 @@ class Numeros(TesteDesktop):
                          MIRU_CLIENTE_CANAL_URL=canal or b.enderecos["MIRU_CLIENTE_CANAL_URL"],
                          MIRU_CLIENTE_URL=b.enderecos["MIRU_CLIENTE_URL"] + whatsapp,
                          DBUS_SESSION_BUS_ADDRESS=self.barramento.endereco)
+        marca = len(b.linhas_do_log())
         casca = self.tela.janela("MIRU", cliente=c)
         esperar(lambda: b.pedir("GET", "/conexoes")["itens"], 30, 0.3, "o canal conectado")
-        # The page signs in by itself when a cookie of an earlier test is left; else by typing.
-        marca = len(b.linhas_do_log())
-        b.esperar_log("POST /v1/auth/refresh", depois=marca - 1 if marca else 0)
-        if not any("POST /v1/auth/refresh 200" in l for l in b.linhas_do_log()[marca:]):
-            self.tela.esperar_laranja(casca, *ENTRAR_NA_PAGINA, "o formulario de entrada da pagina")
-            self.tela.digitar(casca, EMAIL, SENHA)
+        # A fresh data folder: the page asks for its own sign-in.
+        b.esperar_log("POST /v1/auth/refresh 401", depois=marca)
+        self.tela.esperar_laranja(casca, *ENTRAR_NA_PAGINA, "o formulario de entrada da pagina")
+        self.tela.digitar(casca, EMAIL, SENHA)
         b.esperar_log("GET /v1/me 200", depois=marca)
         return c, casca, token
 
@@ -163,14 +164,14 @@ class Numeros(TesteDesktop):
     def test_nao_lidas_e_o_numero_que_cai(self):
         b = self.backend
         c, casca, _ = self.abrir(whatsapp="?inicio=qr&escanearApos=1500&painel=0&recarregar=0"
-                                           "&naoLidas=3&sairApos=20000&motivo=account_locked")
+                                           "&naoLidas=3&sairApos=25000&motivo=account_locked")
         marca = max([m["seq"] for m in b.mensagens()] or [0])
         b.comando("conta-a", "abrirSessao")
         b.esperar_mensagem(lambda m: "ATIVA" in str(m), 60, o_que="conta-a no ar", contaId="conta-a",
                            tipo="status", desde=marca)
         # The page's title reached the host: the window's title carries the total.
         esperar(lambda: self.tela.janelas(r"MIRU \(3\)"), 20, 0.2, "o titulo 'MIRU (3)': " + c.saida()[-600:])
-        self.tela.clicar(casca, 600, 24)  # a tab's body: the conversation, with the badge on the tab
+        self.tela.clicar(casca, *PRIMEIRA_ABA)  # the conversation opens, the badge on its tab
         time.sleep(1)
         self.tela.foto("numeros-contador-na-aba")
 
