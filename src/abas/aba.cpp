@@ -28,10 +28,15 @@ nlohmann::json RegistroAbas::lista() const {
     for (const auto& id : ordem) {
         auto it = abas.find(id);
         if (it == abas.end()) continue;
-        saida.push_back({{"contaId", id},
-                         {"apelido", it->second.apelido},
-                         {"estado", nome_do_estado(it->second.estado)},
-                         {"ativa", ativa.has_value() && *ativa == id}});
+        const Aba& aba = it->second;
+        nlohmann::json registro{{"contaId", id},
+                                {"apelido", aba.apelido},
+                                {"estado", nome_do_estado(aba.estado)},
+                                {"ativa", ativa.has_value() && *ativa == id},
+                                {"naoLidas", aba.nao_lidas}};
+        if (!aba.numero.empty()) registro["numero"] = "+" + aba.numero;
+        if (!aba.motivo_de_saida.empty()) registro["motivoSaida"] = aba.motivo_de_saida;
+        saida.push_back(std::move(registro));
     }
     return saida;
 }

@@ -27,6 +27,12 @@ struct Aba {
     std::string apelido;
     std::filesystem::path pasta_de_perfil;
     EstadoAba estado = EstadoAba::conectando;
+    // What the seller sees at a glance: unread messages from the page's title, the number's own
+    // digits once the page reported them, and why it dropped while it is "caiu" ("LOGOUT_REMOTO"
+    // or "BANIDO", the channel's words; empty otherwise).
+    int nao_lidas = 0;
+    std::string numero = {};
+    std::string motivo_de_saida = {};
 };
 
 struct RegistroAbas {
@@ -34,7 +40,9 @@ struct RegistroAbas {
     std::optional<std::string> ativa;
     std::map<std::string, Aba> abas;
 
-    // The tab list the page reads: one record per id of `ordem` that has a tab, in order.
+    // The tab list the page reads: one record per id of `ordem` that has a tab, in order. Besides
+    // contaId, apelido, estado and ativa each record has naoLidas, and numero ("+" and digits)
+    // and motivoSaida when known.
     nlohmann::json lista() const;
     // Removes the tab; when it was the active one, the first tab left becomes active.
     void remover(const std::string& conta_id);

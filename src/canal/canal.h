@@ -21,6 +21,9 @@ namespace miru::canal {
 using Esperar = std::function<asio::awaitable<void>(std::chrono::seconds)>;
 asio::awaitable<void> esperar_no_relogio(std::chrono::seconds atraso);
 
+// How the channel stands, for whoever shows it to the seller.
+enum class SituacaoDoCanal { conectado, desconectado, rejeitado };
+
 struct ConfiguracaoDoCanal {
     std::string token;
     // The app data folder holding the token file, deleted when the token is rejected.
@@ -29,6 +32,9 @@ struct ConfiguracaoDoCanal {
     // next frame is read (rotear_comando through Roteamento::rotear).
     std::function<void(std::string_view)> ao_receber;
     Esperar esperar = esperar_no_relogio;
+    // Called on the channel task when the channel connects, when a connection ends and when the
+    // token is rejected (only on a change; it starts disconnected). May be empty.
+    std::function<void(SituacaoDoCanal)> ao_mudar_situacao = {};
 };
 
 // Reads MIRU_CLIENTE_CANAL_URL, logs "[miru][canal] configurado; conectando ao backend", creates

@@ -98,6 +98,7 @@ private:
                     self->rejeitar();
                     co_return;
             }
+            self->avisar(SituacaoDoCanal::desconectado);
             co_await self->configuracao_.esperar(atraso);
             atraso = std::min(atraso * 2, kAtrasoMaximo);
         }
@@ -111,6 +112,13 @@ private:
         registrar("[miru][canal] token rejeitado pelo backend; entre de novo ao reabrir o app");
         alcas_.fila_de_saida->fechar();
         pendente_.reset();
+        avisar(SituacaoDoCanal::rejeitado);
+    }
+
+    void avisar(SituacaoDoCanal situacao) {
+        if (situacao == situacao_) return;
+        situacao_ = situacao;
+        if (configuracao_.ao_mudar_situacao) configuracao_.ao_mudar_situacao(situacao);
     }
 
     asio::awaitable<Desfecho> tentar() {
@@ -169,6 +177,7 @@ private:
             co_return falhou("o backend escolheu um subprotocolo que nao foi pedido");
         }
         registrar("[miru][canal] conectado ao backend");
+        avisar(SituacaoDoCanal::conectado);
         co_return co_await servir(ws);
     }
 
@@ -269,6 +278,7 @@ private:
     AlcasDoCanal alcas_;
     asio::steady_timer sinal_;  // wakes the writer: new text queued, or the connection ended
     std::optional<std::string> pendente_;
+    SituacaoDoCanal situacao_ = SituacaoDoCanal::desconectado;
 };
 
 }  // namespace

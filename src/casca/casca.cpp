@@ -4,6 +4,8 @@
 #include <cmath>
 #include <future>
 
+#include "abas/nome.h"
+#include "abas/titulo.h"
 #include "auth/armazem.h"
 #include "casca/pasta_da_conta.h"
 #include "comum/log.h"
@@ -87,6 +89,10 @@ Resultado<void> Casca::abrir_aba(const std::string& conta, const std::optional<s
     opcoes.retangulo = retangulo_da_area(area);
     auto webview = plataforma_.criar_webview(janelas::kCasca, opcoes);
     if (!webview) return erro(webview.erro());
+    if (auto titulo = (*webview)->ao_mudar_titulo(
+            [this, conta](const std::string& texto) { ao_titulo_da_conta(conta, texto); });
+        !titulo)
+        registrar("[miru][casca] sem o titulo da pagina da conta " + conta + ": " + titulo.erro());
 
     const bool na_fila = plataforma_.no_fio_da_ui(
         [this, conta, credenciais = estado->credenciais_do_proxy, canal = estado->canal] {
@@ -96,7 +102,11 @@ Resultado<void> Casca::abrir_aba(const std::string& conta, const std::optional<s
 
     estado->com_registro([&](abas::RegistroAbas& r) {
         if (!r.abas.contains(conta)) r.ordem.push_back(conta);
-        r.abas[conta] = abas::Aba{conta, apelido.value_or(conta), pasta, abas::EstadoAba::conectando};
+        abas::Aba aba;
+        aba.conta_id = conta;
+        aba.apelido = apelido.value_or(conta);
+        aba.pasta_de_perfil = pasta;
+        r.abas[conta] = std::move(aba);  // a fresh tab: conectando, nothing unread
         r.ativa = conta;
     });
     aplicar_layout();
@@ -157,7 +167,56 @@ void Casca::anunciar_abas() {
     if (!estado) return;
     const auto lista = estado->com_registro([](abas::RegistroAbas& r) { return r.lista(); });
     plataforma_.emitir(kEventoAbas, lista);
+    resumir_se_mudou();
 }
+
+Resumo Casca::resumo() const {
+    auto estado = this->estado();
+    if (!estado) return {};
+    return estado->com_registro([](abas::RegistroAbas& r) { return resumir(r); });
+}
+
+void Casca::resumir_se_mudou() {
+    Resumo atual = resumo();
+    if (ultimo_resumo_ == atual) return;
+    const bool titulo_mudou = !ultimo_resumo_ || ultimo_resumo_->nao_lidas != atual.nao_lidas;
+    ultimo_resumo_ = atual;
+    if (auto janela = plataforma_.janela(janelas::kCasca); janela && titulo_mudou)
+        janela->definir_titulo(titulo_da_janela(atual));
+    if (ao_resumir_) ao_resumir_(atual);
+}
+
+void Casca::ao_titulo_da_conta(const std::string& conta, const std::string& titulo) {
+    auto estado = this->estado();
+    if (!estado) return;
+    const int nao_lidas = abas::nao_lidas_do_titulo(titulo);
+    const bool mudou = estado->com_registro([&](abas::RegistroAbas& r) {
+        auto it = r.abas.find(conta);
+        if (it == r.abas.end() || it->second.nao_lidas == nao_lidas) return false;
+        it->second.nao_lidas = nao_lidas;
+        return true;
+    });
+    if (mudou) anunciar_abas();
+}
+
+namespace {
+// The number's own digits from a `pronta` event; anything else is not a phone number.
+std::optional<std::string> digitos_de_pronta(const nlohmann::json& mensagem) {
+    const auto dados = mensagem.find("dados");
+    if (dados == mensagem.end() || !dados->is_string()) return std::nullopt;
+    const auto& texto = dados->get_ref<const std::string&>();
+    if (texto.empty() || texto.size() > 20) return std::nullopt;
+    for (char c : texto)
+        if (c < '0' || c > '9') return std::nullopt;
+    return texto;
+}
+
+// The channel's word for why a number dropped: the page's last logout reason decides.
+std::string motivo_da_queda(const canal::AlcasDoCanal& canal, const std::string& conta) {
+    const auto motivo = canal.estado_do_canal ? canal.estado_do_canal->motivo_de_saida(conta) : std::nullopt;
+    return motivo == "account_locked" ? "BANIDO" : "LOGOUT_REMOTO";
+}
+}  // namespace
 
 void Casca::ao_evento_da_pagina(const std::string& conta, const std::string& texto) {
     auto estado = this->estado();
@@ -168,16 +227,41 @@ void Casca::ao_evento_da_pagina(const std::string& conta, const std::string& tex
     if (tipo == mensagem.end() || !tipo->is_string()) return;
     const auto novo = abas::estado_do_evento(tipo->get_ref<const std::string&>());
     if (!novo) return;
+    const auto digitos = *novo == abas::EstadoAba::no_ar ? digitos_de_pronta(mensagem) : std::nullopt;
+    const std::string motivo = *novo == abas::EstadoAba::caiu ? motivo_da_queda(estado->canal, conta) : "";
+    std::string nome;
+    bool mudou_estado = false;
     const bool mudou = estado->com_registro([&](abas::RegistroAbas& r) {
         auto it = r.abas.find(conta);
-        if (it == r.abas.end() || it->second.estado == *novo) return false;
-        it->second.estado = *novo;
-        return true;
+        if (it == r.abas.end()) return false;
+        abas::Aba& aba = it->second;
+        bool mudou_algo = false;
+        if (digitos && aba.numero != *digitos) {
+            aba.numero = *digitos;
+            mudou_algo = true;
+        }
+        if (aba.estado != *novo) {
+            aba.estado = *novo;
+            aba.motivo_de_saida = motivo;
+            mudou_estado = mudou_algo = true;
+            const auto posicao = std::find(r.ordem.begin(), r.ordem.end(), conta) - r.ordem.begin() + 1;
+            nome = abas::nome_para_mostrar(aba, static_cast<std::size_t>(posicao));
+        }
+        return mudou_algo;
     });
     if (!mudou) return;
     // One line per change: what support reads first when a number "does not connect".
-    registrar("[miru][casca] aba " + conta + ": " + std::string(abas::nome_do_estado(*novo)));
+    if (mudou_estado) registrar("[miru][casca] aba " + conta + ": " + std::string(abas::nome_do_estado(*novo)));
     anunciar_abas();
+    if (mudou_estado && *novo == abas::EstadoAba::caiu) avisar_que_caiu(conta, nome, motivo);
+}
+
+// A number that drops is told at once, wherever the seller is looking; its click leads to the
+// tab, whose conversation area shows the QR code to connect it again.
+void Casca::avisar_que_caiu(const std::string& conta, const std::string& nome, const std::string& motivo) {
+    const char* corpo = motivo == "BANIDO" ? "O WhatsApp bloqueou este número"
+                                           : "O WhatsApp encerrou a sessão neste computador";
+    plataforma_.notificar("O número " + nome + " saiu do ar", corpo, [this, conta] { mostrar_conta(conta); });
 }
 
 Resultado<void> Casca::remover(const std::string& conta, bool deslogar) {

@@ -10,6 +10,7 @@
 
 #include "canal/roteamento.h"
 #include "casca/estado_casca.h"
+#include "casca/resumo.h"
 #include "servicos/arquivos_embutidos.h"
 #include "servicos/comandos.h"
 #include "plataforma/plataforma.h"
@@ -49,6 +50,13 @@ public:
     // A page event of an account moves its tab's state; a change is announced. UI thread.
     void ao_evento_da_pagina(const std::string& conta, const std::string& texto);
 
+    // An account page's title changed: its unread count, announced when it changes. UI thread.
+    void ao_titulo_da_conta(const std::string& conta, const std::string& titulo);
+    // Told on the UI thread whenever the numbers at a glance change (after an announcement); the
+    // shell window's title follows them by itself.
+    void ao_resumir(std::function<void(const Resumo&)> observador) { ao_resumir_ = std::move(observador); }
+    Resumo resumo() const;
+
     void registrar_comandos(ComandosDoHost& comandos);
     // What the channel's routing needs (abrir_aba from its thread, executar_na_conta).
     canal::OperacoesDeRoteamento operacoes_de_roteamento();
@@ -57,12 +65,16 @@ public:
 
 private:
     Resultado<void> remover(const std::string& conta, bool deslogar);
+    void resumir_se_mudou();
+    void avisar_que_caiu(const std::string& conta, const std::string& nome, const std::string& motivo);
 
     plataforma::Plataforma& plataforma_;
     std::optional<std::filesystem::path> pasta_de_dados_;
     mutable std::mutex trava_do_estado_;
     std::shared_ptr<EstadoCasca> estado_;
     webview::WebviewsDasContas webviews_;
+    std::function<void(const Resumo&)> ao_resumir_;
+    std::optional<Resumo> ultimo_resumo_;  // UI thread
 };
 
 }  // namespace miru::casca

@@ -16,6 +16,7 @@ Aplicacao::Aplicacao(plataforma::Plataforma& plataforma, RuntimeAssincrono& runt
     : plataforma_(plataforma), runtime_(runtime), embutidos_(embutidos),
       pasta_de_dados_(plataforma.pasta_de_dados(std::string(manifesto::kIdDoApp))),
       casca_(plataforma, pasta_de_dados_, embutidos.scripts),
+      ligacao_(plataforma),
       webview_do_login_(plataforma),
       login_({plataforma, runtime, pasta_de_dados_,
               [this](const std::string& script) { webview_do_login_.executar_no_login(script); },
@@ -38,6 +39,11 @@ void Aplicacao::instalar() {
     plataforma_.ao_invocar(
         [this](const plataforma::Invocacao& invocacao) { return comandos_.invocar(invocacao); });
     casca_.registrar_comandos(comandos_);
+    ligacao_.registrar_comando(comandos_);
+    casca_.ao_resumir([this](const casca::Resumo& resumo) {
+        // Tabs open only once set-up is over, so the tray exists by then.
+        (void)bandeja::atualizar(plataforma_, resumo);
+    });
 }
 
 void Aplicacao::encaminhar_ao_backend(const plataforma::PedidoDePagina& pedido,
@@ -71,7 +77,10 @@ Resultado<void> Aplicacao::preparar() {
         webview_do_login_.ligar_webview_login(
             [this, base](const std::string& mensagem) { login_.tratar_mensagem(mensagem, base); });
     }
-    if (auto bandeja = bandeja::criar(plataforma_, embutidos_.icones); !bandeja) return bandeja;
+    if (auto bandeja = bandeja::criar(plataforma_, embutidos_.icones,
+                                      [this](const std::string& conta) { casca_.mostrar_conta(conta); });
+        !bandeja)
+        return bandeja;
     // The first check runs at once, whether the client starts with a token or at the login.
     atualizador_.iniciar(runtime_.contexto());
     return sucesso();
@@ -93,10 +102,13 @@ Resultado<void> Aplicacao::abrir_casca(const std::string& token) {
             return p.no_fio_da_ui(std::move(tarefa));
         };
         roteamento_ = std::make_shared<canal::Roteamento>(std::move(operacoes));
-        canal_ = canal::iniciar_canal(
-            runtime_.contexto(),
-            {token, pasta_de_dados_,
-             [rotas = roteamento_](std::string_view texto) { rotas->rotear(texto); }});
+        canal::ConfiguracaoDoCanal configuracao{
+            token, pasta_de_dados_, [rotas = roteamento_](std::string_view texto) { rotas->rotear(texto); }};
+        ligacao_.iniciar(std::chrono::system_clock::now());
+        configuracao.ao_mudar_situacao = [this](canal::SituacaoDoCanal situacao) {
+            ligacao_.mudar(situacao, std::chrono::system_clock::now());
+        };
+        canal_ = canal::iniciar_canal(runtime_.contexto(), std::move(configuracao));
     }
     casca_.criar_estado(std::move(argumentos), std::move(credenciais), *canal_);
     roteamento_->ligar(casca_.operacoes_de_roteamento());

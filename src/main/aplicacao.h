@@ -12,6 +12,7 @@
 #include "canal/roteamento.h"
 #include "casca/casca.h"
 #include "comum/runtime.h"
+#include "main/ligacao_com_o_backend.h"
 #include "servicos/arquivos_embutidos.h"
 #include "servicos/comandos.h"
 #include "plataforma/plataforma.h"
@@ -48,6 +49,7 @@ public:
     const std::optional<std::filesystem::path>& pasta_de_dados() const { return pasta_de_dados_; }
     auth::Login& login() { return login_; }
     casca::Casca& casca() { return casca_; }
+    LigacaoComOBackend& ligacao() { return ligacao_; }
 
     // The channel's three handles once abrir_casca started it (the shell state copies them into
     // every account's page-message handler), and the routing of backend commands, whose tab and
@@ -65,6 +67,7 @@ private:
     ComandosDoHost comandos_;
     std::optional<std::filesystem::path> pasta_de_dados_;
     casca::Casca casca_;
+    LigacaoComOBackend ligacao_;
     std::optional<canal::AlcasDoCanal> canal_;
     std::shared_ptr<canal::Roteamento> roteamento_;
     webview::WebviewDoLogin webview_do_login_;

@@ -5,6 +5,9 @@
 namespace miru::bandeja {
 
 namespace {
+// A number's item: this prefix and its account id.
+constexpr std::string_view kPrefixoConta = "conta:";
+
 // The window icon at the size trays ask for, falling back to any icon the build carries.
 const ArquivoEmbutido* icone_padrao(std::span<const ArquivoEmbutido> icones) {
     if (const auto* icone = procurar(icones, "/32x32.png")) return icone;
@@ -12,7 +15,22 @@ const ArquivoEmbutido* icone_padrao(std::span<const ArquivoEmbutido> icones) {
 }
 }  // namespace
 
-Resultado<void> criar(plataforma::Plataforma& p, std::span<const ArquivoEmbutido> icones) {
+std::vector<plataforma::ItemDeMenu> itens(const casca::Resumo& resumo) {
+    std::vector<plataforma::ItemDeMenu> saida;
+    for (const auto& linha : resumo.linhas)
+        saida.push_back({std::string(kPrefixoConta) + linha.conta, casca::texto_da_linha(linha)});
+    if (!saida.empty()) saida.push_back({"", ""});
+    saida.push_back({"abrir", "Abrir o MIRU"});
+    saida.push_back({"sair", "Fechar o MIRU"});
+    return saida;
+}
+
+Resultado<void> atualizar(plataforma::Plataforma& p, const casca::Resumo& resumo) {
+    return p.atualizar_bandeja(casca::dica_da_bandeja(resumo), itens(resumo));
+}
+
+Resultado<void> criar(plataforma::Plataforma& p, std::span<const ArquivoEmbutido> icones,
+                      AoEscolherConta ao_escolher_conta) {
     const ArquivoEmbutido* icone = icone_padrao(icones);
     std::optional<std::string> png = icone ? descomprimir(*icone) : std::nullopt;
     if (!png || png->empty()) return erro("icone padrao ausente");
@@ -20,13 +38,17 @@ Resultado<void> criar(plataforma::Plataforma& p, std::span<const ArquivoEmbutido
     opcoes.id = "principal";
     opcoes.dica = "MIRU";
     opcoes.icone_png = std::move(*png);
-    opcoes.itens = {{"abrir", "Abrir o MIRU"}, {"sair", "Fechar o MIRU"}};
-    opcoes.ao_escolher = [&p](const std::string& id) { ao_escolher(p, id); };
+    opcoes.itens = itens({});
+    opcoes.ao_escolher = [&p, ao_escolher_conta = std::move(ao_escolher_conta)](const std::string& id) {
+        ao_escolher(p, id, ao_escolher_conta);
+    };
     return p.criar_bandeja(opcoes);
 }
 
-void ao_escolher(plataforma::Plataforma& p, const std::string& id) {
-    if (id == "abrir") {
+void ao_escolher(plataforma::Plataforma& p, const std::string& id, const AoEscolherConta& ao_escolher_conta) {
+    if (id.starts_with(kPrefixoConta)) {
+        if (ao_escolher_conta) ao_escolher_conta(id.substr(kPrefixoConta.size()));
+    } else if (id == "abrir") {
         janelas::trazer_para_frente(p);
     } else if (id == "sair") {
         for (const char* rotulo : {janelas::kCasca, janelas::kLogin})

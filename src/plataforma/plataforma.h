@@ -63,6 +63,13 @@ public:
     virtual void posicionar(const Retangulo& r) = 0;
     virtual void fechar() = 0;
     virtual bool fechada() const = 0;
+
+    // The page's document title, at every change (the account pages' unread count rides on it).
+    // A backend that cannot tell says so.
+    virtual Resultado<void> ao_mudar_titulo(std::function<void(const std::string&)> tratador) {
+        (void)tratador;
+        return erro("titulo da pagina indisponivel");
+    }
 };
 
 class Janela {
@@ -74,6 +81,8 @@ public:
     // Closes at once, with no close request to its pages.
     virtual void destruir() = 0;
     virtual bool destruida() const = 0;
+    // The title the desktop shows for the window (the unread total rides on it).
+    virtual void definir_titulo(const std::string& titulo) { (void)titulo; }
 };
 
 struct OpcoesJanela {
@@ -126,6 +135,7 @@ struct PacoteDeAtualizacao {
     std::string bytes;
 };
 
+// An item with an empty id and text is a separator.
 struct ItemDeMenu {
     std::string id;
     std::string texto;
@@ -188,6 +198,13 @@ public:
     // clicks it.
     virtual void notificar(const std::string& titulo, const std::string& corpo,
                            std::function<void()> ao_clicar) = 0;
+    // Replaces the tray's tooltip and menu items (the numbers' states change while it lives);
+    // the choice still goes to the `ao_escolher` given at creation. Fails before criar_bandeja.
+    virtual Resultado<void> atualizar_bandeja(const std::string& dica, const std::vector<ItemDeMenu>& itens) {
+        (void)dica;
+        (void)itens;
+        return erro("a bandeja nao pode ser atualizada");
+    }
 
     // --- The seller's own browser (UI thread) ---
     // Opens an address in the default web browser of the user, outside the application.

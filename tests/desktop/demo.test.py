@@ -1,11 +1,15 @@
 """./run as the demo: it starts the backend simulator and the client, a second ./run starts
-nothing new, and Ctrl-C ends everything the first one started."""
+nothing new, it prints each tab it sees open with a command ready to paste, and Ctrl-C ends
+everything the first one started."""
+import json
 import os
+import re
 import signal
 import subprocess
 import tempfile
 import time
 import unittest
+import urllib.request
 
 from apoio import RAIZ, esperar
 
@@ -43,6 +47,17 @@ class Demo(unittest.TestCase):
         self.addCleanup(lambda: primeiro.poll() is None and os.killpg(primeiro.pid, signal.SIGKILL))
         esperar(lambda: "conectado ao backend" in self.ler(), 120, 0.3, "o cliente conectado ao backend")
         self.assertIn("vera@aurora.demo", self.ler())
+
+        # A tab the backend opens shows up with its id and a command that pastes as is.
+        controle = re.search(r"curl -s (http://\S+)/mensagens", self.ler()).group(1)
+        pedido = urllib.request.Request(controle + "/comandos", method="POST",
+                                        data=json.dumps({"contaId": "demo-1", "metodo": "abrirSessao"}).encode(),
+                                        headers={"content-type": "application/json"})
+        urllib.request.urlopen(pedido, timeout=30).read()
+        esperar(lambda: "aba aberta: demo-1" in self.ler(), 60, 0.3, "o id da aba no terminal")
+        colar = next(l for l in self.ler().splitlines() if l.strip().startswith("curl") and "demo-1" in l)
+        enviado = subprocess.run(colar, shell=True, capture_output=True, text=True, timeout=30)
+        self.assertIn("comandoId", enviado.stdout, enviado.stdout + enviado.stderr)
         filhos = descendentes(primeiro.pid)
         backends = processos("miru-backend-dev") - antes
         self.assertEqual(len(backends), 1, self.ler())

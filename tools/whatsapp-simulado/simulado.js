@@ -247,6 +247,7 @@
       emitir('conn.main_ready');
       emitir('conn.online', true);
     }
+    aoFicarNoAr();
   }
 
   // WhatsApp Web's "open in another window" screen: logged in, socket not launched.
@@ -297,6 +298,7 @@
     var motivo = o.motivo || null;
     if (motivo) emitir('conn.logout_reason', motivo);
     reiniciarSessao();
+    definirNaoLidas(0);
     estado.motivoDaSaida = motivo || 'sem motivo informado';
     emitir('conn.logout');
     if (o.requireAuth) emitir('conn.require_auth');
@@ -692,6 +694,34 @@
     }
   });
 
+  // ---------------------------------------------------------------- the document title
+
+  // WhatsApp Web counts unread chats in its title: "(3) WhatsApp", plain "WhatsApp" for none.
+  function definirNaoLidas(n) {
+    var quantas = Math.max(0, Math.floor(Number(n)) || 0);
+    document.title = quantas > 0 ? '(' + quantas + ') WhatsApp' : 'WhatsApp';
+    return document.title;
+  }
+
+  function definirTitulo(texto) {
+    document.title = String(texto);
+    return document.title;
+  }
+
+  // `naoLidas=N` shows N in the title once the number is on the air; `sairApos=MS` logs out
+  // (with `motivo`, when given) MS ms after it first goes on the air in this load.
+  var saidaAgendada = false;
+  function aoFicarNoAr() {
+    if (parametros.naoLidas !== undefined) definirNaoLidas(parametros.naoLidas);
+    var atraso = Number(parametros.sairApos);
+    if (saidaAgendada || parametros.sairApos === undefined || !isFinite(atraso)) return;
+    saidaAgendada = true;
+    setTimeout(function () {
+      if (estado.autenticada) sair({ motivo: parametros.motivo || null });
+      desenhar();
+    }, Math.max(0, atraso));
+  }
+
   // ---------------------------------------------------------------- driver for tests
 
   window.simulado = {
@@ -713,6 +743,8 @@
     travarNaEscolha: travarNaEscolha,
     sair: sair,
     pedirLogin: pedirLogin,
+    definirNaoLidas: definirNaoLidas,
+    definirTitulo: definirTitulo,
     definirCarregado: definirCarregado,
     receberMensagem: receberMensagem,
     definirContato: function (lid, telefone) {
@@ -1090,6 +1122,15 @@
             var tocando = estado.chamadas.filter(function (c) { return c.estado === 'tocando'; })[0];
             if (tocando) mudarChamada(tocando.id, 'encerrada');
           })
+        ])
+      ]),
+      grupo('Título da página', [
+        rotulado('Conversas não lidas', campo('naoLidas', el('input', { type: 'number', min: '0', value: '3' }))),
+        rotulado('Título livre', campo('tituloLivre', el('input', { type: 'text', value: '(2) Fulano' }))),
+        el('div', { classe: 'botoes' }, [
+          acao('Mostrar no título', function () { definirNaoLidas(valorDe('naoLidas')); }, 'primario'),
+          acao('Zerar', function () { definirNaoLidas(0); }),
+          acao('Usar o título livre', function () { definirTitulo(valorDe('tituloLivre')); })
         ])
       ]),
       grupo('Sair', [

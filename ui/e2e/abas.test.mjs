@@ -52,22 +52,23 @@ describe("tab bar and conversation area with a host", () => {
         ...ABAS.map((a) => ({ ...a, ativa: false })),
         { contaId: "d", apelido: "d", estado: "conectando", ativa: true },
       ]);
-      await esperarIgual(() => selecionada(pagina), "d — Conectando");
+      // A tab the host opened without a nickname carries its id; the bar calls it by position.
+      await esperarIgual(() => selecionada(pagina), "Número 4 — Conectando");
 
       await pagina.getByRole("tab", { name: /^Loja Norte/ }).click();
       assert.deepEqual(await chamadas(pagina, "aba_ativar"), [{ contaId: "b" }]);
-      assert.equal(await selecionada(pagina), "d — Conectando");
+      assert.equal(await selecionada(pagina), "Número 4 — Conectando");
 
       await pagina.getByRole("tab", { name: /^Loja Centro/ }).dragTo(pagina.getByRole("tab", { name: /^Suporte/ }));
       await esperarIgual(() => chamadas(pagina, "aba_reordenar"), [{ ordem: ["b", "c", "a", "d"] }]);
-      assert.deepEqual(await apelidos(pagina), ["Loja Centro", "Loja Norte", "Suporte", "d"]);
+      assert.deepEqual(await apelidos(pagina), ["Loja Centro", "Loja Norte", "Suporte", "Número 4"]);
 
-      await pagina.getByRole("button", { name: "Opcoes de d" }).click();
+      await pagina.getByRole("button", { name: "Opcoes de Número 4" }).click();
       await pagina.getByRole("menuitem", { name: "Apelidar" }).click();
-      await pagina.getByRole("textbox", { name: "Novo apelido de d" }).fill("  Loja Sul ");
+      await pagina.getByRole("textbox", { name: "Novo apelido de Número 4" }).fill("  Loja Sul ");
       await pagina.keyboard.press("Enter");
       assert.deepEqual(await chamadas(pagina, "aba_apelidar"), [{ contaId: "d", apelido: "Loja Sul" }]);
-      assert.deepEqual(await apelidos(pagina), ["Loja Centro", "Loja Norte", "Suporte", "d"]);
+      assert.deepEqual(await apelidos(pagina), ["Loja Centro", "Loja Norte", "Suporte", "Número 4"]);
 
       await pagina.getByRole("button", { name: "Opcoes de Loja Norte" }).click();
       await pagina.getByRole("menuitem", { name: /^Remover e sair do WhatsApp/ }).click();

@@ -40,24 +40,10 @@ Resultado<void> PlataformaGtk::criar_bandeja(const OpcoesBandeja& opcoes) {
                                     APP_INDICATOR_CATEGORY_APPLICATION_STATUS, pasta.c_str());
     if (!bandeja->indicador) return erro("nao foi possivel criar o icone da bandeja");
     app_indicator_set_title(bandeja->indicador, opcoes.dica.c_str());
-    bandeja->menu = gtk_menu_new();
-    for (const auto& item : opcoes.itens) {
-        GtkWidget* entrada = gtk_menu_item_new_with_label(item.texto.c_str());
-        bandeja->ids.push_back(std::make_unique<std::string>(item.id));
-        g_object_set_data(G_OBJECT(entrada), "miru-id", bandeja->ids.back().get());
-        g_signal_connect(entrada, "activate", G_CALLBACK(+[](GtkMenuItem* entrada, gpointer dados) {
-                             auto* eu = static_cast<PlataformaGtk*>(dados);
-                             auto* id = static_cast<std::string*>(g_object_get_data(G_OBJECT(entrada), "miru-id"));
-                             if (id && eu->bandeja_ && eu->bandeja_->opcoes.ao_escolher)
-                                 eu->bandeja_->opcoes.ao_escolher(*id);
-                         }),
-                         this);
-        gtk_menu_shell_append(GTK_MENU_SHELL(bandeja->menu), entrada);
-        gtk_widget_show(entrada);
-    }
-    app_indicator_set_menu(bandeja->indicador, GTK_MENU(bandeja->menu));
     app_indicator_set_status(bandeja->indicador, APP_INDICATOR_STATUS_ACTIVE);
     bandeja_ = std::move(bandeja);
+    bandeja_->menu = menu_da_bandeja(opcoes.itens);
+    app_indicator_set_menu(bandeja_->indicador, GTK_MENU(bandeja_->menu));
     return sucesso();
 }
 

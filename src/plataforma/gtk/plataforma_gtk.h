@@ -38,6 +38,7 @@ public:
     void posicionar(const Retangulo& r) override;
     void fechar() override;
     bool fechada() const override { return vista_ == nullptr; }
+    Resultado<void> ao_mudar_titulo(std::function<void(const std::string&)> tratador) override;
 
     WebKitWebView* vista() const { return vista_; }
     bool do_app() const { return do_app_; }
@@ -48,6 +49,7 @@ public:
 
     std::function<void(const std::string&)> ao_receber;
     std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> ao_autenticar;
+    std::function<void(const std::string&)> ao_mudar_titulo_;
 
 private:
     PlataformaGtk& dona_;
@@ -67,6 +69,7 @@ public:
     void focar() override;
     void destruir() override;
     bool destruida() const override { return janela_ == nullptr; }
+    void definir_titulo(const std::string& titulo) override;
 
     GtkWidget* camadas() const { return camadas_; }  // a GtkOverlay
     void ao_ser_destruida();
@@ -97,6 +100,7 @@ public:
     Resultado<void> criar_bandeja(const OpcoesBandeja& opcoes) override;
     void notificar(const std::string& titulo, const std::string& corpo,
                    std::function<void()> ao_clicar) override;
+    Resultado<void> atualizar_bandeja(const std::string& dica, const std::vector<ItemDeMenu>& itens) override;
     void abrir_no_navegador(const std::string& endereco) override;
     Resultado<void> instalar_atualizacao(const PacoteDeAtualizacao& pacote) override;
     Resultado<void> pode_instalar_atualizacao() override;
@@ -114,6 +118,8 @@ public:
     void atender_invocacao(WebviewGtk& origem, JSCValue* valor, WebKitScriptMessageReply* resposta);
 
 private:
+    // The tray's menu with one entry per item; the choice goes to the tray's ao_escolher.
+    GtkWidget* menu_da_bandeja(const std::vector<ItemDeMenu>& itens);
     WebKitWebContext* contexto_do_app();
     SoupSession* sessao_do_backend();
     Resultado<WebKitWebView*> nova_vista(const OpcoesWebview& opcoes, bool do_app);
@@ -132,7 +138,6 @@ private:
         ::_AppIndicator* indicador = nullptr;
         GtkWidget* menu = nullptr;
         OpcoesBandeja opcoes;
-        std::vector<std::unique_ptr<std::string>> ids;
     };
     std::unique_ptr<Bandeja> bandeja_;
     std::function<void()> segunda_partida_;

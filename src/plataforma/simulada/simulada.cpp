@@ -54,6 +54,16 @@ void WebviewSimulada::fechar() {
     visivel_ = false;
 }
 
+Resultado<void> WebviewSimulada::ao_mudar_titulo(std::function<void(const std::string&)> tratador) {
+    if (fechada_) return erro("webview fechada");
+    ao_mudar_titulo_ = std::move(tratador);
+    return sucesso();
+}
+
+void WebviewSimulada::mudar_titulo(const std::string& titulo) {
+    if (ao_mudar_titulo_ && !fechada_) ao_mudar_titulo_(titulo);
+}
+
 void WebviewSimulada::postar(const std::string& mensagem) {
     if (ao_receber_ && !fechada_) ao_receber_(mensagem);
 }
@@ -190,6 +200,15 @@ void PlataformaSimulada::notificar(const std::string& titulo, const std::string&
                                    std::function<void()> ao_clicar) {
     anotar("notificar " + titulo);
     notificacoes.push_back({titulo, corpo, std::move(ao_clicar)});
+}
+
+Resultado<void> PlataformaSimulada::atualizar_bandeja(const std::string& dica,
+                                                     const std::vector<ItemDeMenu>& itens) {
+    anotar("atualizar_bandeja " + dica);
+    if (!bandeja) return erro("sem bandeja");
+    bandeja->dica = dica;
+    bandeja->itens = itens;
+    return sucesso();
 }
 
 void PlataformaSimulada::abrir_no_navegador(const std::string& endereco) {

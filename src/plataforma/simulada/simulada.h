@@ -28,6 +28,7 @@ public:
     void posicionar(const Retangulo& r) override;
     void fechar() override;
     bool fechada() const override { return fechada_; }
+    Resultado<void> ao_mudar_titulo(std::function<void(const std::string&)> tratador) override;
 
     // What the test reads.
     const OpcoesWebview& opcoes() const { return opcoes_; }
@@ -41,6 +42,7 @@ public:
     // What the test does as the page.
     void postar(const std::string& mensagem);
     std::optional<CredenciaisBasicas> pedir_autenticacao(const PedidoDeAutenticacao& pedido);
+    void mudar_titulo(const std::string& titulo);
 
     // Failures to inject.
     std::optional<std::string> falha_ao_injetar;
@@ -55,6 +57,7 @@ private:
     std::vector<std::string> scripts_executados_;
     std::function<void(const std::string&)> ao_receber_;
     std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> ao_autenticar_;
+    std::function<void(const std::string&)> ao_mudar_titulo_;
     bool visivel_ = true;
     bool fechada_ = false;
     int focos_ = 0;
@@ -69,8 +72,10 @@ public:
     void focar() override;
     void destruir() override;
     bool destruida() const override { return destruida_; }
+    void definir_titulo(const std::string& titulo) override { opcoes_.titulo = titulo; }
 
     const OpcoesJanela& opcoes() const { return opcoes_; }
+    const std::string& titulo() const { return opcoes_.titulo; }
     bool visivel() const { return visivel_; }
     int focos() const { return focos_; }
 
@@ -100,6 +105,7 @@ public:
     Resultado<void> criar_bandeja(const OpcoesBandeja& opcoes) override;
     void notificar(const std::string& titulo, const std::string& corpo,
                    std::function<void()> ao_clicar) override;
+    Resultado<void> atualizar_bandeja(const std::string& dica, const std::vector<ItemDeMenu>& itens) override;
     void abrir_no_navegador(const std::string& endereco) override;
     Resultado<bool> instancia_unica(const std::string& id_do_app,
                                     std::function<void()> segunda_partida) override;

@@ -2,6 +2,8 @@ import { useEffect, useId, useRef, useState, type DragEvent, type FocusEvent, ty
 import { Icone } from "../icones/Icone";
 import { teclaNoMenu } from "../menu/teclasDoMenu";
 import { ConteudoAba } from "./ConteudoAba";
+import { naoLidasDe, textoDoMotivo, textoNaoLidas } from "./naoLidas";
+import { apelidoProprio, nomeDaAba } from "./nomeDaAba";
 import { novaOrdem } from "./novaOrdem";
 import { rotuloDoEstado } from "./rotulos";
 import type { Aba } from "./tipos";
@@ -112,7 +114,7 @@ export function BarraAbas({
       const agora = abas.findIndex((aba) => aba.contaId === pedido.contaId);
       if (agora >= 0 && agora !== pedido.de) {
         movida.current = null;
-        setAnuncio(`${abas[agora].apelido} na posição ${agora + 1} de ${abas.length}.`);
+        setAnuncio(`${nomeDaAba(abas[agora], agora + 1)} na posição ${agora + 1} de ${abas.length}.`);
         elementoDaAba(pedido.contaId)?.focus();
       }
     }
@@ -130,7 +132,7 @@ export function BarraAbas({
 
   function comecarRenome(aba: Aba) {
     renomeEncerrado.current = false;
-    setRenomeando({ contaId: aba.contaId, texto: aba.apelido });
+    setRenomeando({ contaId: aba.contaId, texto: apelidoProprio(aba) });
   }
 
   function encerrarRenome(aba: Aba, como: "enter" | "escape" | "saida") {
@@ -138,7 +140,7 @@ export function BarraAbas({
     renomeEncerrado.current = true;
     const texto = renomeando.texto.trim();
     if (como === "enter" && texto !== "") aoApelidar(aba.contaId, texto);
-    if (como === "saida" && texto !== "" && texto !== aba.apelido) aoApelidar(aba.contaId, texto);
+    if (como === "saida" && texto !== "" && texto !== apelidoProprio(aba)) aoApelidar(aba.contaId, texto);
     setRenomeando(null);
     // Ended from the keyboard, the focus goes back to the tab; leaving the field already put it elsewhere.
     if (como !== "saida") elementoDaAba(aba.contaId)?.focus();
@@ -207,8 +209,12 @@ export function BarraAbas({
       <div className="abas-faixa" ref={faixa}>
         {abas.length === 0 && <p className="abas-vazio">Nenhum numero aberto. Use o + para conectar um.</p>}
         <div role="tablist" aria-label="Numeros abertos" className="abas" onKeyDown={teclarNaLista}>
-          {abas.map((aba) => {
+          {abas.map((aba, indice) => {
             const rotulo = rotuloDoEstado(aba.estado);
+            const nome = nomeDaAba(aba, indice + 1);
+            const naoLidas = naoLidasDe(aba);
+            const motivo = textoDoMotivo(aba.motivoSaida);
+            const dica = `${nome} — ${rotulo}${motivo ? `: ${motivo}` : ""}`;
             const ativa = aba.contaId === selecionada;
             const emRenome = renomeando?.contaId === aba.contaId;
             const classes = [
@@ -228,8 +234,8 @@ export function BarraAbas({
                 tabIndex={aba.contaId === parada ? 0 : -1}
                 aria-describedby={idDica}
                 className={classes.filter(Boolean).join(" ")}
-                title={`${aba.apelido} — ${rotulo}`}
-                aria-label={`${aba.apelido} — ${rotulo}`}
+                title={dica}
+                aria-label={naoLidas ? `${dica}, ${textoNaoLidas(naoLidas)}` : dica}
                 draggable={!emRenome}
                 onFocus={() => {
                   ultimaFocada.current = aba.contaId;
@@ -249,14 +255,15 @@ export function BarraAbas({
                 }}
                 {...alvoDeArraste(aba.contaId)}
               >
-                <ConteudoAba aba={aba} rotulo={rotulo} />
+                <ConteudoAba nome={nome} estado={aba.estado} rotulo={rotulo} naoLidas={naoLidas} />
               </button>
             );
           })}
         </div>
         {/* A tab list holds tabs only: each tab's button, menu and rename field are laid over it from here. */}
         <div className="abas-controles">
-          {abas.map((aba) => {
+          {abas.map((aba, indice) => {
+            const nome = nomeDaAba(aba, indice + 1);
             const emRenome = renomeando?.contaId === aba.contaId ? renomeando : null;
             const lugar = posicoes[aba.contaId];
             return (
@@ -269,7 +276,7 @@ export function BarraAbas({
                 {emRenome && (
                   <input
                     className="aba-renome"
-                    aria-label={`Novo apelido de ${aba.apelido}`}
+                    aria-label={`Novo apelido de ${nome}`}
                     value={emRenome.texto}
                     autoFocus
                     onClick={pararClique}
@@ -287,8 +294,8 @@ export function BarraAbas({
                   data-conta={aba.contaId}
                   // Only the tab holding the tab stop puts its button in the Tab order, right after the list.
                   tabIndex={aba.contaId === parada ? 0 : -1}
-                  aria-label={`Opcoes de ${aba.apelido}`}
-                  title={`Opcoes de ${aba.apelido}`}
+                  aria-label={`Opcoes de ${nome}`}
+                  title={`Opcoes de ${nome}`}
                   aria-haspopup="menu"
                   aria-expanded={menuDe === aba.contaId}
                   onClick={(e) => {
@@ -301,6 +308,7 @@ export function BarraAbas({
                 {menuDe === aba.contaId && (
                   <MenuDaAba
                     aba={aba}
+                    nome={nome}
                     aoSair={() => sairDoMenu(aba.contaId)}
                     aoFechar={() => setMenuDe(null)}
                     aoApelidar={() => {
@@ -342,6 +350,7 @@ export function BarraAbas({
 
 interface PropsMenu {
   aba: Aba;
+  nome: string;
   aoSair: () => void;
   aoFechar: () => void;
   aoApelidar: () => void;
@@ -349,7 +358,7 @@ interface PropsMenu {
 }
 
 /** A tab's menu: it takes the focus when it opens and closes as soon as the focus leaves it. */
-function MenuDaAba({ aba, aoSair, aoFechar, aoApelidar, aoRemover }: PropsMenu) {
+function MenuDaAba({ aba, nome, aoSair, aoFechar, aoApelidar, aoRemover }: PropsMenu) {
   const menu = useRef<HTMLDivElement>(null);
   useEffect(() => {
     menu.current?.querySelector<HTMLElement>('[role="menuitem"]')?.focus();
@@ -367,7 +376,7 @@ function MenuDaAba({ aba, aoSair, aoFechar, aoApelidar, aoRemover }: PropsMenu) 
     <div
       ref={menu}
       role="menu"
-      aria-label={`Opcoes de ${aba.apelido}`}
+      aria-label={`Opcoes de ${nome}`}
       className="aba-menu"
       onClick={pararClique}
       // A press on the menu's own padding must not take the focus out of it (and so close it).

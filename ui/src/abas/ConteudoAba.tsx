@@ -1,17 +1,20 @@
-import type { Aba } from "./tipos";
+import { ContadorNaoLidas } from "./ContadorNaoLidas";
 
 interface Props {
-  aba: Aba;
+  nome: string;
+  estado: string;
   rotulo: string;
+  naoLidas: number;
 }
 
 /** What a tab shows: drawn in this one place, inside the tab itself. */
-export function ConteudoAba({ aba, rotulo }: Props) {
+export function ConteudoAba({ nome, estado, rotulo, naoLidas }: Props) {
   return (
     <>
-      <span className={`aba-ponto estado-${aba.estado}`} aria-hidden="true" />
-      <span className="aba-apelido">{aba.apelido}</span>
+      <span className={`aba-ponto estado-${estado}`} aria-hidden="true" />
+      <span className="aba-apelido">{nome}</span>
       <span className="aba-estado">{rotulo}</span>
+      <ContadorNaoLidas n={naoLidas} />
     </>
   );
 }

@@ -6,6 +6,12 @@ export interface Aba {
   apelido: string;
   estado: EstadoAba | string;
   ativa: boolean;
+  /** Unread messages the account's page shows; missing counts as 0. */
+  naoLidas?: number;
+  /** The number's own phone, "+" and digits, once its page reported it. */
+  numero?: string;
+  /** Why it dropped, while it is "caiu": "LOGOUT_REMOTO" or "BANIDO". */
+  motivoSaida?: string;
 }
 
 /** Where the tabs live: the desktop host, or the in-memory demonstration. */

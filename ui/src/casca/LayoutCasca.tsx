@@ -4,6 +4,8 @@ import { AreaConversa } from "../abas/AreaConversa";
 import { BarraAbas } from "../abas/BarraAbas";
 import { useAbas } from "../abas/useAbas";
 import { useRelatoArea } from "../abas/useRelatoArea";
+import { nomeDaAba } from "../abas/nomeDaAba";
+import { FaixaCanal } from "../canal/FaixaCanal";
 import { useAmbiente } from "../plataforma/ambiente";
 import { FaixaVerComo } from "../ver-como/FaixaVerComo";
 import { MenuLateral } from "./MenuLateral";
@@ -26,6 +28,7 @@ export function LayoutCasca() {
     <div className="casca">
       <MenuLateral />
       <div className="casca-direita">
+        <FaixaCanal ponte={ponte} />
         <FaixaVerComo />
         <BarraAbas
           abas={abas.abas}
@@ -45,7 +48,7 @@ export function LayoutCasca() {
           aoMenuAberto={setMenuAberto}
         />
         <main className={emConversa ? "conteudo em-conversa" : "conteudo"}>
-          <Rotas conversa={<AreaConversa ativa={abas.ativa} ref={setArea} />} />
+          <Rotas conversa={<AreaConversa ativa={abas.ativa} nome={abas.ativa && nomeDaAba(abas.ativa, abas.abas.indexOf(abas.ativa) + 1)} ref={setArea} />} />
         </main>
       </div>
     </div>

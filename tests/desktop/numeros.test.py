@@ -1,0 +1,235 @@
+"""The numbers at a glance, end to end: the unread count of an account page on its tab, in the
+window's title and in the tray; a number that drops raises one desktop notification whose click
+brings its tab back; the page's bar when the backend channel is down for 15 s, and when the
+backend refuses the session."""
+import os
+import queue
+import shutil
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+from apoio import FERRAMENTAS, Backend, TesteDesktop, esperar
+
+EMAIL, SENHA = "vera@aurora.demo", "miru-demo-2025"
+ENTRAR_NA_PAGINA = (323, 502)
+# A point of the conversation area (right of the 248-pixel menu, below the 49-pixel tab bar)
+# inside the simulated page's green band, which only its QR screen has.
+NA_AREA = (748, 149)
+# The body of the first tab.
+PRIMEIRA_ABA = (300, 24)
+# A point of the top strip of the right-hand side: the channel bar when shown, else the tab bar.
+NA_FAIXA = (900, 12)
+
+
+class Barramento:
+    """A private session bus with a stand-in notification service on it."""
+
+    def __init__(self):
+        self.pasta = tempfile.mkdtemp(prefix="miru-teste-dbus-")
+        self.daemon = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address=unix:path={self.pasta}/bus",
+             "--print-address"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.endereco = self.daemon.stdout.readline().strip()
+        if not self.endereco:
+            raise RuntimeError("o dbus-daemon nao iniciou")
+        self.servico = subprocess.Popen([os.path.join(FERRAMENTAS, "miru-teste-notificacoes")],
+                                        env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.endereco),
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        if self.servico.stdout.readline().strip() != "pronta":
+            raise RuntimeError("o servico de notificacoes de teste nao iniciou")
+        self.fila = queue.Queue()
+        self.avisos = []
+
+        def ler():
+            for linha in self.servico.stdout:
+                if linha.startswith("aviso "):
+                    numero, titulo, corpo = linha[len("aviso "):].rstrip("\n").split("\t")
+                    self.fila.put({"id": int(numero), "titulo": titulo, "corpo": corpo})
+        threading.Thread(target=ler, daemon=True).start()
+
+    def recebidos(self):
+        while True:
+            try:
+                self.avisos.append(self.fila.get_nowait())
+            except queue.Empty:
+                return list(self.avisos)
+
+    def clicar(self, aviso):
+        self.servico.stdin.write(f"clicar {aviso['id']}\n")
+        self.servico.stdin.flush()
+
+    def fechar(self):
+        for p in (self.servico, self.daemon):
+            p.terminate()
+            p.wait(10)
+        shutil.rmtree(self.pasta, ignore_errors=True)
+
+
+class Retransmissor:
+    """A TCP relay in front of the backend's channel: stopping it is, for the client, the backend
+    gone (connections end, new ones are refused); starting it again on the same port brings it
+    back with the same backend, tokens and all."""
+
+    def __init__(self, destino):
+        self.destino = destino
+        self.porta = None
+        self.ouvinte = None
+        self.conexoes = []
+        self.trava = threading.Lock()
+
+    def iniciar(self):
+        self.ouvinte = socket.socket()
+        self.ouvinte.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.ouvinte.bind(("127.0.0.1", self.porta or 0))
+        self.ouvinte.listen()
+        self.porta = self.ouvinte.getsockname()[1]
+        threading.Thread(target=self._aceitar, args=(self.ouvinte,), daemon=True).start()
+
+    def _aceitar(self, ouvinte):
+        while True:
+            try:
+                cliente, _ = ouvinte.accept()
+            except OSError:
+                return
+            servidor = socket.create_connection(self.destino)
+            with self.trava:
+                self.conexoes += [cliente, servidor]
+            for de, para in ((cliente, servidor), (servidor, cliente)):
+                threading.Thread(target=self._copiar, args=(de, para), daemon=True).start()
+
+    @staticmethod
+    def _copiar(de, para):
+        try:
+            while dados := de.recv(65536):
+                para.sendall(dados)
+        except OSError:
+            pass
+        for s in (de, para):
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+    def parar(self):
+        self.ouvinte.close()
+        with self.trava:
+            for s in self.conexoes:
+                try:
+                    s.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+                s.close()
+            self.conexoes = []
+
+
+class Numeros(TesteDesktop):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.backend = Backend()
+        cls.barramento = Barramento()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.barramento.fechar()
+        cls.backend.fechar()
+        super().tearDownClass()
+
+    def abrir(self, canal=None, whatsapp=""):
+        b = self.backend
+        token = b.pedir("POST", "/tokens-canal", {"email": EMAIL})["tokenCanal"]
+        c = self.cliente(MIRU_CLIENTE_TOKEN=token,
+                         MIRU_CLIENTE_API_URL=b.enderecos["MIRU_CLIENTE_API_URL"],
+                         MIRU_CLIENTE_CANAL_URL=canal or b.enderecos["MIRU_CLIENTE_CANAL_URL"],
+                         MIRU_CLIENTE_URL=b.enderecos["MIRU_CLIENTE_URL"] + whatsapp,
+                         DBUS_SESSION_BUS_ADDRESS=self.barramento.endereco)
+        marca = len(b.linhas_do_log())
+        casca = self.tela.janela("MIRU", cliente=c)
+        esperar(lambda: b.pedir("GET", "/conexoes")["itens"], 30, 0.3, "o canal conectado")
+        # A fresh data folder: the page asks for its own sign-in.
+        b.esperar_log("POST /v1/auth/refresh 401", depois=marca)
+        self.tela.esperar_laranja(casca, *ENTRAR_NA_PAGINA, "o formulario de entrada da pagina")
+        self.tela.digitar(casca, EMAIL, SENHA)
+        b.esperar_log("GET /v1/me 200", depois=marca)
+        return c, casca, token
+
+    def verde(self, casca):
+        c = self.tela.cor(casca, *NA_AREA)
+        return c is not None and c[1] > c[0] + 60
+
+    def test_nao_lidas_e_o_numero_que_cai(self):
+        b = self.backend
+        c, casca, _ = self.abrir(whatsapp="?inicio=qr&escanearApos=1500&painel=0&recarregar=0"
+                                           "&naoLidas=3&sairApos=25000&motivo=account_locked")
+        marca = max([m["seq"] for m in b.mensagens()] or [0])
+        b.comando("conta-a", "abrirSessao")
+        b.esperar_mensagem(lambda m: "ATIVA" in str(m), 60, o_que="conta-a no ar", contaId="conta-a",
+                           tipo="status", desde=marca)
+        # The page's title reached the host: the window's title carries the total.
+        esperar(lambda: self.tela.janelas(r"MIRU \(3\)"), 20, 0.2, "o titulo 'MIRU (3)': " + c.saida()[-600:])
+        self.tela.clicar(casca, *PRIMEIRA_ABA)  # the conversation opens, the badge on its tab
+        time.sleep(1)
+        self.tela.foto("numeros-contador-na-aba")
+
+        # The tray lists the number with its state and count (the menu's first line is the total).
+        icone = self.tela.icone_da_bandeja()
+        self.tela.x("xdotool", "mousemove", "--window", str(icone), "8", "8", "click", "3")
+        time.sleep(1)
+        self.tela.foto("numeros-menu-da-bandeja")
+        self.tela.x("xdotool", "key", "Escape")
+
+        # The number drops (banned): one notification, with the reason in words.
+        aviso = esperar(lambda: self.barramento.recebidos(), 40, 0.2, "a notificacao da queda")[0]
+        self.assertEqual(aviso["titulo"], "O número +55 11 98765-4321 saiu do ar")
+        self.assertEqual(aviso["corpo"], "O WhatsApp bloqueou este número")
+        self.assertIn("[miru][casca] aba conta-a: caiu", c.saida())
+        esperar(lambda: self.tela.janelas("MIRU"), 20, 0.2, "o titulo sem contagem depois da queda")
+
+        # Another number opens and takes the conversation; then the notice is clicked.
+        b.comando("conta-b", "abrirSessao")
+        b.esperar_mensagem(lambda m: "ATIVA" in str(m), 60, o_que="conta-b no ar", contaId="conta-b",
+                           tipo="status", desde=marca)
+        time.sleep(1.5)
+        self.assertFalse(self.verde(casca), "conta-b, no ar, esta na area: sem a faixa verde do QR")
+        self.tela.foto("numeros-outra-aba-ativa")
+        self.barramento.clicar(aviso)
+        esperar(lambda: self.verde(casca), 20, 0.2, "o QR da conta que caiu de volta na area")
+        self.tela.foto("numeros-clique-no-aviso")
+        self.assertEqual(len(self.barramento.recebidos()), 1, "so a queda avisa: voltar ao ar nao")
+
+    def test_faixa_quando_o_canal_cai_e_quando_a_sessao_e_recusada(self):
+        b = self.backend
+        canal = b.enderecos["MIRU_CLIENTE_CANAL_URL"]
+        hospedeiro = canal.split("//")[1].split("/")[0]
+        retransmissor = Retransmissor((hospedeiro.split(":")[0], int(hospedeiro.split(":")[1])))
+        retransmissor.iniciar()
+        self.addCleanup(retransmissor.parar)
+        endereco = canal.replace(hospedeiro, f"127.0.0.1:{retransmissor.porta}")
+        c, casca, token = self.abrir(canal=endereco)
+        time.sleep(1)
+        sem_faixa = self.tela.cor(casca, *NA_FAIXA)
+
+        retransmissor.parar()
+        time.sleep(10)
+        self.assertEqual(self.tela.cor(casca, *NA_FAIXA), sem_faixa, "a faixa espera 15 s")
+        esperar(lambda: self.tela.cor(casca, *NA_FAIXA) != sem_faixa, 15, 0.3, "a faixa sem conexao")
+        self.tela.foto("numeros-faixa-sem-conexao")
+
+        retransmissor.iniciar()
+        esperar(lambda: self.tela.cor(casca, *NA_FAIXA) == sem_faixa, 40, 0.5, "a faixa ida com a volta do canal")
+        self.assertEqual(c.saida().count("[miru][canal] conectado ao backend"), 2)
+
+        b.pedir("POST", "/revogar", {"token": token})
+        esperar(lambda: "token rejeitado" in c.saida(), 20, 0.2, "a recusa do token")
+        esperar(lambda: self.tela.cor(casca, *NA_FAIXA) != sem_faixa, 10, 0.3, "a faixa da sessao recusada")
+        cor = self.tela.cor(casca, *NA_FAIXA)
+        self.assertGreater(cor[2], cor[1], f"o fundo de perigo da recusa, nao o de alerta: {cor}")
+        self.tela.foto("numeros-faixa-sessao-recusada")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
