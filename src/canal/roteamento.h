@@ -27,7 +27,7 @@ struct OperacoesDeRoteamento {
     // When set, used instead of executar_na_conta, with the command's id: the accounts shell can
     // then answer for a page that cannot (UI thread only).
     std::function<void(const std::string& conta, const std::string& comando_id, const std::string& script)>
-        executar_comando;
+        executar_comando{};
 };
 
 // The wrapper script: calls window.miruCanal.despachar(metodo, carga) from a promise
