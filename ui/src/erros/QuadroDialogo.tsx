@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState, type ReactNode, type RefObject } from "react";
 import { createPortal } from "react-dom";
+import { useDialogoAberto } from "../casca/dialogosAbertos";
 
 interface Props {
   idTitulo: string;
@@ -23,6 +24,8 @@ function focaveis(painel: HTMLElement): HTMLElement[] {
  * when the dialog opened.
  */
 export function QuadroDialogo({ idTitulo, aoEscape, focoInicial, children }: Props) {
+  // The account view is a native layer over the page: it steps aside while a dialog is open.
+  useDialogoAberto();
   const painel = useRef<HTMLDivElement>(null);
   // Read while rendering, before any field of the dialog takes the focus for itself.
   const [abridor] = useState(() => (document.activeElement instanceof HTMLElement ? document.activeElement : null));
