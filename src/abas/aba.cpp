@@ -15,8 +15,12 @@ std::string_view nome_do_estado(EstadoAba estado) {
     return "conectando";
 }
 
-std::optional<EstadoAba> estado_do_evento(std::string_view tipo) {
-    if (tipo == "qr") return EstadoAba::pedindo_qr;
+std::optional<EstadoAba> estado_do_evento(std::string_view tipo, const nlohmann::json* dados) {
+    if (tipo == "qr") {
+        if (dados == nullptr || !dados->is_string() || dados->get_ref<const std::string&>().empty())
+            return std::nullopt;
+        return EstadoAba::pedindo_qr;
+    }
     if (tipo == "autenticada") return EstadoAba::conectando;
     if (tipo == "pronta") return EstadoAba::no_ar;
     if (tipo == "logout") return EstadoAba::caiu;

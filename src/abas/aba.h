@@ -19,8 +19,10 @@ enum class EstadoAba : std::uint8_t { conectando = 0, pedindo_qr = 1, no_ar = 2,
 std::string_view nome_do_estado(EstadoAba estado);
 
 // The state a page event moves its tab into, if any: qr → pedindo_qr, autenticada → conectando,
-// pronta → no_ar, logout → caiu.
-std::optional<EstadoAba> estado_do_evento(std::string_view tipo);
+// pronta → no_ar, logout → caiu. A `qr` moves it only with a non-empty code in `dados` (nullptr
+// when the page sent none): the page library can report an empty one late, after the account
+// is already on the air.
+std::optional<EstadoAba> estado_do_evento(std::string_view tipo, const nlohmann::json* dados);
 
 struct Aba {
     std::string conta_id;

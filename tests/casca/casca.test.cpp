@@ -364,12 +364,18 @@ TEST_F(CascaTeste, LigacaoDaWebviewDaConta) {
     // Events reach the channel, move the tab's state (announced once per change) and are
     // broadcast to the app pages; a command reply is queued but never broadcast.
     const auto antes = anuncios();
-    wv->postar(R"({"tipo":"qr","dados":{"codigo":"2@abc"}})");
-    wv->postar(R"({"tipo":"qr","dados":{"codigo":"2@def"}})");
+    wv->postar(R"({"tipo":"qr","dados":"2@abc"})");
+    wv->postar(R"({"tipo":"qr","dados":"2@def"})");
     EXPECT_EQ(lista()[0]["estado"], "pedindo_qr");
     EXPECT_EQ(anuncios(), antes + 1);
     wv->postar(R"({"tipo":"pronta","dados":{"eu":"5511"}})");
     EXPECT_EQ(lista()[0]["estado"], "no_ar");
+    // A late `qr` without a code (null, empty, missing, not a text) leaves a tab on the air.
+    for (const char* tardio : {R"({"tipo":"qr","dados":null})", R"({"tipo":"qr","dados":""})",
+                               R"({"tipo":"qr"})", R"({"tipo":"qr","dados":{"codigo":"2@x"}})"}) {
+        wv->postar(tardio);
+        EXPECT_EQ(lista()[0]["estado"], "no_ar") << tardio;
+    }
     wv->postar(R"({"tipo":"logout","dados":{}})");
     EXPECT_EQ(lista()[0]["estado"], "caiu");
     wv->postar(R"({"tipo":"miru:canal-resposta","dados":{"id":"c1","resultado":{"ok":true}}})");
@@ -378,7 +384,7 @@ TEST_F(CascaTeste, LigacaoDaWebviewDaConta) {
     std::vector<std::string> difundidas;
     for (const auto& e : plataforma.eventos)
         if (e.nome == "miru://whatsapp") difundidas.push_back(e.carga.get<std::string>());
-    ASSERT_EQ(difundidas.size(), 5u);
+    ASSERT_EQ(difundidas.size(), 9u);
     EXPECT_EQ(difundidas.back(), "nao e json");
     const auto textos = fila();
     EXPECT_NE(std::find(textos.begin(), textos.end(),
