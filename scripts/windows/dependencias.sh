@@ -36,6 +36,7 @@ construir_openssl() {
 }
 
 construir_autotools() {
+  [ -x configure ] || autoreconf -fi >/dev/null 2>&1  # Debian regenerates it at build time too
   ./configure --host=$alvo --prefix="$prefixo" "$@" >/dev/null
   make -j"$jobs" >/dev/null
   make install >/dev/null

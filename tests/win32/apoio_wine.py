@@ -4,7 +4,6 @@ import glob
 import os
 import subprocess
 import sys
-import time
 
 RAIZ = os.environ.get("MIRU_RAIZ") or os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BUILD = sys.argv[1] if len(sys.argv) > 1 else os.path.join(RAIZ, "build-windows")
@@ -15,15 +14,8 @@ PREFIXO = os.path.join(CACHE, "wine")
 ARTEFATOS = os.path.join(BUILD, "artefatos")
 os.makedirs(ARTEFATOS, exist_ok=True)
 
-
-def esperar(condicao, prazo=60.0, passo=0.2, o_que="condicao"):
-    fim = time.monotonic() + prazo
-    while time.monotonic() < fim:
-        valor = condicao()
-        if valor:
-            return valor
-        time.sleep(passo)
-    raise AssertionError(f"esperei {prazo} s por: {o_que}")
+sys.path.insert(0, os.path.join(RAIZ, "tests", "desktop"))
+from apoio import esperar  # noqa: E402  (the desktop tests' helper, shared)
 
 
 class Tela:

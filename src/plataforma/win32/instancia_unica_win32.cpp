@@ -1,11 +1,12 @@
 // One client per user: a named mutex in the session's namespace says whether one runs; a named
 // pipe, open to this user only, is how a second start asks the first to come forward.
+#include "plataforma/win32/plataforma_win32.h"
+
 #include <thread>
 
 #include <sddl.h>
 
 #include "comum/log.h"
-#include "plataforma/win32/plataforma_win32.h"
 #include "plataforma/win32/texto.h"
 
 namespace miru::plataforma::win32 {

@@ -1,6 +1,7 @@
 #include "plataforma/win32/plataforma_win32.h"
 
 #include <cmath>
+#include <vector>
 
 #include <shellapi.h>
 #include <shlobj.h>
@@ -72,8 +73,11 @@ PlataformaWin32::~PlataformaWin32() {
         Shell_NotifyIconW(NIM_DELETE, &dados);
         if (bandeja_->icone_proprio) DestroyIcon(bandeja_->icone);
     }
+    // Destroying a window takes it out of janelas_: walk a copy.
+    std::vector<HWND> abertas;
     for (auto& [_, janela] : janelas_)
-        if (janela->hwnd()) DestroyWindow(janela->hwnd());
+        if (janela->hwnd()) abertas.push_back(janela->hwnd());
+    for (HWND hwnd : abertas) DestroyWindow(hwnd);
     if (oculta_) DestroyWindow(oculta_);
     instancia = nullptr;
 }

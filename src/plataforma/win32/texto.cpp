@@ -1,55 +1,11 @@
 #include "plataforma/win32/texto.h"
 
+#include "comum/utf8.h"
+
 namespace miru::plataforma::win32 {
 
-namespace {
-
-// One UTF-8 sequence at `i`: its length and code point, or 0 when it is not valid UTF-8.
-std::size_t decodificar(std::string_view t, std::size_t i, char32_t& cp) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(t[k]); };
-    const unsigned char c = b(i);
-    std::size_t n;
-    if (c < 0x80) {
-        cp = c;
-        return 1;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-        n = 2, cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3, cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4, cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + n > t.size()) return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b(i + k) & 0x3F);
-    }
-    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return n;
-}
-
-void anexar_utf8(std::string& saida, char32_t cp) {
-    if (cp < 0x80) {
-        saida += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        saida += static_cast<char>(0xC0 | (cp >> 6));
-        saida += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        saida += static_cast<char>(0xE0 | (cp >> 12));
-        saida += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        saida += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        saida += static_cast<char>(0xF0 | (cp >> 18));
-        saida += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        saida += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        saida += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-}  // namespace
+using utf8::anexar;
+using utf8::decodificar;
 
 std::wstring largo(std::string_view utf8) {
     std::wstring saida;
@@ -79,7 +35,7 @@ std::string estreito(std::wstring_view utf16) {
     for (std::size_t i = 0; i < utf16.size(); ++i) {
         const char32_t u = utf16[i];
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
-            anexar_utf8(saida, 0x10000 + ((u - 0xD800) << 10) + (utf16[i + 1] - 0xDC00));
+            anexar(saida, 0x10000 + ((u - 0xD800) << 10) + (utf16[i + 1] - 0xDC00));
             ++i;
         } else if (u >= 0xDC80 && u <= 0xDCFF) {
             saida += static_cast<char>(u - 0xDC00);  // a byte largo() could not decode
@@ -89,7 +45,7 @@ std::string estreito(std::wstring_view utf16) {
             saida += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
             saida += static_cast<char>(0x80 | (u & 0x3F));
         } else {
-            anexar_utf8(saida, u);
+            anexar(saida, u);
         }
     }
     return saida;

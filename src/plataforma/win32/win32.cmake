@@ -4,7 +4,7 @@ file(GLOB MIRU_FONTES_WIN32 CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 # texto.cpp and raizes_tls.cpp belong to the core (its files and environment use them).
 list(FILTER MIRU_FONTES_WIN32 EXCLUDE REGEX "/(texto|raizes_tls)\\.cpp$")
 add_library(miru_plataforma_win32 STATIC ${MIRU_FONTES_WIN32})
-target_include_directories(miru_plataforma_win32 PRIVATE "${MIRU_WEBVIEW2}/include")
+target_include_directories(miru_plataforma_win32 SYSTEM PRIVATE "${MIRU_WEBVIEW2}/include" "${CMAKE_CURRENT_LIST_DIR}/sdk")
 target_link_libraries(miru_plataforma_win32 PUBLIC miru_nucleo shell32 ole32 user32 PRIVATE miru_avisos)
 
 set(MIRU_RECURSOS_WINDOWS "${CMAKE_SOURCE_DIR}/recursos/windows")
