@@ -6,41 +6,14 @@
 
 #include <uriparser/Uri.h>
 
+#include "comum/utf8.h"
+#include "plataforma/variaveis.h"
+
 namespace miru::ambiente {
 
 namespace {
 
-// Decodes one UTF-8 sequence at `i`; returns its length, or 0 when it is not valid UTF-8.
-std::size_t decodificar(std::string_view t, std::size_t i, char32_t& cp) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(t[k]); };
-    const unsigned char c = b(i);
-    std::size_t n;
-    if (c < 0x80) {
-        cp = c;
-        return 1;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + n > t.size()) return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b(i + k) & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not Unicode.
-    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return n;
-}
+using utf8::decodificar;
 
 bool espaco(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -88,9 +61,9 @@ bool tem_espaco_unicode(std::string_view texto) {
 }
 
 std::optional<std::string> ler_cru(const char* nome) {
-    const char* valor = std::getenv(nome);
-    if (valor == nullptr || !utf8_valido(valor)) return std::nullopt;
-    return std::string(valor);
+    auto valor = plataforma::ler_variavel(nome);
+    if (!valor || !utf8_valido(*valor)) return std::nullopt;
+    return valor;
 }
 
 std::optional<std::string> ler(const char* nome) {
