@@ -3,7 +3,8 @@ MIRU_PACOTES_APT=(
   build-essential cmake ninja-build pkg-config git ca-certificates openssl python3 curl
   libboost-dev nlohmann-json3-dev libssl-dev libsodium-dev libbrotli-dev brotli
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libnotify-dev
-  libgtest-dev libgmock-dev libbenchmark-dev clang
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 nsis dpkg-dev
   xvfb xauth x11-utils xdotool imagemagick minisign chromium
 )
 
@@ -23,6 +24,19 @@ miru_instalar_dependencias() {
     DEBIAN_FRONTEND=noninteractive apt-get update -qq
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${faltam[@]}" >/dev/null
   fi
+}
+
+# The Windows build compiles Debian's own source packages (scripts/windows/dependencias.sh):
+# apt needs deb-src entries, the same archives as the binary ones (called by that suite only).
+miru_fontes_debian() {
+  local origem=/etc/apt/sources.list.d/debian.sources destino=/etc/apt/sources.list.d/miru-fontes.sources
+  apt-cache showsrc openssl 2>/dev/null | grep -q '^Package:' && return 0
+  if [ "$(id -u)" -ne 0 ] || [ ! -f "$origem" ]; then
+    echo "faltam entradas deb-src no apt (o build do Windows usa apt-get source)" >&2
+    return 1
+  fi
+  sed 's/^Types: deb$/Types: deb-src/' "$origem" >"$destino"
+  DEBIAN_FRONTEND=noninteractive apt-get update -qq
 }
 
 # Configures (once) and builds the whole client into build/.

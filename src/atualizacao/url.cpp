@@ -1,11 +1,11 @@
 #include "atualizacao/url.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
-#include <arpa/inet.h>
-
 #include "auth/endereco.h"
+#include "comum/endereco_ip.h"
 
 namespace miru::atualizacao {
 
@@ -21,11 +21,10 @@ bool caractere_proibido(char c) {
 
 bool loopback(const std::string& servidor) {
     if (servidor == "localhost" || servidor.ends_with(".localhost")) return true;
-    unsigned char b[16];
-    if (inet_pton(AF_INET, servidor.c_str(), b) == 1) return b[0] == 127;
-    if (inet_pton(AF_INET6, servidor.c_str(), b) == 1) {
-        static const unsigned char um[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-        return std::equal(b, b + 16, um);
+    if (auto v4 = ipv4_literal(servidor)) return (*v4)[0] == 127;
+    if (auto v6 = ipv6_literal(servidor)) {
+        static constexpr std::array<unsigned char, 16> kUm = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+        return *v6 == kUm;
     }
     return false;
 }
@@ -79,8 +78,7 @@ Resultado<Url> analisar_url(std::string_view texto) {
             if (!depois.starts_with(':')) return invalida();
             porta = depois.substr(1);
         }
-        unsigned char b[16];
-        if (inet_pton(AF_INET6, std::string(host).c_str(), b) != 1) return invalida();
+        if (!ipv6_literal(std::string(host))) return invalida();
     } else if (const auto dois_pontos = autoridade.rfind(':'); dois_pontos != std::string_view::npos) {
         host = autoridade.substr(0, dois_pontos);
         porta = autoridade.substr(dois_pontos + 1);

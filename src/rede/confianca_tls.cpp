@@ -5,42 +5,56 @@
 #include <cstring>
 #include <memory>
 
-#include <arpa/inet.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 
+#include "comum/endereco_ip.h"
+#include "plataforma/raizes_tls.h"
+#include "plataforma/variaveis.h"
+
 namespace miru::rede {
 
-std::filesystem::path arquivo_de_raizes() {
-    if (const char* sobrescrito = std::getenv("SSL_CERT_FILE"); sobrescrito && *sobrescrito)
-        return sobrescrito;
-    return "/etc/ssl/certs/ca-certificates.crt";
+std::optional<std::filesystem::path> arquivo_de_raizes() {
+    if (auto sobrescrito = plataforma::ler_variavel("SSL_CERT_FILE"); sobrescrito && !sobrescrito->empty())
+        return std::filesystem::path(*sobrescrito);
+    return plataforma::arquivo_de_raizes_do_sistema();
 }
+
+namespace {
+
+int adicionar_raizes_pem(X509_STORE* loja, const std::filesystem::path& arquivo) {
+    int adicionados = 0;
+    const std::string caminho = arquivo.string();
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_file(caminho.c_str(), "r"), &BIO_free);
+    if (!bio) return 0;
+    for (;;) {
+        char* nome = nullptr;
+        char* cabecalho = nullptr;
+        unsigned char* dados = nullptr;
+        long tamanho = 0;
+        if (PEM_read_bio(bio.get(), &nome, &cabecalho, &dados, &tamanho) != 1) break;
+        if (std::strcmp(nome, "CERTIFICATE") == 0 || std::strcmp(nome, "TRUSTED CERTIFICATE") == 0) {
+            const unsigned char* p = dados;
+            if (X509* certificado = d2i_X509(nullptr, &p, tamanho)) {
+                if (X509_STORE_add_cert(loja, certificado) == 1) ++adicionados;
+                X509_free(certificado);
+            }
+        }
+        OPENSSL_free(nome);
+        OPENSSL_free(cabecalho);
+        OPENSSL_free(dados);
+    }
+    return adicionados;
+}
+
+}  // namespace
 
 Resultado<int> carregar_raizes_do_sistema(SSL_CTX* contexto) {
     int adicionados = 0;
-    const std::string caminho = arquivo_de_raizes().string();
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_file(caminho.c_str(), "r"), &BIO_free);
-    X509_STORE* loja = SSL_CTX_get_cert_store(contexto);
-    if (bio && loja) {
-        for (;;) {
-            char* nome = nullptr;
-            char* cabecalho = nullptr;
-            unsigned char* dados = nullptr;
-            long tamanho = 0;
-            if (PEM_read_bio(bio.get(), &nome, &cabecalho, &dados, &tamanho) != 1) break;
-            if (std::strcmp(nome, "CERTIFICATE") == 0 || std::strcmp(nome, "TRUSTED CERTIFICATE") == 0) {
-                const unsigned char* p = dados;
-                if (X509* certificado = d2i_X509(nullptr, &p, tamanho)) {
-                    if (X509_STORE_add_cert(loja, certificado) == 1) ++adicionados;
-                    X509_free(certificado);
-                }
-            }
-            OPENSSL_free(nome);
-            OPENSSL_free(cabecalho);
-            OPENSSL_free(dados);
-        }
+    if (X509_STORE* loja = SSL_CTX_get_cert_store(contexto)) {
+        if (auto arquivo = arquivo_de_raizes()) adicionados = adicionar_raizes_pem(loja, *arquivo);
+        else adicionados = plataforma::adicionar_raizes_da_loja_do_sistema(loja);
     }
     ERR_clear_error();
     if (adicionados == 0) return erro("nenhum certificado raiz do sistema para validar o TLS");
@@ -68,8 +82,7 @@ bool nome_dns_valido(const std::string& nome) {
 
 namespace {
 bool endereco_ip(const std::string& texto) {
-    unsigned char buffer[16];
-    return inet_pton(AF_INET, texto.c_str(), buffer) == 1 || inet_pton(AF_INET6, texto.c_str(), buffer) == 1;
+    return ipv4_literal(texto) || ipv6_literal(texto);
 }
 }  // namespace
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "plataforma/variaveis.h"
+
 namespace miru::ambiente {
 
 namespace {
@@ -86,9 +88,9 @@ bool tem_espaco_unicode(std::string_view texto) {
 }
 
 std::optional<std::string> ler_cru(const char* nome) {
-    const char* valor = std::getenv(nome);
-    if (valor == nullptr || !utf8_valido(valor)) return std::nullopt;
-    return std::string(valor);
+    auto valor = plataforma::ler_variavel(nome);
+    if (!valor || !utf8_valido(*valor)) return std::nullopt;
+    return valor;
 }
 
 std::optional<std::string> ler(const char* nome) {

@@ -5,31 +5,31 @@
 #include <random>
 #include <stdexcept>
 
+#include "plataforma/variaveis.h"
+
 namespace miru::teste {
 
 void Ambiente::lembrar(const std::string& nome) {
     for (const auto& [n, _] : antigos_)
         if (n == nome) return;
-    const char* atual = std::getenv(nome.c_str());
-    antigos_.emplace_back(nome, atual ? std::optional<std::string>(atual) : std::nullopt);
+    antigos_.emplace_back(nome, plataforma::ler_variavel(nome));
 }
 
 Ambiente& Ambiente::definir(const std::string& nome, const std::string& valor) {
     lembrar(nome);
-    ::setenv(nome.c_str(), valor.c_str(), 1);
+    plataforma::definir_variavel(nome, valor);
     return *this;
 }
 
 Ambiente& Ambiente::remover(const std::string& nome) {
     lembrar(nome);
-    ::unsetenv(nome.c_str());
+    plataforma::definir_variavel(nome, std::nullopt);
     return *this;
 }
 
 Ambiente::~Ambiente() {
     for (auto it = antigos_.rbegin(); it != antigos_.rend(); ++it) {
-        if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
-        else ::unsetenv(it->first.c_str());
+        plataforma::definir_variavel(it->first, it->second);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Captures the host's log lines (standard error) for one test: fd 2 goes to a temporary file
 // until the capture ends.
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,7 @@ public:
     bool esperar(std::string_view linha) const;
 
 private:
+    std::filesystem::path caminho_;
     int original_ = -1;
     int arquivo_ = -1;
 };

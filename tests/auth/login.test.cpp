@@ -6,7 +6,9 @@
 #include <regex>
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "apoio/apoio.h"
 #include "apoio/tabela.h"
@@ -109,9 +111,11 @@ TEST_F(Login, SucessoGuardaOTokenRespondeAbreACascaEFechaOLogin) {
 
     EXPECT_EQ(respostas(), std::vector<std::string>{kOk});
     EXPECT_EQ(teste::ler(arquivo("token-canal")), " tok-1 ");  // exactly as given
+#ifndef _WIN32  // Windows: the data folder's ACL (the user's profile) keeps others out
     struct stat st {};
     ASSERT_EQ(::stat(arquivo("token-canal").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600);
+#endif
     EXPECT_TRUE(plataforma.janela("casca"));
     EXPECT_FALSE(plataforma.janela("login"));
     // the reply went out before the shell opened and the login window went away
@@ -214,9 +218,11 @@ TEST_F(Login, IdLocalCriadoUmaVezEReusado) {
         << id;
     EXPECT_EQ(corpo_recebido(1)["dispositivoCanal"]["idLocal"], id);
     EXPECT_EQ(teste::ler(arquivo("id-local")), id);
+#ifndef _WIN32  // Windows: the data folder's ACL (the user's profile) keeps others out
     struct stat st {};
     ASSERT_EQ(::stat(arquivo("id-local").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600);
+#endif
 
     // an id that is not UTF-8 is replaced as well
     teste::escrever(arquivo("id-local"), "\xff\xfe");

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Builds the compiled libraries of the Windows client from Debian's own source packages, at the
+# versions the Linux build uses (those of the installed -dev packages), into a cache folder
+# outside the tree. Each library is built once per version; a second run only checks.
+#   scripts/windows/dependencias.sh [CACHE]    (default: $MIRU_CACHE_WINDOWS, else
+#                                               ${XDG_CACHE_HOME:-~/.cache}/miru-windows)
+# Needs deb-src entries in apt's sources (scripts/dependencias.sh adds them).
+set -euo pipefail
+
+# One line per library: the Debian package whose installed version pins it, then how to build
+# its source package ("openssl", "autotools" or "cmake"), then extra arguments for that build.
+# Adding a library is one more line here.
+MIRU_BIBLIOTECAS_WINDOWS=(
+  "libssl-dev openssl"
+  "libsodium-dev autotools --disable-shared --enable-static --disable-pie"
+  "libbrotli-dev cmake -DBROTLI_DISABLE_TESTS=ON"
+  "libgtest-dev cmake -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=OFF"
+)
+
+cache=${1:-${MIRU_CACHE_WINDOWS:-${XDG_CACHE_HOME:-$HOME/.cache}/miru-windows}}
+prefixo="$cache/prefixo"
+alvo=x86_64-w64-mingw32
+jobs=$(nproc)
+mkdir -p "$cache/fontes" "$prefixo/.feito"
+
+# Only libcrypto and libssl, static, without the tests, the docs, and the algorithms and
+# protocols the client never speaks (fewer files: CI builds this from scratch on 2 cores).
+construir_openssl() {
+  ./Configure mingw64 --cross-compile-prefix=$alvo- --prefix="$prefixo" --libdir=lib \
+    no-shared no-tests no-module no-legacy no-ui-console no-engine no-dso no-comp \
+    no-dtls no-ssl3 no-srp no-srtp no-psk no-sctp no-gost no-ts no-cms no-ct no-ocsp \
+    no-idea no-camellia no-seed no-bf no-cast no-des no-md4 no-mdc2 no-rc2 no-rc4 no-rc5 \
+    no-whirlpool no-sm2 no-sm3 no-sm4 no-siphash no-aria no-blake2 no-scrypt no-ec2m >/dev/null
+  make -j"$jobs" build_libs >/dev/null
+  make install_dev >/dev/null
+}
+
+construir_autotools() {
+  ./configure --host=$alvo --prefix="$prefixo" "$@" >/dev/null
+  make -j"$jobs" >/dev/null
+  make install >/dev/null
+}
+
+construir_cmake() {
+  cmake -S . -B construcao-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$raiz/cmake/windows/mingw-w64.cmake" \
+    -DCMAKE_INSTALL_PREFIX="$prefixo" -DBUILD_SHARED_LIBS=OFF "$@" >/dev/null
+  cmake --build construcao-windows -j"$jobs" >/dev/null
+  cmake --install construcao-windows >/dev/null
+}
+
+# Brotli 1.0.9 always builds DLLs beside its "-static" archives, and its pkg-config files name
+# the DLLs: keep only the archives, under the names pkg-config asks for.
+depois_brotli() {
+  local nome
+  for nome in common dec enc; do
+    rm -f "$prefixo/lib/libbrotli$nome.dll.a" "$prefixo/bin/libbrotli$nome.dll"
+    mv -f "$prefixo/lib/libbrotli$nome-static.a" "$prefixo/lib/libbrotli$nome.a"
+  done
+  sed -i 's/^Libs: .*-lbrotli\(dec\|enc\)$/& -lbrotlicommon/' "$prefixo"/lib/pkgconfig/libbrotli{dec,enc}.pc
+}
+
+raiz=$(cd "$(dirname "$0")/../.." && pwd)
+for linha in "${MIRU_BIBLIOTECAS_WINDOWS[@]}"; do
+  read -r pacote_dev modo extras <<<"$linha"
+  read -r fonte versao < <(dpkg-query -W -f='${source:Package} ${Version}\n' "$pacote_dev")
+  feito="$prefixo/.feito/$fonte-$versao"
+  [ -f "$feito" ] && continue
+  inicio=$SECONDS
+  echo "windows: construindo $fonte $versao"
+  trabalho="$cache/fontes/$fonte-$versao"
+  rm -rf "$trabalho" && mkdir -p "$trabalho"
+  if ! (cd "$trabalho" && apt-get source -qq "$fonte=$versao" >/dev/null 2>&1); then
+    # The installed version's source is no longer served (the archive moved on, or a mirror
+    # lacks the security pool): the newest version that can be fetched stands in, said aloud.
+    pinada=$versao versao=
+    for outra in $(apt-cache showsrc "$fonte" | sed -n 's/^Version: //p' | sort -u -r -V); do
+      rm -rf "${trabalho:?}"/*
+      if (cd "$trabalho" && apt-get source -qq "$fonte=$outra" >/dev/null 2>&1); then versao=$outra; break; fi
+    done
+    if [ -z "$versao" ]; then
+      echo "windows: nenhum fonte de $fonte pode ser baixado (faltam entradas deb-src?)" >&2
+      exit 1
+    fi
+    echo "windows: AVISO: fonte de $fonte $pinada indisponivel; construindo $versao" >&2
+  fi
+  pasta=$(find "$trabalho" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+  # shellcheck disable=SC2086  # the extra arguments are words
+  (cd "$pasta" && "construir_$modo" $extras)
+  if declare -F "depois_$fonte" >/dev/null; then "depois_$fonte"; fi
+  rm -rf "$trabalho"  # the sources are not needed once installed
+  rm -f "$prefixo/.feito/$fonte-"*
+  echo "$versao" >"$feito"  # the version actually built
+  echo "windows: $fonte $versao pronto em $((SECONDS - inicio)) s"
+done

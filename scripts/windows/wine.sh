@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine in the project's own prefix (in the cache folder, never the
+# user's ~/.wine), on an X server of its own when there is no display. The build uses it as its
+# cross-compiling emulator: `scripts/windows/wine.sh program.exe args...`.
+set -euo pipefail
+cache=${MIRU_CACHE_WINDOWS:-${XDG_CACHE_HOME:-$HOME/.cache}/miru-windows}
+export WINEPREFIX="$cache/wine" WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all}
+# No downloads of Wine's own Mono or Gecko: nothing here needs them.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+# Marks the prefix as the project's own, so tests may change its machine state (its "ROOT" store).
+export MIRU_WINE_PREFIXO_PROPRIO=1
+
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+
+mkdir -p "$cache"
+(
+  flock 9
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wineboot -i >/dev/null 2>&1
+    wineserver -w
+  fi
+) 9>"$cache/wine.trava"
+
+status=0
+wine "$@" || status=$?
+exit "$status"

@@ -1,0 +1,145 @@
+// The tray icon, its menu and the notifications shown from it. On Windows 10 and 11 the shell
+// shows a tray notification as a toast (and keeps it in the notification centre); older systems
+// show it as a balloon.
+#include "plataforma/win32/plataforma_win32.h"
+
+#include <shellapi.h>
+
+#include "comum/log.h"
+#include "plataforma/win32/texto.h"
+
+namespace miru::plataforma::win32 {
+
+namespace {
+
+constexpr UINT kIdDoIcone = 1;
+
+template <std::size_t N>
+void copiar(wchar_t (&destino)[N], const std::string& texto) {
+    const std::wstring w = largo(texto);
+    const std::size_t n = std::min(w.size(), N - 1);
+    w.copy(destino, n);
+    destino[n] = L'\0';
+}
+
+NOTIFYICONDATAW dados_do_icone(HWND janela) {
+    NOTIFYICONDATAW dados{};
+    dados.cbSize = sizeof dados;
+    dados.hWnd = janela;
+    dados.uID = kIdDoIcone;
+    return dados;
+}
+
+// The executable's icon 32512 at the tray's size, else the PNG the host gave.
+HICON carregar_icone(const std::string& png, bool& proprio) {
+    const int lado = GetSystemMetrics(SM_CXSMICON) ? GetSystemMetrics(SM_CXSMICON) : 32;
+    proprio = false;
+    if (auto* icone = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(32512),
+                                                    IMAGE_ICON, lado, lado, LR_DEFAULTCOLOR)))
+        return icone;
+    if (png.empty()) return nullptr;
+    proprio = true;
+    return CreateIconFromResourceEx(reinterpret_cast<PBYTE>(const_cast<char*>(png.data())),
+                                    static_cast<DWORD>(png.size()), TRUE, 0x00030000, lado, lado,
+                                    LR_DEFAULTCOLOR);
+}
+
+}  // namespace
+
+Resultado<void> PlataformaWin32::criar_bandeja(const OpcoesBandeja& opcoes) {
+    if (bandeja_) return erro("bandeja ja criada");
+    auto bandeja = std::make_unique<Bandeja>();
+    bandeja->opcoes = opcoes;
+    bandeja->icone = carregar_icone(opcoes.icone_png, bandeja->icone_proprio);
+    if (bandeja->icone == nullptr) return erro("icone padrao ausente");
+    bandeja_ = std::move(bandeja);
+    if (!adicionar_icone()) {
+        if (bandeja_->icone_proprio) DestroyIcon(bandeja_->icone);
+        bandeja_.reset();
+        return erro("icone da bandeja nao criado");
+    }
+    return sucesso();
+}
+
+bool PlataformaWin32::adicionar_icone() {
+    NOTIFYICONDATAW dados = dados_do_icone(oculta_);
+    dados.uFlags = NIF_ICON | NIF_TIP | NIF_MESSAGE | NIF_SHOWTIP;
+    dados.uCallbackMessage = kMensagemBandeja;
+    dados.hIcon = bandeja_->icone;
+    copiar(dados.szTip, bandeja_->opcoes.dica);
+    if (!Shell_NotifyIconW(NIM_ADD, &dados)) return false;
+    dados.uVersion = NOTIFYICON_VERSION_4;
+    Shell_NotifyIconW(NIM_SETVERSION, &dados);
+    return true;
+}
+
+void PlataformaWin32::notificar(const std::string& titulo, const std::string& corpo, std::function<void()> ao_clicar) {
+    if (!bandeja_) {
+        registrar("[miru] aviso nao mostrado: sem icone na bandeja");
+        return;
+    }
+    NOTIFYICONDATAW dados = dados_do_icone(oculta_);
+    dados.uFlags = NIF_INFO;
+    dados.dwInfoFlags = NIIF_USER | NIIF_LARGE_ICON;
+    copiar(dados.szInfoTitle, titulo);
+    copiar(dados.szInfo, corpo);
+    if (!Shell_NotifyIconW(NIM_MODIFY, &dados)) {
+        registrar("[miru] aviso nao mostrado");
+        return;
+    }
+    ao_clicar_no_aviso_ = std::move(ao_clicar);  // a new notification replaces the shown one
+}
+
+void PlataformaWin32::mostrar_menu() {
+    if (!bandeja_) return;
+    HMENU menu = CreatePopupMenu();
+    const auto& itens = bandeja_->opcoes.itens;
+    for (std::size_t i = 0; i < itens.size(); ++i)
+        AppendMenuW(menu, MF_STRING, kPrimeiroItemDoMenu + i, largo(itens[i].texto).c_str());
+    POINT ponto{};
+    GetCursorPos(&ponto);
+    // Without the foreground the menu would not close when the seller clicks elsewhere.
+    SetForegroundWindow(oculta_);
+    TrackPopupMenuEx(menu, TPM_RIGHTBUTTON | TPM_BOTTOMALIGN, ponto.x, ponto.y, oculta_, nullptr);
+    PostMessageW(oculta_, WM_NULL, 0, 0);
+    DestroyMenu(menu);
+}
+
+LRESULT PlataformaWin32::tratar_oculta(UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == kMensagemTarefas) {
+        rodar_tarefas();
+        return 0;
+    }
+    if (msg == kMensagemBandeja) {
+        switch (LOWORD(lp)) {
+        case WM_CONTEXTMENU:
+        case NIN_SELECT:
+        case NIN_KEYSELECT:
+            mostrar_menu();
+            break;
+        case NIN_BALLOONUSERCLICK:
+            if (auto clicar = std::exchange(ao_clicar_no_aviso_, nullptr)) clicar();
+            break;
+        case NIN_BALLOONTIMEOUT:
+            ao_clicar_no_aviso_ = nullptr;
+            break;
+        default:
+            break;
+        }
+        return 0;
+    }
+    if (msg == WM_COMMAND && HIWORD(wp) == 0 && bandeja_) {
+        const std::size_t posicao = LOWORD(wp) - kPrimeiroItemDoMenu;
+        if (LOWORD(wp) >= kPrimeiroItemDoMenu && posicao < bandeja_->opcoes.itens.size() && bandeja_->opcoes.ao_escolher)
+            bandeja_->opcoes.ao_escolher(bandeja_->opcoes.itens[posicao].id);
+        return 0;
+    }
+    // Explorer restarted: the tray is new and empty.
+    if (msg == mensagem_barra_criada_ && mensagem_barra_criada_ != 0 && bandeja_) {
+        adicionar_icone();
+        return 0;
+    }
+    return DefWindowProcW(oculta_, msg, wp, lp);
+}
+
+}  // namespace miru::plataforma::win32

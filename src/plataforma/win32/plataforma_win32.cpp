@@ -1,0 +1,286 @@
+#include "plataforma/win32/plataforma_win32.h"
+
+#include <cmath>
+
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include "comum/log.h"
+#include "plataforma/criar.h"
+#include "plataforma/win32/runtime_webview2.h"
+#include "plataforma/win32/texto.h"
+
+namespace miru::plataforma::win32 {
+
+namespace {
+
+constexpr const wchar_t* kClasseJanela = L"MIRU.Cliente.Janela";
+constexpr DWORD kEstiloJanela = WS_OVERLAPPEDWINDOW;
+
+PlataformaWin32* instancia = nullptr;  // one backend per process: the window procedures' way back
+
+UINT dpi_da_janela(HWND hwnd) {
+    const UINT dpi = hwnd ? GetDpiForWindow(hwnd) : GetDpiForSystem();
+    return dpi ? dpi : USER_DEFAULT_SCREEN_DPI;
+}
+
+// The outer size of a window whose client area is `largura` x `altura` logical pixels.
+SIZE tamanho_externo(double largura, double altura, UINT dpi) {
+    RECT r{0, 0, fisicos(largura, dpi), fisicos(altura, dpi)};
+    AdjustWindowRectExForDpi(&r, kEstiloJanela, FALSE, 0, dpi);
+    return {r.right - r.left, r.bottom - r.top};
+}
+
+}  // namespace
+
+int fisicos(double logicos, UINT dpi) {
+    return static_cast<int>(std::lround(logicos * dpi / USER_DEFAULT_SCREEN_DPI));
+}
+
+PlataformaWin32::PlataformaWin32(bool exigir_webview2) : runtime_conferido_(!exigir_webview2) {
+    instancia = this;
+    HINSTANCE modulo = GetModuleHandleW(nullptr);
+    WNDCLASSEXW oculta{};
+    oculta.cbSize = sizeof oculta;
+    oculta.lpfnWndProc = &PlataformaWin32::procedimento_oculto;
+    oculta.hInstance = modulo;
+    oculta.lpszClassName = kClasseOculta;
+    RegisterClassExW(&oculta);
+    WNDCLASSEXW janela{};
+    janela.cbSize = sizeof janela;
+    janela.lpfnWndProc = &PlataformaWin32::procedimento_da_janela;
+    janela.hInstance = modulo;
+    janela.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    janela.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    janela.hIcon = LoadIconW(modulo, MAKEINTRESOURCEW(32512));
+    janela.lpszClassName = kClasseJanela;
+    RegisterClassExW(&janela);
+    // A top-level window that is never shown (not message-only: the tray menu needs a window
+    // that can come to the foreground).
+    oculta_ = CreateWindowExW(WS_EX_TOOLWINDOW, kClasseOculta, L"MIRU", WS_POPUP, 0, 0, 0, 0, nullptr,
+                              nullptr, modulo, nullptr);
+    mensagem_barra_criada_ = RegisterWindowMessageW(L"TaskbarCreated");
+}
+
+PlataformaWin32::~PlataformaWin32() {
+    aceitando_ = false;
+    if (bandeja_) {
+        NOTIFYICONDATAW dados{};
+        dados.cbSize = sizeof dados;
+        dados.hWnd = oculta_;
+        dados.uID = 1;
+        Shell_NotifyIconW(NIM_DELETE, &dados);
+        if (bandeja_->icone_proprio) DestroyIcon(bandeja_->icone);
+    }
+    for (auto& [_, janela] : janelas_)
+        if (janela->hwnd()) DestroyWindow(janela->hwnd());
+    if (oculta_) DestroyWindow(oculta_);
+    instancia = nullptr;
+}
+
+// --- UI-thread queue ---
+
+bool PlataformaWin32::no_fio_da_ui(std::function<void()> tarefa) {
+    if (!aceitando_) return false;
+    {
+        std::lock_guard guarda(trava_);
+        tarefas_.push_back(std::move(tarefa));
+    }
+    return PostMessageW(oculta_, kMensagemTarefas, 0, 0) != 0;
+}
+
+void PlataformaWin32::rodar_tarefas() {
+    std::deque<std::function<void()>> agora;
+    {
+        std::lock_guard guarda(trava_);
+        agora.swap(tarefas_);
+    }
+    for (auto& tarefa : agora) tarefa();
+}
+
+// --- App pages: they live in webviews, which this backend does not have yet ---
+
+void PlataformaWin32::servir_paginas(std::function<void(const PedidoDePagina&, Responder)> servidor) {
+    servidor_ = std::move(servidor);
+}
+
+void PlataformaWin32::ao_invocar(std::function<Resultado<json>(const Invocacao&)> tratador) {
+    tratador_ = std::move(tratador);
+}
+
+void PlataformaWin32::encaminhar_ao_backend(const std::string&, const PedidoDePagina&, Responder responder) {
+    responder(erro("sem webviews nesta versao para Windows"));
+}
+
+Resultado<std::shared_ptr<Webview>> PlataformaWin32::criar_webview(const std::string&, const OpcoesWebview&) {
+    return erro("webviews WebView2 ainda nao existem nesta versao para Windows");
+}
+
+std::shared_ptr<Webview> PlataformaWin32::webview(const std::string&) { return nullptr; }
+
+void PlataformaWin32::emitir(const std::string&, const json&) {}  // no app page can listen yet
+
+// --- Windows ---
+
+Resultado<std::shared_ptr<Janela>> PlataformaWin32::criar_janela(const OpcoesJanela& opcoes) {
+    // Every window of the client holds webviews: without the runtime nothing can work, so the
+    // seller is told what to install before the first window.
+    if (!runtime_conferido_) {
+        if (auto runtime = exigir_runtime_webview2(); !runtime) return erro(runtime.erro());
+        runtime_conferido_ = true;
+    }
+    if (auto existente = janela(opcoes.rotulo)) return erro("janela ja existe: " + opcoes.rotulo);
+    const SIZE inicial = tamanho_externo(opcoes.largura, opcoes.altura, GetDpiForSystem());
+    HWND hwnd = CreateWindowExW(0, kClasseJanela, largo(opcoes.titulo).c_str(), kEstiloJanela, CW_USEDEFAULT,
+                                CW_USEDEFAULT, inicial.cx, inicial.cy, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    if (hwnd == nullptr) return erro("janela nao criada: " + mensagem_do_sistema(GetLastError()));
+    auto janela = std::make_shared<JanelaWin32>(opcoes.rotulo, hwnd);
+    janelas_[opcoes.rotulo] = janela;
+    limites_[hwnd] = {opcoes.largura_minima, opcoes.altura_minima};
+    SetPropW(hwnd, L"MIRU.Janela", janela.get());
+    // The monitor it landed on may have another scale than the system's.
+    const UINT dpi = dpi_da_janela(hwnd);
+    const SIZE externo = tamanho_externo(opcoes.largura, opcoes.altura, dpi);
+    SetWindowPos(hwnd, nullptr, 0, 0, externo.cx, externo.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return std::shared_ptr<Janela>(janela);
+}
+
+std::shared_ptr<Janela> PlataformaWin32::janela(const std::string& rotulo) {
+    auto it = janelas_.find(rotulo);
+    if (it == janelas_.end() || it->second->destruida()) return nullptr;
+    return it->second;
+}
+
+void JanelaWin32::mostrar() {
+    // SW_SHOW keeps a minimised window minimised, as bringing forward must.
+    if (hwnd_) ShowWindow(hwnd_, SW_SHOW);
+}
+
+void JanelaWin32::focar() {
+    if (!hwnd_) return;
+    SetForegroundWindow(hwnd_);
+    SetFocus(hwnd_);
+}
+
+void JanelaWin32::destruir() {
+    if (hwnd_) DestroyWindow(hwnd_);
+}
+
+void PlataformaWin32::janela_destruida(const std::string& rotulo) {
+    janelas_.erase(rotulo);
+    // The process ends with its last window; the tray alone does not keep it running.
+    if (janelas_.empty() && rodando_) PostQuitMessage(codigo_);
+}
+
+LRESULT CALLBACK PlataformaWin32::procedimento_da_janela(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    auto* janela = static_cast<JanelaWin32*>(GetPropW(hwnd, L"MIRU.Janela"));
+    if (instancia && janela) return instancia->tratar_janela(*janela, msg, wp, lp);
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+LRESULT PlataformaWin32::tratar_janela(JanelaWin32& janela, UINT msg, WPARAM wp, LPARAM lp) {
+    HWND hwnd = janela.hwnd();
+    switch (msg) {
+    case WM_GETMINMAXINFO: {
+        auto it = limites_.find(hwnd);
+        if (it != limites_.end() && (it->second.largura_minima > 0 || it->second.altura_minima > 0)) {
+            const SIZE minimo = tamanho_externo(it->second.largura_minima, it->second.altura_minima, dpi_da_janela(hwnd));
+            auto* info = reinterpret_cast<MINMAXINFO*>(lp);
+            info->ptMinTrackSize = {minimo.cx, minimo.cy};
+        }
+        return 0;
+    }
+    case WM_DPICHANGED: {
+        const auto* sugerido = reinterpret_cast<const RECT*>(lp);
+        SetWindowPos(hwnd, nullptr, sugerido->left, sugerido->top, sugerido->right - sugerido->left,
+                     sugerido->bottom - sugerido->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
+    case WM_NCDESTROY: {
+        const std::string rotulo = janela.rotulo();
+        RemovePropW(hwnd, L"MIRU.Janela");
+        limites_.erase(hwnd);
+        auto dona = janelas_.find(rotulo);
+        std::shared_ptr<JanelaWin32> viva = dona != janelas_.end() ? dona->second : nullptr;
+        janela.ao_ser_destruida();
+        janela_destruida(rotulo);
+        return DefWindowProcW(hwnd, msg, wp, lp);
+    }
+    default:
+        return DefWindowProcW(hwnd, msg, wp, lp);
+    }
+}
+
+// --- The seller's browser ---
+
+void PlataformaWin32::abrir_no_navegador(const std::string& endereco) {
+    // The shell would also run a program or open a file named here: only web addresses go.
+    if (!endereco.starts_with("https://") && !endereco.starts_with("http://")) {
+        registrar("[miru] navegador nao aberto: endereco nao e http(s)");
+        return;
+    }
+    const auto resultado = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", largo(endereco).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (resultado <= 32) registrar("[miru] navegador nao aberto: codigo " + std::to_string(resultado));
+}
+
+// --- Folders ---
+
+std::optional<std::filesystem::path> PlataformaWin32::pasta_de_dados(const std::string& id_do_app) {
+    if (id_do_app.empty()) return std::nullopt;
+    wchar_t* roaming = nullptr;
+    if (FAILED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &roaming))) {
+        CoTaskMemFree(roaming);
+        return std::nullopt;
+    }
+    std::filesystem::path pasta(roaming);
+    CoTaskMemFree(roaming);
+    return pasta / largo(id_do_app);
+}
+
+std::filesystem::path PlataformaWin32::pasta_temporaria() {
+    std::error_code ec;
+    auto pasta = std::filesystem::temp_directory_path(ec);
+    return ec ? std::filesystem::path(L"C:\\Windows\\Temp") : pasta;
+}
+
+// --- Loop ---
+
+LRESULT CALLBACK PlataformaWin32::procedimento_oculto(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (instancia && hwnd == instancia->oculta_) return instancia->tratar_oculta(msg, wp, lp);
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+int PlataformaWin32::executar() {
+    if (janelas_.empty()) return codigo_;
+    rodando_ = true;
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    rodando_ = false;
+    aceitando_ = false;
+    return codigo_;
+}
+
+void PlataformaWin32::sair(int codigo) {
+    codigo_ = codigo;
+    if (rodando_) PostQuitMessage(codigo);
+}
+
+}  // namespace miru::plataforma::win32
+
+namespace miru::plataforma {
+
+Resultado<std::unique_ptr<Plataforma>> criar_plataforma(int&, char**&) {
+    // Sizes are given in logical pixels and scaled per monitor (the manifest says the same).
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    auto p = std::make_unique<win32::PlataformaWin32>();
+    if (p->janela_oculta() == nullptr)
+        return erro("janela de mensagens nao criada: " + win32::mensagem_do_sistema(GetLastError()));
+    return std::unique_ptr<Plataforma>(std::move(p));
+}
+
+}  // namespace miru::plataforma

@@ -1,0 +1,114 @@
+#pragma once
+// The Windows backend: Win32 windows sized in logical pixels (per-monitor DPI aware), the tray
+// (Shell_NotifyIcon), notifications through the shell, the single-instance lock, the folders of
+// the user. Webviews (WebView2) are not part of it yet: criar_webview() says so. Everything runs
+// on the thread that created it (the UI thread) except no_fio_da_ui().
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+
+#include <windows.h>
+
+#include "plataforma/plataforma.h"
+
+namespace miru::plataforma::win32 {
+
+class PlataformaWin32;
+
+class JanelaWin32 final : public Janela {
+public:
+    JanelaWin32(std::string rotulo, HWND hwnd) : rotulo_(std::move(rotulo)), hwnd_(hwnd) {}
+    const std::string& rotulo() const override { return rotulo_; }
+    void mostrar() override;
+    void focar() override;
+    void destruir() override;
+    bool destruida() const override { return hwnd_ == nullptr; }
+
+    HWND hwnd() const { return hwnd_; }
+    void ao_ser_destruida() { hwnd_ = nullptr; }
+
+private:
+    std::string rotulo_;
+    HWND hwnd_;
+};
+
+class PlataformaWin32 final : public Plataforma {
+public:
+    // exigir_webview2: windows are refused (and the seller told) without the WebView2 runtime.
+    // Only the backend's own tests, which make windows without webviews, turn it off.
+    explicit PlataformaWin32(bool exigir_webview2 = true);
+    ~PlataformaWin32() override;
+
+    bool no_fio_da_ui(std::function<void()> tarefa) override;
+    void servir_paginas(std::function<void(const PedidoDePagina&, Responder)> servidor) override;
+    void ao_invocar(std::function<Resultado<json>(const Invocacao&)> tratador) override;
+    void encaminhar_ao_backend(const std::string& endereco, const PedidoDePagina& pedido,
+                               Responder responder) override;
+    Resultado<std::shared_ptr<Janela>> criar_janela(const OpcoesJanela& janela) override;
+    Resultado<std::shared_ptr<Webview>> criar_webview(const std::string& rotulo_da_janela,
+                                                      const OpcoesWebview& opcoes) override;
+    std::shared_ptr<Janela> janela(const std::string& rotulo) override;
+    std::shared_ptr<Webview> webview(const std::string& rotulo) override;
+    void emitir(const std::string& evento, const json& carga) override;
+    Resultado<void> criar_bandeja(const OpcoesBandeja& opcoes) override;
+    void notificar(const std::string& titulo, const std::string& corpo,
+                   std::function<void()> ao_clicar) override;
+    void abrir_no_navegador(const std::string& endereco) override;
+    Resultado<void> instalar_atualizacao(const PacoteDeAtualizacao& pacote) override;
+    Resultado<bool> instancia_unica(const std::string& id_do_app,
+                                    std::function<void()> segunda_partida) override;
+    std::optional<std::filesystem::path> pasta_de_dados(const std::string& id_do_app) override;
+    std::filesystem::path pasta_temporaria() override;
+    int executar() override;
+    void sair(int codigo) override;
+
+    // The hidden window that receives the UI-thread queue, the tray's events and its menu
+    // commands (WM_COMMAND with kPrimeiroItemDoMenu + the item's position).
+    HWND janela_oculta() const { return oculta_; }
+    static constexpr UINT kPrimeiroItemDoMenu = 1000;
+    static constexpr UINT kMensagemTarefas = WM_APP + 1;
+    static constexpr UINT kMensagemBandeja = WM_APP + 2;
+    static constexpr const wchar_t* kClasseOculta = L"MIRU.Cliente.Oculta";
+
+private:
+    static LRESULT CALLBACK procedimento_oculto(HWND, UINT, WPARAM, LPARAM);
+    static LRESULT CALLBACK procedimento_da_janela(HWND, UINT, WPARAM, LPARAM);
+    LRESULT tratar_oculta(UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT tratar_janela(JanelaWin32& janela, UINT msg, WPARAM wp, LPARAM lp);
+    void rodar_tarefas();
+    void mostrar_menu();
+    bool adicionar_icone();
+    void janela_destruida(const std::string& rotulo);
+
+    HWND oculta_ = nullptr;
+    std::atomic<bool> aceitando_{true};
+    std::mutex trava_;
+    std::deque<std::function<void()>> tarefas_;
+    bool rodando_ = false;
+    int codigo_ = 0;
+    std::function<void(const PedidoDePagina&, Responder)> servidor_;
+    std::function<Resultado<json>(const Invocacao&)> tratador_;
+    struct Limites {
+        double largura_minima = 0;
+        double altura_minima = 0;
+    };
+    std::map<std::string, std::shared_ptr<JanelaWin32>> janelas_;
+    std::map<HWND, Limites> limites_;
+    bool runtime_conferido_;
+
+    struct Bandeja {
+        OpcoesBandeja opcoes;
+        HICON icone = nullptr;
+        bool icone_proprio = false;  // made from the PNG, so ours to destroy
+    };
+    std::unique_ptr<Bandeja> bandeja_;
+    UINT mensagem_barra_criada_ = 0;
+    std::function<void()> ao_clicar_no_aviso_;
+};
+
+// Logical to physical pixels at a DPI (96 = 100 %).
+int fisicos(double logicos, UINT dpi);
+
+}  // namespace miru::plataforma::win32

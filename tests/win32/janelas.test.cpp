@@ -1,0 +1,198 @@
+// The Windows backend's windows, tray, notifications and UI-thread queue, on real Win32 (Wine
+// here): sizes in logical pixels, the end of the loop with the last window, the tray's items as
+// the shell delivers them, and the seller's browser refused anything but a web address.
+#include "plataforma/win32/plataforma_win32.h"
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "apoio/apoio.h"
+#include "apoio/captura_de_log.h"
+#include "auth/armazem.h"
+#include "main/bandeja.h"
+#include "plataforma/variaveis.h"
+#include "servicos/arquivos_embutidos.h"
+#include "servicos/janelas.h"
+
+namespace miru::plataforma::win32 {
+namespace {
+
+OpcoesJanela opcoes(const std::string& rotulo, double largura = 460, double altura = 580) {
+    return {rotulo, "Entrar no MIRU", largura, altura, 380, 480};
+}
+
+SIZE externo(double largura, double altura, UINT dpi) {
+    RECT r{0, 0, fisicos(largura, dpi), fisicos(altura, dpi)};
+    AdjustWindowRectExForDpi(&r, WS_OVERLAPPEDWINDOW, FALSE, 0, dpi);
+    return {r.right - r.left, r.bottom - r.top};
+}
+
+HWND hwnd_de(Plataforma& p, const std::string& rotulo) {
+    auto janela = std::dynamic_pointer_cast<JanelaWin32>(p.janela(rotulo));
+    return janela ? janela->hwnd() : nullptr;
+}
+
+TEST(JanelasWin32, PixelsLogicosPorDpi) {
+    struct Caso {
+        double logicos;
+        UINT dpi;
+        int fisicos;
+    };
+    for (const auto& caso : {Caso{460, 96, 460}, Caso{460, 120, 575}, Caso{580, 144, 870}, Caso{1280, 192, 2560},
+                             Caso{1, 144, 2}}) {
+        EXPECT_EQ(fisicos(caso.logicos, caso.dpi), caso.fisicos) << caso.logicos << " @ " << caso.dpi;
+    }
+}
+
+TEST(JanelasWin32, TamanhoTituloEMinimo) {
+    PlataformaWin32 p(false);
+    ASSERT_TRUE(p.criar_janela(opcoes("login")).ok());
+    HWND hwnd = hwnd_de(p, "login");
+    ASSERT_NE(hwnd, nullptr);
+    const UINT dpi = GetDpiForWindow(hwnd);
+    RECT cliente{};
+    GetClientRect(hwnd, &cliente);
+    EXPECT_EQ(cliente.right, fisicos(460, dpi));
+    EXPECT_EQ(cliente.bottom, fisicos(580, dpi));
+    wchar_t titulo[64]{};
+    GetWindowTextW(hwnd, titulo, 64);
+    EXPECT_STREQ(titulo, L"Entrar no MIRU");
+    MINMAXINFO info{};
+    SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    const SIZE minimo = externo(380, 480, dpi);
+    EXPECT_EQ(info.ptMinTrackSize.x, minimo.cx);
+    EXPECT_EQ(info.ptMinTrackSize.y, minimo.cy);
+    EXPECT_FALSE(IsWindowVisible(hwnd));  // shown only when asked
+
+    auto outra = p.criar_janela(opcoes("login"));
+    ASSERT_FALSE(outra.ok());
+    EXPECT_EQ(outra.erro(), "janela ja existe: login");
+}
+
+TEST(JanelasWin32, UltimaJanelaFechadaEncerraComZero) {
+    PlataformaWin32 p(false);
+    ASSERT_TRUE(p.criar_janela(opcoes("login")).ok());
+    ASSERT_TRUE(p.criar_janela(opcoes("casca", 1280, 800)).ok());
+    HWND casca = hwnd_de(p, "casca");
+    p.no_fio_da_ui([&] {
+        p.janela("login")->destruir();
+        EXPECT_FALSE(p.janela("login"));
+        EXPECT_TRUE(p.janela("casca"));
+        PostMessageW(casca, WM_CLOSE, 0, 0);  // the close button: the window closes, not hides
+    });
+    EXPECT_EQ(p.executar(), 0);
+    EXPECT_FALSE(p.janela("casca"));
+    EXPECT_FALSE(IsWindow(casca));
+    EXPECT_FALSE(p.no_fio_da_ui([] {}));  // the loop has ended: no more work is taken
+}
+
+TEST(JanelasWin32, FilaDaUiNaOrdemDeCadaFio) {
+    PlataformaWin32 p(false);
+    ASSERT_TRUE(p.criar_janela(opcoes("casca")).ok());
+    const DWORD fio_da_ui = GetCurrentThreadId();
+    std::vector<std::pair<int, int>> rodadas;
+    bool fora_do_fio = false;
+    std::vector<std::thread> fios;
+    for (int f = 0; f < 3; ++f)
+        fios.emplace_back([&, f] {
+            for (int i = 0; i < 50; ++i)
+                p.no_fio_da_ui([&, f, i] {
+                    fora_do_fio |= GetCurrentThreadId() != fio_da_ui;
+                    rodadas.emplace_back(f, i);
+                    if (rodadas.size() == 150) p.janela("casca")->destruir();
+                });
+        });
+    for (auto& fio : fios) fio.join();
+    EXPECT_EQ(p.executar(), 0);
+    EXPECT_FALSE(fora_do_fio);
+    ASSERT_EQ(rodadas.size(), 150u);
+    int proximo[3] = {0, 0, 0};
+    for (auto [f, i] : rodadas) EXPECT_EQ(i, proximo[f]++) << "fio " << f;
+}
+
+// The tray's items reach the host as the shell delivers a menu choice (WM_COMMAND to the
+// backend's window), through the same handler the client installs.
+TEST(BandejaWin32, AbrirTrazAJanelaESairEncerra) {
+    PlataformaWin32 p(false);
+    ASSERT_TRUE(p.criar_janela(opcoes("login")).ok());
+    ASSERT_TRUE(bandeja::criar(p, icones_do_app()).ok());
+    auto de_novo = bandeja::criar(p, icones_do_app());
+    EXPECT_FALSE(de_novo.ok());
+    HWND login = hwnd_de(p, "login");
+    bool visivel_antes_de_sair = false;
+    PostMessageW(p.janela_oculta(), WM_COMMAND, PlataformaWin32::kPrimeiroItemDoMenu + 0, 0);  // "abrir"
+    p.no_fio_da_ui([&] {
+        visivel_antes_de_sair = IsWindowVisible(login);
+        PostMessageW(p.janela_oculta(), WM_COMMAND, PlataformaWin32::kPrimeiroItemDoMenu + 1, 0);  // "sair"
+    });
+    EXPECT_EQ(p.executar(), 0);
+    EXPECT_TRUE(visivel_antes_de_sair);
+    EXPECT_FALSE(IsWindow(login));
+}
+
+TEST(BandejaWin32, IconePadraoAusente) {
+    PlataformaWin32 p(false);
+    OpcoesBandeja opcoes{"principal", "MIRU", "", {}, nullptr};
+    // The test program carries no icon 32512 and no PNG is given.
+    auto r = p.criar_bandeja(opcoes);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.erro(), "icone padrao ausente");
+}
+
+TEST(BandejaWin32, AvisoEOCliqueNele) {
+    {
+        PlataformaWin32 sem_bandeja(false);
+        teste::CapturaDeLog log;
+        sem_bandeja.notificar("MIRU atualizado", "A versao 0.2.0 sera usada no proximo inicio.", [] {});
+        EXPECT_TRUE(log.tem("[miru] aviso nao mostrado: sem icone na bandeja"));
+    }
+    PlataformaWin32 p(false);
+    ASSERT_TRUE(p.criar_janela(opcoes("casca")).ok());
+    ASSERT_TRUE(bandeja::criar(p, icones_do_app()).ok());
+    int cliques = 0;
+    teste::CapturaDeLog log;
+    p.notificar("MIRU atualizado", "A versao 0.2.0 sera usada no proximo inicio.", [&] { ++cliques; });
+    EXPECT_TRUE(log.linhas().empty()) << log.linhas().front();
+    const LPARAM clique = MAKELPARAM(NIN_BALLOONUSERCLICK, 1);
+    SendMessageW(p.janela_oculta(), PlataformaWin32::kMensagemBandeja, 0, clique);
+    SendMessageW(p.janela_oculta(), PlataformaWin32::kMensagemBandeja, 0, clique);  // already taken
+    EXPECT_EQ(cliques, 1);
+    // A notice that timed out is not clickable later.
+    p.notificar("Nao foi possivel atualizar", "Vamos tentar de novo mais tarde.", [&] { ++cliques; });
+    SendMessageW(p.janela_oculta(), PlataformaWin32::kMensagemBandeja, 0, MAKELPARAM(NIN_BALLOONTIMEOUT, 1));
+    SendMessageW(p.janela_oculta(), PlataformaWin32::kMensagemBandeja, 0, clique);
+    EXPECT_EQ(cliques, 1);
+}
+
+TEST(NavegadorWin32, SoEnderecosDaWeb) {
+    PlataformaWin32 p(false);
+    teste::CapturaDeLog log;
+    for (const char* endereco : {"file:///C:/Windows/notepad.exe", "C:\\Windows\\notepad.exe", "notepad",
+                                 "javascript:alert(1)", "ms-settings:", ""})
+        p.abrir_no_navegador(endereco);
+    EXPECT_EQ(log.comecando_com("[miru] navegador nao aberto: endereco nao e http(s)").size(), 6u);
+}
+
+// The data files land in the user's roaming application-data folder (the test prefix's own).
+TEST(PastaDeDadosWin32, AppDataDoUsuario) {
+    if (!ler_variavel("MIRU_WINE_PREFIXO_PROPRIO")) GTEST_SKIP() << "writes to %APPDATA%: only in the test prefix";
+    PlataformaWin32 p(false);
+    EXPECT_EQ(p.pasta_de_dados(""), std::nullopt);
+    const auto pasta = p.pasta_de_dados("br.com.miru.cliente");
+    ASSERT_TRUE(pasta);
+    const auto appdata = ler_variavel("APPDATA");
+    ASSERT_TRUE(appdata);
+    EXPECT_EQ(*pasta, std::filesystem::path(largo(*appdata)) / L"br.com.miru.cliente");
+    std::filesystem::remove_all(*pasta);
+    auth::guardar_token(pasta, "tok-windows");
+    const std::string id = auth::obter_id_local(pasta);
+    EXPECT_EQ(teste::ler(*pasta / "token-canal"), "tok-windows");
+    EXPECT_EQ(teste::ler(*pasta / "id-local"), id);
+    EXPECT_EQ(auth::ler_token_guardado(pasta), "tok-windows");
+    EXPECT_EQ(auth::obter_id_local(pasta), id);
+    std::filesystem::remove_all(*pasta);
+}
+
+}  // namespace
+}  // namespace miru::plataforma::win32
