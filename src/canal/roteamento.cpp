@@ -75,9 +75,12 @@ void rotear_comando(std::string_view texto, const OperacoesDeRoteamento& operaco
     std::string script = montar_script(comando_id->get_ref<const std::string&>(), nome,
                                        carga ? *carga : json::object());
     auto executar = operacoes.executar_na_conta;
+    auto executar_comando = operacoes.executar_comando;
     bool agendado = operacoes.no_fio_da_ui &&
-                    operacoes.no_fio_da_ui([executar, conta, script = std::move(script)] {
-                        if (executar) executar(conta, script);
+                    operacoes.no_fio_da_ui([executar, executar_comando, conta,
+                                            id = comando_id->get<std::string>(), script = std::move(script)] {
+                        if (executar_comando) executar_comando(conta, id, script);
+                        else if (executar) executar(conta, script);
                         else registrar_sem_webview(conta);
                     });
     if (!agendado) registrar("[miru][canal] nao consegui agendar comando no fio principal");

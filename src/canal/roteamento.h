@@ -24,6 +24,10 @@ struct OperacoesDeRoteamento {
     std::function<void(const std::string& conta, const std::string& script)> executar_na_conta;
     // Queues work for the UI thread; false once it takes no more.
     std::function<bool(std::function<void()>)> no_fio_da_ui;
+    // When set, used instead of executar_na_conta, with the command's id: the accounts shell can
+    // then answer for a page that cannot (UI thread only).
+    std::function<void(const std::string& conta, const std::string& comando_id, const std::string& script)>
+        executar_comando;
 };
 
 // The wrapper script: calls window.miruCanal.despachar(metodo, carga) from a promise

@@ -1,5 +1,6 @@
 #include "casca/casca.h"
 
+#include <algorithm>
 #include <future>
 
 #include "auth/armazem.h"
@@ -7,8 +8,23 @@
 #include "comum/log.h"
 #include "servicos/ambiente.h"
 #include "servicos/janelas.h"
+#include "webview/origem.h"
+#include "webview/politica.h"
 
 namespace miru::casca {
+
+std::string titulo_da_notificacao(const abas::RegistroAbas& registro, const std::string& conta,
+                                  const std::string& titulo_da_pagina) {
+    std::string nome;
+    if (auto it = registro.abas.find(conta); it != registro.abas.end() && !it->second.apelido.empty() &&
+                                             it->second.apelido != conta) {
+        nome = it->second.apelido;
+    } else {
+        const auto posicao = std::find(registro.ordem.begin(), registro.ordem.end(), conta);
+        nome = "Numero " + std::to_string(posicao - registro.ordem.begin() + 1);
+    }
+    return titulo_da_pagina.empty() ? nome : nome + ": " + titulo_da_pagina;
+}
 
 std::string argumentos_com_proxy(const std::string& proxy) {
     return "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --proxy-server=" + proxy;
@@ -77,12 +93,20 @@ Resultado<void> Casca::abrir_aba(const std::string& conta, const std::optional<s
     opcoes.pasta_de_perfil = pasta;
     opcoes.argumentos_do_navegador = estado->argumentos_do_navegador;
     opcoes.retangulo = {area.x, area.y, area.largura, area.altura};
+    webview::AcoesDaConta acoes;
+    acoes.pasta_de_downloads = [&p = plataforma_] { return p.pasta_de_downloads(); };
+    acoes.ao_terminar_download = [&p = plataforma_](const std::filesystem::path& arquivo, bool concluido) {
+        webview::download_terminado(p, arquivo, concluido);
+    };
+    acoes.notificar = [this, conta](const plataforma::NotificacaoDaPagina& n) { notificar_da_pagina(conta, n); };
+    opcoes.politica = webview::politica_da_conta(webview::origem_de(url).value_or(""),
+                                                 webview::ferramentas_nas_contas(), std::move(acoes));
     auto webview = plataforma_.criar_webview(janelas::kCasca, opcoes);
     if (!webview) return erro(webview.erro());
 
     const bool na_fila = plataforma_.no_fio_da_ui(
-        [this, conta, credenciais = estado->credenciais_do_proxy, canal = estado->canal] {
-            webviews_.ligar(conta, credenciais, canal);
+        [this, conta, url, credenciais = estado->credenciais_do_proxy, canal = estado->canal] {
+            webviews_.ligar(conta, url, credenciais, canal);
         });
     if (!na_fila) return erro("a interface nao aceita mais tarefas");
 
@@ -122,8 +146,21 @@ void Casca::aplicar_layout() {
         }
         webview->posicionar({area.x, area.y, area.largura, area.altura});
         webview->mostrar();
-        webview->focar();
+        // An empty area hides the view: the keyboard stays with the shell page, where the seller
+        // is typing (a sign-in, a dialog), never with a page nobody sees.
+        if (area.largura >= 1 && area.altura >= 1) webview->focar();
     }
+}
+
+void Casca::notificar_da_pagina(const std::string& conta, const plataforma::NotificacaoDaPagina& notificacao) {
+    auto estado = this->estado();
+    if (!estado) return;
+    const std::string titulo = estado->com_registro(
+        [&](abas::RegistroAbas& r) { return titulo_da_notificacao(r, conta, notificacao.titulo); });
+    plataforma_.notificar(titulo, notificacao.corpo, [this, conta, clicar = notificacao.clicar] {
+        mostrar_conta(conta);
+        if (clicar) clicar();
+    });
 }
 
 void Casca::mostrar_conta(const std::string& conta) {
@@ -197,6 +234,10 @@ canal::OperacoesDeRoteamento Casca::operacoes_de_roteamento() {
     operacoes.abrir_aba = [this](const std::string& conta) { return abrir_aba_de_outro_fio(conta); };
     operacoes.executar_na_conta = [this](const std::string& conta, const std::string& script) {
         webviews_.executar(conta, script);
+    };
+    operacoes.executar_comando = [this](const std::string& conta, const std::string& id,
+                                        const std::string& script) {
+        webviews_.executar_comando(conta, id, script);
     };
     operacoes.no_fio_da_ui = [this](std::function<void()> tarefa) {
         return plataforma_.no_fio_da_ui(std::move(tarefa));

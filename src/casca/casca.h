@@ -22,6 +22,11 @@ inline constexpr const char* kEventoAbas = "abas://atualizadas";
 inline constexpr const char* kEventoAbrirConversa = "abas://abrir-conversa";
 inline constexpr const char* kErroSemCasca = "casca nao iniciada";
 
+// The title of an account page's notification: the tab's nickname, or "Numero N" (its place in
+// the tab bar) when it has none, then the page's own title.
+std::string titulo_da_notificacao(const abas::RegistroAbas& registro, const std::string& conta,
+                                  const std::string& titulo_da_pagina);
+
 // Browser arguments of the account webviews when a proxy is in use.
 std::string argumentos_com_proxy(const std::string& proxy);
 
@@ -57,6 +62,7 @@ public:
 
 private:
     Resultado<void> remover(const std::string& conta, bool deslogar);
+    void notificar_da_pagina(const std::string& conta, const plataforma::NotificacaoDaPagina& notificacao);
 
     plataforma::Plataforma& plataforma_;
     std::optional<std::filesystem::path> pasta_de_dados_;

@@ -42,6 +42,14 @@ void Aplicacao::instalar() {
 
 void Aplicacao::encaminhar_ao_backend(const plataforma::PedidoDePagina& pedido,
                                       plataforma::Plataforma::Responder responder) {
+    // The seller's backend session answers only the app's own documents; a page of any other
+    // origin that reached an app view gets nothing.
+    if (pedido.origem != plataforma::Plataforma::kOrigemDoApp) {
+        registrar("[miru] pedido da pagina ao backend recusado: origem " +
+                  (pedido.origem.empty() ? std::string("desconhecida") : pedido.origem));
+        responder(erro("pedido ao backend fora do app"));
+        return;
+    }
     // Read at every request: the page may run long after set-up, and the address may change.
     auto endereco = endereco_no_backend(ambiente::endereco_api(), pedido.caminho);
     if (!endereco) {

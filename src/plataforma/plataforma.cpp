@@ -3,7 +3,8 @@
 namespace miru::plataforma {
 
 Resultado<std::shared_ptr<Janela>> Plataforma::criar_janela_com_webview(const OpcoesJanela& opcoes,
-                                                                        const std::string& url) {
+                                                                        const std::string& url,
+                                                                        std::shared_ptr<const PoliticaDaWebview> politica) {
     auto janela = criar_janela(opcoes);
     if (!janela) return janela;
     OpcoesWebview webview;
@@ -11,6 +12,7 @@ Resultado<std::shared_ptr<Janela>> Plataforma::criar_janela_com_webview(const Op
     webview.url = url;
     webview.retangulo = {0, 0, opcoes.largura, opcoes.altura};
     webview.segue_a_janela = true;
+    webview.politica = std::move(politica);
     if (auto criada = criar_webview(opcoes.rotulo, webview); !criada) {
         (*janela)->destruir();
         return erro(criada.erro());

@@ -42,6 +42,58 @@ struct CredenciaisBasicas {
     std::string senha;
 };
 
+// --- The account boundary and the browser behaviours of a view ---
+// A page message with where it came from. Only the view's own top document can post with
+// `do_documento_principal` true (a frame's post arrives with it false, to be dropped and logged).
+struct MensagemDaPagina {
+    std::string texto;
+    bool do_documento_principal = false;
+    std::string endereco;  // the committed address of the top document when it was posted
+};
+
+enum class DestinoDaNavegacao { na_webview, no_navegador, recusada };
+
+struct PedidoDeNavegacao {
+    std::string endereco;
+    bool nova_janela = false;  // target=_blank, window.open: never a window of ours
+};
+
+struct PedidoDeDownload {
+    std::string endereco;
+    std::string nome_sugerido;  // as the server or the page proposed it: not a safe file name
+};
+
+enum class TipoDePermissao { notificacoes, microfone, camera, outra };
+
+struct PedidoDePermissao {
+    TipoDePermissao tipo = TipoDePermissao::outra;
+    std::string endereco;  // the committed address of the view's top document
+};
+
+struct NotificacaoDaPagina {
+    std::string titulo;
+    std::string corpo;
+    std::function<void()> clicar;  // tells the page its notification was clicked (UI thread)
+};
+
+// What a view may do beyond showing its documents, decided by the core and fixed at creation (so
+// the first document is already under it). A missing callback refuses: no navigation off the
+// first address's origin, no download, no permission, no notification.
+struct PoliticaDaWebview {
+    // The main frame's documents and every request for a new window.
+    std::function<DestinoDaNavegacao(const PedidoDeNavegacao&)> navegar;
+    // A download's destination, a file the callback created for it; nullopt refuses it.
+    std::function<std::optional<std::filesystem::path>(const PedidoDeDownload&)> baixar;
+    std::function<void(const std::filesystem::path&, bool concluido)> ao_terminar_download;
+    std::function<bool(const PedidoDePermissao&)> permitir;
+    // Origins whose documents may show notifications without asking (a frame of another origin
+    // that asks reaches `permitir`).
+    std::vector<std::string> origens_com_notificacoes;
+    std::function<void(const NotificacaoDaPagina&)> notificar;
+    bool ferramentas_de_desenvolvedor = false;
+    bool microfone = false;  // media streams at all (getUserMedia exists in the page)
+};
+
 class Webview {
 public:
     virtual ~Webview() = default;
@@ -63,6 +115,15 @@ public:
     virtual void posicionar(const Retangulo& r) = 0;
     virtual void fechar() = 0;
     virtual bool fechada() const = 0;
+
+    // --- The account boundary ---
+    // Every page message with its sender (see MensagemDaPagina). A backend that cannot tell the
+    // top document from a frame offers none: the default fails, and the view gets no messages.
+    virtual Resultado<void> ao_receber_mensagem_da_pagina(std::function<void(const MensagemDaPagina&)>) {
+        return erro("mensagens com remetente nao suportadas");
+    }
+    // The address of the document that the top frame committed last ("" before the first).
+    virtual std::string endereco_confirmado() const { return {}; }
 };
 
 class Janela {
@@ -95,6 +156,8 @@ struct OpcoesWebview {
     Retangulo retangulo;
     // Keep position and size in proportion to the window's client area when it is resized.
     bool segue_a_janela = false;
+    // Navigation, downloads, permissions and notifications; null: the closed defaults above.
+    std::shared_ptr<const PoliticaDaWebview> politica;
 };
 
 // An app page calling a host command.
@@ -111,6 +174,8 @@ struct PedidoDePagina {
     std::string caminho;  // path and query, starting with "/"
     std::vector<std::pair<std::string, std::string>> cabecalhos;
     std::string corpo;
+    // The origin of the committed document of the view that asked ("" when unknown).
+    std::string origem{};
 };
 
 struct RespostaDePagina {
@@ -169,8 +234,9 @@ public:
     // --- Windows and webviews (UI thread) ---
     // A window with one webview filling it (the webview gets the window's label): a plain window
     // and its one webview that follows the window's size.
-    Resultado<std::shared_ptr<Janela>> criar_janela_com_webview(const OpcoesJanela& janela,
-                                                               const std::string& url);
+    Resultado<std::shared_ptr<Janela>> criar_janela_com_webview(
+        const OpcoesJanela& janela, const std::string& url,
+        std::shared_ptr<const PoliticaDaWebview> politica = nullptr);
     // A plain window that holds child webviews.
     virtual Resultado<std::shared_ptr<Janela>> criar_janela(const OpcoesJanela& janela) = 0;
     // A child webview of a window. Fails when a webview with that label exists.
@@ -192,6 +258,10 @@ public:
     // --- The seller's own browser (UI thread) ---
     // Opens an address in the default web browser of the user, outside the application.
     virtual void abrir_no_navegador(const std::string& endereco) = 0;
+
+    // --- Downloads (any thread) ---
+    // The user's own Downloads folder; empty when the backend knows none (downloads are refused).
+    virtual std::filesystem::path pasta_de_downloads() { return {}; }
 
     // --- Self-update (any thread: the update task calls it from the async runtime) ---
     // Installs a verified package so that its version runs from the next start on, and returns;

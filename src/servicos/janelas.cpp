@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "webview/politica.h"
+
 namespace miru::janelas {
 
 namespace {
@@ -12,7 +14,7 @@ std::string pagina(const char* arquivo) {
 
 Resultado<void> criar_login(plataforma::Plataforma& p) {
     plataforma::OpcoesJanela opcoes{kLogin, "Entrar no MIRU", 460, 580, 380, 480};
-    auto janela = p.criar_janela_com_webview(opcoes, pagina("login.html"));
+    auto janela = p.criar_janela_com_webview(opcoes, pagina("login.html"), webview::politica_do_app());
     if (!janela) return erro(janela.erro());
     (*janela)->mostrar();
     return sucesso();
@@ -27,6 +29,7 @@ Resultado<void> criar_casca(plataforma::Plataforma& p) {
     interface.url = pagina("index.html");
     interface.retangulo = {0, 0, 1280, 800};
     interface.segue_a_janela = true;
+    interface.politica = webview::politica_do_app();
     auto webview = p.criar_webview(kCasca, interface);
     if (!webview) {
         (*janela)->destruir();

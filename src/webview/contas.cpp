@@ -2,6 +2,8 @@
 
 #include "canal/mensagens.h"
 #include "comum/log.h"
+#include "webview/origem.h"
+#include "webview/politica.h"
 
 namespace miru::webview {
 
@@ -32,7 +34,7 @@ WebviewsDasContas::WebviewsDasContas(plataforma::Plataforma& plataforma,
                                      std::span<const ArquivoEmbutido> scripts, AoEvento ao_evento)
     : plataforma_(plataforma), scripts_(scripts), ao_evento_(std::move(ao_evento)) {}
 
-void WebviewsDasContas::ligar(const std::string& conta,
+void WebviewsDasContas::ligar(const std::string& conta, const std::string& endereco_do_whatsapp,
                               std::optional<plataforma::CredenciaisBasicas> credenciais,
                               canal::AlcasDoCanal canal) {
     auto webview = plataforma_.webview(conta);
@@ -41,7 +43,8 @@ void WebviewsDasContas::ligar(const std::string& conta,
                   " nao existe); o wa-js nao sera injetado");
         return;
     }
-    webviews_[conta] = webview;  // a second wiring for the same id replaces the first
+    const std::string origem = origem_de(endereco_do_whatsapp).value_or("");
+    webviews_[conta] = {webview, origem, canal};  // a second wiring for the same id replaces the first
 
     auto script = compor_script_de_inicio(scripts_);
     if (!script) {
@@ -50,11 +53,15 @@ void WebviewsDasContas::ligar(const std::string& conta,
         registrar("[miru] falha ao injetar o wa-js: " + injetado.erro());
     }
 
-    auto ouvindo = webview->ao_receber_mensagem(
-        [this, conta, canal = std::move(canal)](const std::string& texto) {
-            if (!canal::tratar_mensagem_da_pagina(canal, conta, texto)) return;
-            if (ao_evento_) ao_evento_(conta, texto);
-            plataforma_.emitir("miru://whatsapp", nlohmann::json(texto));
+    // Only the account's own top document on the WhatsApp Web origin speaks for the account: a
+    // frame, or the page once it is elsewhere, could fake events and replies.
+    auto filtro = std::make_shared<FiltroDeMensagens>(conta, origem);
+    auto ouvindo = webview->ao_receber_mensagem_da_pagina(
+        [this, conta, filtro, canal = std::move(canal)](const plataforma::MensagemDaPagina& m) {
+            if (!filtro->aceitar(m)) return;
+            if (!canal::tratar_mensagem_da_pagina(canal, conta, m.texto)) return;
+            if (ao_evento_) ao_evento_(conta, m.texto);
+            plataforma_.emitir("miru://whatsapp", nlohmann::json(m.texto));
         });
     if (!ouvindo) registrar("[miru] falha ao ligar WebMessageReceived: " + ouvindo.erro());
 
@@ -77,7 +84,31 @@ void WebviewsDasContas::executar(const std::string& conta, const std::string& sc
         registrar("[miru] ExecuteScript sem webview da conta " + conta + "; chamada ignorada");
         return;
     }
-    it->second->executar_script(script);
+    it->second.webview->executar_script(script);
+}
+
+void WebviewsDasContas::executar_comando(const std::string& conta, const std::string& comando_id,
+                                         const std::string& script) {
+    auto it = webviews_.find(conta);
+    if (it == webviews_.end()) {
+        registrar("[miru] ExecuteScript sem webview da conta " + conta + "; chamada ignorada");
+        return;
+    }
+    const auto& ligada = it->second;
+    if (origem_de(ligada.webview->endereco_confirmado()) == ligada.origem_do_whatsapp) {
+        ligada.webview->executar_script(script);
+        return;
+    }
+    // No document of the account's page yet (or not on WhatsApp Web): the page's reply could not
+    // reach the host, so the host gives the one the page would give without its dispatcher.
+    const nlohmann::json resposta = {
+        {"tipo", canal::kTipoRespostaDaPagina},
+        {"dados",
+         {{"id", comando_id},
+          {"resultado",
+           {{"ok", false},
+            {"erro", {{"codigo", "DESCONHECIDO"}, {"detalhe", "pagina da conta ainda nao carregada"}}}}}}}};
+    canal::tratar_mensagem_da_pagina(ligada.canal, conta, resposta.dump());
 }
 
 void WebviewsDasContas::esquecer(const std::string& conta) { webviews_.erase(conta); }

@@ -10,6 +10,8 @@
 #include "apoio/tabela.h"
 #include "canal/fila_de_saida.h"
 #include "casca/pasta_da_conta.h"
+#include "canal/roteamento.h"
+#include "webview/origem.h"
 #include "plataforma/simulada/simulada.h"
 
 namespace miru::casca {
@@ -374,6 +376,133 @@ TEST_F(CascaTeste, AbrirDeOutroFioRodaNoFioDaUi) {
     plataforma.encerrar_fila();
     auto r = casca.abrir_aba_de_outro_fio("c");
     EXPECT_FALSE(r.ok());
+}
+
+
+// --- The account boundary: what a page, a frame or the first moments of a view can do ---
+
+TEST_F(CascaTeste, SoODocumentoPrincipalNaOrigemFalaPelaConta) {
+    abrir_casca();
+    abrir({"a"});
+    auto wv = plataforma.webview_simulada("a");
+    auto difundidas = [&] {
+        std::size_t n = 0;
+        for (const auto& e : plataforma.eventos) n += e.nome == "miru://whatsapp";
+        return n;
+    };
+    const std::string forjada = R"({"tipo":"mensagem","dados":{"id":"x","de":"5511999990000@c.us","tipo":"texto","texto":"forjada","t":1}})";
+    teste::CapturaDeLog log;
+
+    wv->postar_de_quadro(forjada);  // a cross-origin frame inside the page
+    wv->postar_de_quadro(R"({"tipo":"miru:canal-resposta","dados":{"id":"c9","resultado":{"ok":true}}})");
+    wv->confirmar_documento("http://127.0.0.1:9/wa/");  // the top document, now elsewhere
+    wv->postar(forjada);
+    wv->postar(R"({"tipo":"logout","dados":null})");
+    wv->confirmar_documento("http://localhost:9/wa/");
+    wv->postar(R"({"tipo":"x","dados":")" + std::string(1024 * 1024, 'a') + R"("})");
+    EXPECT_TRUE(fila().empty());
+    EXPECT_EQ(difundidas(), 0u);
+    EXPECT_EQ(lista()[0]["estado"], "conectando");
+    EXPECT_EQ(log.comecando_com("[miru] mensagem da pagina de a descartada: ").size(), 1u);  // one a minute
+
+    wv->postar(forjada);  // the page itself, back on WhatsApp Web
+    EXPECT_EQ(fila().size(), 1u);
+    EXPECT_EQ(difundidas(), 1u);
+}
+
+TEST_F(CascaTeste, TodoComandoTemUmaRespostaMesmoNosPrimeirosMomentos) {
+    abrir_casca();
+    abrir({"nova"});
+    auto wv = plataforma.webview_simulada("nova");
+    const auto operacoes = casca.operacoes_de_roteamento();
+    wv->confirmar_documento("");  // created, its first document not there yet
+    canal::rotear_comando(R"({"tipo":"comando","comandoId":"c\"1","contaId":"nova","metodo":"statusSessao"})",
+                          operacoes);
+    plataforma.executar_fila();
+    EXPECT_TRUE(wv->scripts_executados().empty());
+    EXPECT_EQ(fila(), (std::vector<std::string>{
+                          R"({"comandoId":"c\"1","resultado":{"erro":{"codigo":"DESCONHECIDO","detalhe":"pagina da conta ainda nao carregada"},"ok":false},"tipo":"resposta"})"}));
+
+    // Once the page is there, the page answers: the host adds nothing.
+    wv->confirmar_documento("http://localhost:9/wa/");
+    canal::rotear_comando(R"({"tipo":"comando","comandoId":"c2","contaId":"nova","metodo":"statusSessao"})",
+                          operacoes);
+    plataforma.executar_fila();
+    EXPECT_EQ(wv->scripts_executados().size(), 1u);
+    EXPECT_TRUE(fila().empty());
+}
+
+TEST_F(CascaTeste, ContaEscondidaNaoTomaOTeclado) {
+    abrir_casca();
+    // The shell page on its sign-in screen (or with a dialog open) reports an empty area.
+    ASSERT_TRUE(comando("casca_definir_area_conversa", {{"x", 0}, {"y", 0}, {"largura", 0}, {"altura", 0}}).ok());
+    abrir({"a", "b"});
+    EXPECT_EQ(plataforma.webview_simulada("a")->focos(), 0);
+    EXPECT_EQ(plataforma.webview_simulada("b")->focos(), 0);
+    ASSERT_TRUE(comando("casca_definir_area_conversa", {{"x", 240}, {"y", 48}, {"largura", 1040}, {"altura", 752}}).ok());
+    EXPECT_GT(plataforma.webview_simulada("b")->focos(), 0);
+    EXPECT_EQ(plataforma.webview_simulada("a")->focos(), 0);  // not the active tab
+}
+
+TEST_F(CascaTeste, NotificacaoDaPaginaLevaOApelidoEAbreAConversa) {
+    abrir_casca();
+    abrir({"a", "b"});
+    ASSERT_TRUE(comando("aba_apelidar", {{"contaId", "b"}, {"apelido", "Vendas"}}).ok());
+    int cliques_na_pagina = 0;
+    for (const char* conta : {"a", "b"})
+        plataforma.webview_simulada(conta)->politica()->notificar({"Cliente Joana", "Oi, tem em azul?", [&] { ++cliques_na_pagina; }});
+    ASSERT_EQ(plataforma.notificacoes.size(), 2u);
+    EXPECT_EQ(plataforma.notificacoes[0].titulo, "Numero 1: Cliente Joana");
+    EXPECT_EQ(plataforma.notificacoes[1].titulo, "Vendas: Cliente Joana");
+    EXPECT_EQ(plataforma.notificacoes[1].corpo, "Oi, tem em azul?");
+
+    ASSERT_TRUE(comando("aba_ativar", {{"contaId", "b"}}).ok());
+    plataforma.notificacoes[0].ao_clicar();
+    EXPECT_EQ(ativa(), "a");
+    EXPECT_EQ(plataforma.eventos.back().nome, "abas://abrir-conversa");
+    EXPECT_EQ(cliques_na_pagina, 1);  // the page opens that chat
+}
+
+TEST_F(CascaTeste, PoliticaDaWebviewDaConta) {
+    abrir_casca();
+    abrir({"a"});
+    auto politica = plataforma.webview_simulada("a")->politica();
+    ASSERT_TRUE(politica);
+    EXPECT_EQ(politica->origens_com_notificacoes, (std::vector<std::string>{"http://localhost:9"}));
+    EXPECT_EQ(politica->navegar({"http://localhost:9/wa/?x", false}), plataforma::DestinoDaNavegacao::na_webview);
+    EXPECT_EQ(politica->navegar({"https://loja.exemplo/", true}), plataforma::DestinoDaNavegacao::no_navegador);
+    EXPECT_TRUE(politica->permitir({plataforma::TipoDePermissao::microfone, "http://localhost:9/wa/"}));
+    EXPECT_FALSE(politica->permitir({plataforma::TipoDePermissao::camera, "http://localhost:9/wa/"}));
+    EXPECT_FALSE(politica->ferramentas_de_desenvolvedor);
+
+    // A download lands in the Downloads folder under a name of its own, is logged once and
+    // announced; the announcement opens the folder.
+    plataforma.downloads = dados / "Baixados";
+    teste::escrever(plataforma.downloads / "foto.jpg", "antiga");
+    auto destino = politica->baixar({"blob:http://localhost:9/1", "../foto.jpg"});
+    ASSERT_TRUE(destino);
+    EXPECT_EQ(*destino, plataforma.downloads / "foto (1).jpg");
+    teste::CapturaDeLog log;
+    politica->ao_terminar_download(*destino, true);
+    EXPECT_TRUE(log.tem("[miru][casca] download salvo em " + destino->string()));
+    ASSERT_EQ(plataforma.notificacoes.size(), 1u);
+    EXPECT_EQ(plataforma.notificacoes[0].titulo, "Download concluido");
+    EXPECT_EQ(plataforma.notificacoes[0].corpo, "foto (1).jpg");
+    plataforma.notificacoes[0].ao_clicar();
+    EXPECT_EQ(plataforma.enderecos_no_navegador, (std::vector<std::string>{webview::endereco_de_arquivo(plataforma.downloads)}));
+    EXPECT_EQ(teste::ler(plataforma.downloads / "foto.jpg"), "antiga");
+
+    // An interrupted one leaves no empty file; no Downloads folder refuses.
+    auto outro = politica->baixar({"http://localhost:9/a.pdf", "a.pdf"});
+    ASSERT_TRUE(outro);
+    politica->ao_terminar_download(*outro, false);
+    EXPECT_FALSE(std::filesystem::exists(*outro));
+    plataforma.downloads.clear();
+    EXPECT_FALSE(politica->baixar({"http://localhost:9/a.pdf", "a.pdf"}));
+
+    ambiente.definir("MIRU_CLIENTE_DEVTOOLS", "1");
+    abrir({"b"});
+    EXPECT_TRUE(plataforma.webview_simulada("b")->politica()->ferramentas_de_desenvolvedor);
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 
 #include "apoio/apoio.h"
 #include "apoio/tabela.h"
+#include "apoio/captura_de_log.h"
 #include "servicos/manifesto.h"
 #include "plataforma/simulada/simulada.h"
 
 namespace miru {
 namespace {
+
+constexpr const char* kApp = plataforma::Plataforma::kOrigemDoApp;
 
 using plataforma::PlataformaSimulada;
 
@@ -169,9 +172,9 @@ TEST_F(Preparacao, PedidosV1VaoAoBackendComOEnderecoLidoACadaPedido) {
     auto guardar = [&](Resultado<plataforma::RespostaDePagina> r) { respostas.push_back(std::move(r)); };
 
     ambiente.definir("MIRU_CLIENTE_API_URL", "http://127.0.0.1:8080");
-    plataforma.pedir_pagina({"POST", "/v1/auth/login", {{"Cookie", "x=1"}, {"Accept", "*/*"}}, "{}"}, guardar);
+    plataforma.pedir_pagina({"POST", "/v1/auth/login", {{"Cookie", "x=1"}, {"Accept", "*/*"}}, "{}", kApp}, guardar);
     ambiente.definir("MIRU_CLIENTE_API_URL", "https://api.exemplo.com.br/base/");
-    plataforma.pedir_pagina({"GET", "/v1/me?x=1", {}, {}}, guardar);
+    plataforma.pedir_pagina({"GET", "/v1/me?x=1", {}, {}, kApp}, guardar);
     ASSERT_EQ(plataforma.encaminhados.size(), 2u);
     EXPECT_EQ(plataforma.encaminhados[0].endereco, "http://127.0.0.1:8080/v1/auth/login");
     EXPECT_EQ(plataforma.encaminhados[0].pedido.corpo, "{}");
@@ -192,10 +195,29 @@ TEST_F(Preparacao, PedidosV1VaoAoBackendComOEnderecoLidoACadaPedido) {
     // A file of the page is never sent anywhere; a bad base address fails like a network error.
     ASSERT_TRUE(plataforma.pedir_pagina({"GET", "/v1x", {}, {}}).ok());
     ambiente.definir("MIRU_CLIENTE_API_URL", "ftp://x");
-    plataforma.pedir_pagina({"GET", "/v1/me", {}, {}}, guardar);
+    plataforma.pedir_pagina({"GET", "/v1/me", {}, {}, kApp}, guardar);
     ASSERT_EQ(respostas.size(), 3u);
     EXPECT_EQ(respostas[2].erro(), "MIRU_CLIENTE_API_URL precisa comecar com http:// ou https://");
     EXPECT_EQ(plataforma.encaminhados.size(), 2u);
+}
+
+TEST_F(Preparacao, SoODocumentoDoAppChegaAoBackend) {
+    // A foreign page that got into an app view (or a request whose view is unknown) would ride
+    // on the seller's backend cookies.
+    ASSERT_TRUE(preparar().ok());
+    ambiente.definir("MIRU_CLIENTE_API_URL", "http://127.0.0.1:8080");
+    teste::CapturaDeLog log;
+    for (const char* origem : {"http://atacante.exemplo", "", "miru://app.exemplo", "https://web.whatsapp.com"}) {
+        std::optional<Resultado<plataforma::RespostaDePagina>> resposta;
+        plataforma.pedir_pagina({"GET", "/v1/me", {}, {}, origem},
+                                [&](Resultado<plataforma::RespostaDePagina> r) { resposta = std::move(r); });
+        ASSERT_TRUE(resposta) << origem;
+        EXPECT_FALSE(resposta->ok()) << origem;
+    }
+    EXPECT_TRUE(plataforma.encaminhados.empty());
+    EXPECT_TRUE(log.tem("[miru] pedido da pagina ao backend recusado: origem http://atacante.exemplo"));
+    // The app's own files are still served to any view of the scheme.
+    EXPECT_TRUE(plataforma.pedir_pagina({"GET", "/login.html", {}, {}, "http://atacante.exemplo"}).ok());
 }
 
 }  // namespace

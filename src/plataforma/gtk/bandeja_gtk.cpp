@@ -94,12 +94,4 @@ void PlataformaGtk::notificar(const std::string& titulo, const std::string& corp
                      nullptr);
 }
 
-void PlataformaGtk::abrir_no_navegador(const std::string& endereco) {
-    GError* falha = nullptr;
-    if (!g_app_info_launch_default_for_uri(endereco.c_str(), nullptr, &falha)) {
-        registrar("[miru] navegador nao aberto: " + std::string(falha ? falha->message : "?"));
-        g_clear_error(&falha);
-    }
-}
-
 }  // namespace miru::plataforma::gtk

@@ -51,6 +51,7 @@ WebKitWebContext* PlataformaGtk::contexto_do_app() {
         "base-data-directory", dados.c_str(), "base-cache-directory", cache.c_str(), nullptr);
     contexto_do_app_ = webkit_web_context_new_with_website_data_manager(gerente);
     g_object_unref(gerente);
+    preparar_contexto(*this, contexto_do_app_, nullptr);
     WebKitSecurityManager* seguranca = webkit_web_context_get_security_manager(contexto_do_app_);
     webkit_security_manager_register_uri_scheme_as_secure(seguranca, "miru");
     webkit_security_manager_register_uri_scheme_as_cors_enabled(seguranca, "miru");
@@ -118,6 +119,8 @@ void PlataformaGtk::atender_esquema(WebKitURISchemeRequest* pedido) {
             &p);
     }
     p.corpo = ler_corpo(webkit_uri_scheme_request_get_http_body(pedido));
+    if (WebviewGtk* webview = webview_da_vista(webkit_uri_scheme_request_get_web_view(pedido)))
+        p.origem = webview->origem();
 
     g_object_ref(pedido);
     // The answer may come from another thread: it is finished on the UI thread.

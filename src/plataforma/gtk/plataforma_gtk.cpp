@@ -99,8 +99,9 @@ void PlataformaGtk::emitir(const std::string& evento, const json& carga) {
         "window.__miruHostEntregar && window.__miruHostEntregar(" +
         json(evento).dump(-1, ' ', true, json::error_handler_t::replace) + "," +
         carga.dump(-1, ' ', true, json::error_handler_t::replace) + ");";
+    // Only to documents of the app itself: a view whose page is anything else gets no event.
     for (auto& [_, wv] : webviews_)
-        if (wv->do_app()) wv->executar_script(script);
+        if (wv->do_app() && wv->origem() == kOrigemDoApp) wv->executar_script(script);
 }
 
 std::optional<std::filesystem::path> PlataformaGtk::pasta_de_dados(const std::string& id) {

@@ -18,7 +18,8 @@ class PlataformaGtk;
 class WebviewGtk final : public Webview {
 public:
     WebviewGtk(PlataformaGtk& dona, std::string rotulo, WebKitWebView* vista, bool do_app,
-               bool preenche_a_janela);
+               bool preenche_a_janela, std::shared_ptr<const PoliticaDaWebview> politica,
+               std::string segredo);
     ~WebviewGtk() override;
 
     const std::string& rotulo() const override { return rotulo_; }
@@ -33,18 +34,30 @@ public:
     void posicionar(const Retangulo& r) override;
     void fechar() override;
     bool fechada() const override { return vista_ == nullptr; }
+    Resultado<void> ao_receber_mensagem_da_pagina(std::function<void(const MensagemDaPagina&)> t) override;
+    std::string endereco_confirmado() const override { return endereco_confirmado_; }
 
     WebKitWebView* vista() const { return vista_; }
     bool do_app() const { return do_app_; }
-    // The page's origin as scheme://host, from its current address.
+    // The committed document's origin as scheme://host ("" before the first document).
     std::string origem() const;
     void ao_ser_destruida();  // the widget went away
     void aplicar_visibilidade();
 
     std::function<void(const std::string&)> ao_receber;
+    std::function<void(const MensagemDaPagina&)> ao_receber_da_pagina;
     std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> ao_autenticar;
 
+    // The account boundary (politica_gtk.cpp).
+    const std::shared_ptr<const PoliticaDaWebview>& politica() const { return politica_; }
+    PlataformaGtk& dona() { return dona_; }
+    void receber_mensagem(std::string texto);  // from the page's message handler
+    void documento_confirmado();               // the top frame committed a document
+    DestinoDaNavegacao decidir_navegacao(const PedidoDeNavegacao& pedido) const;
+
 private:
+    void ligar_politica();
+
     PlataformaGtk& dona_;
     std::string rotulo_;
     WebKitWebView* vista_;
@@ -52,6 +65,9 @@ private:
     bool preenche_a_janela_;
     bool mostrada_ = true;     // the layout's choice (a new view is shown)
     bool area_vazia_ = false;  // an empty rectangle hides it whatever the layout chose
+    std::shared_ptr<const PoliticaDaWebview> politica_;
+    std::string segredo_;              // only the top frame's message path knows it
+    std::string endereco_confirmado_;  // the top document committed last
 };
 
 class JanelaGtk final : public Janela {
@@ -93,6 +109,7 @@ public:
     void notificar(const std::string& titulo, const std::string& corpo,
                    std::function<void()> ao_clicar) override;
     void abrir_no_navegador(const std::string& endereco) override;
+    std::filesystem::path pasta_de_downloads() override;
     Resultado<void> instalar_atualizacao(const PacoteDeAtualizacao& pacote) override;
     Resultado<bool> instancia_unica(const std::string& id_do_app,
                                     std::function<void()> segunda_partida) override;
@@ -106,11 +123,12 @@ public:
     void webview_destruida(const std::string& rotulo);
     void atender_esquema(WebKitURISchemeRequest* pedido);
     void atender_invocacao(WebviewGtk& origem, JSCValue* valor, WebKitScriptMessageReply* resposta);
+    WebviewGtk* webview_da_vista(WebKitWebView* vista);
 
 private:
     WebKitWebContext* contexto_do_app();
     SoupSession* sessao_do_backend();
-    Resultado<WebKitWebView*> nova_vista(const OpcoesWebview& opcoes, bool do_app);
+    Resultado<WebKitWebView*> nova_vista(const OpcoesWebview& opcoes, bool do_app, const std::string& segredo);
 
     std::string id_do_app_;
     std::atomic<bool> aceitando_{true};
@@ -135,6 +153,14 @@ private:
 
 // The scripts this backend injects.
 std::string script_da_ponte_do_app(const std::string& janela);
-extern const char* const kScriptChromeWebview;
+// window.chrome.webview.postMessage in the top document only, signing every message with the
+// view's secret: frames see the same message handler but not the secret.
+std::string script_do_chrome_webview(const std::string& segredo);
+std::string novo_segredo();
+
+// politica_gtk.cpp: what every web context gets before its first view (the web-process sandbox,
+// downloads under the views' policies) and, for an account's own context, its notification
+// origins.
+void preparar_contexto(PlataformaGtk& dona, WebKitWebContext* contexto, const PoliticaDaWebview* politica);
 
 }  // namespace miru::plataforma::gtk

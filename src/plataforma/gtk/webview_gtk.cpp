@@ -1,5 +1,7 @@
 #include "plataforma/gtk/plataforma_gtk.h"
 
+#include <utility>
+
 #include "comum/log.h"
 
 namespace miru::plataforma::gtk {
@@ -53,26 +55,20 @@ WebKitUserScript* script_de_inicio(const std::string& fonte, WebKitUserContentIn
 
 }  // namespace
 
-const char* const kScriptChromeWebview = R"JS((function () {
-  var canal = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.miru;
-  if (!canal) return;
-  window.chrome = window.chrome || {};
-  if (!window.chrome.webview) {
-    window.chrome.webview = { postMessage: function (mensagem) { canal.postMessage(mensagem); } };
-  }
-})();
-)JS";
-
-Resultado<WebKitWebView*> PlataformaGtk::nova_vista(const OpcoesWebview& opcoes, bool do_app) {
+Resultado<WebKitWebView*> PlataformaGtk::nova_vista(const OpcoesWebview& opcoes, bool do_app,
+                                                    const std::string& segredo) {
     WebKitWebContext* contexto = nullptr;
     bool contexto_proprio = false;
     if (do_app) {
         contexto = contexto_do_app();
     } else if (opcoes.pasta_de_perfil) {
         contexto = contexto_com_perfil(*opcoes.pasta_de_perfil, opcoes.argumentos_do_navegador);
+        preparar_contexto(*this, contexto, opcoes.politica.get());
         contexto_proprio = true;
     } else {
         contexto = webkit_web_context_get_default();
+        static bool preparado = false;
+        if (!std::exchange(preparado, true)) preparar_contexto(*this, contexto, nullptr);
     }
     WebKitUserContentManager* conteudo = webkit_user_content_manager_new();
     auto* vista = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto,
@@ -81,7 +77,12 @@ Resultado<WebKitWebView*> PlataformaGtk::nova_vista(const OpcoesWebview& opcoes,
     if (contexto_proprio) g_object_unref(contexto);  // the view keeps it
 
     WebKitSettings* ajustes = webkit_web_view_get_settings(vista);
-    webkit_settings_set_enable_developer_extras(ajustes, TRUE);
+    const PoliticaDaWebview* politica = opcoes.politica.get();
+    webkit_settings_set_enable_developer_extras(ajustes, politica && politica->ferramentas_de_desenvolvedor);
+    webkit_settings_set_enable_media_stream(ajustes, politica && politica->microfone);
+    // Test and support setting: capture devices of WebKit's own, for machines without any.
+    if (const char* falsos = g_getenv("MIRU_CLIENTE_DISPOSITIVOS_FALSOS"); falsos && std::string(falsos) == "1")
+        webkit_settings_set_enable_mock_capture_devices(ajustes, TRUE);
     if (do_app) {
         webkit_user_content_manager_add_script(
             conteudo, script_de_inicio(script_da_ponte_do_app(opcoes.rotulo),
@@ -89,11 +90,11 @@ Resultado<WebKitWebView*> PlataformaGtk::nova_vista(const OpcoesWebview& opcoes,
     } else {
         webkit_settings_set_user_agent(ajustes, kAgenteDasContas);
     }
-    // Every page may post messages; they reach the host only where a handler is attached (the
-    // accounts, and the login window, whose page posts its sign-in this way).
+    // The top document of every view may post page messages; they reach the host only where a
+    // handler is attached (the accounts, and the login window, whose page posts its sign-in).
+    // From the first document on, so a command's reply always has a way back.
     webkit_user_content_manager_add_script(
-        conteudo, script_de_inicio(kScriptChromeWebview, do_app ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
-                                                                : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES));
+        conteudo, script_de_inicio(script_do_chrome_webview(segredo), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME));
     return vista;
 }
 
@@ -105,7 +106,8 @@ Resultado<std::shared_ptr<Webview>> PlataformaGtk::criar_webview(const std::stri
     auto janela = janelas_.find(rotulo_da_janela);
     if (janela == janelas_.end() || janela->second->destruida()) return erro("window not found");
     const bool do_app = opcoes.url.starts_with(std::string(kOrigemDoApp) + "/");
-    auto vista = nova_vista(opcoes, do_app);
+    const std::string segredo = novo_segredo();
+    auto vista = nova_vista(opcoes, do_app, segredo);
     if (!vista) return erro(vista.erro());
 
     GtkWidget* camadas = janela->second->camadas();
@@ -122,7 +124,8 @@ Resultado<std::shared_ptr<Webview>> PlataformaGtk::criar_webview(const std::stri
         gtk_widget_set_valign(widget, GTK_ALIGN_START);
         gtk_overlay_add_overlay(GTK_OVERLAY(camadas), widget);
     }
-    auto registro = std::make_shared<WebviewGtk>(*this, opcoes.rotulo, *vista, do_app, preenche);
+    auto registro = std::make_shared<WebviewGtk>(*this, opcoes.rotulo, *vista, do_app, preenche, opcoes.politica,
+                                                 segredo);
     webviews_[opcoes.rotulo] = registro;
     if (preenche) gtk_widget_show(widget);
     registro->posicionar(opcoes.retangulo);  // shows the others unless their rectangle is empty
@@ -133,9 +136,11 @@ Resultado<std::shared_ptr<Webview>> PlataformaGtk::criar_webview(const std::stri
 }
 
 WebviewGtk::WebviewGtk(PlataformaGtk& dona, std::string rotulo, WebKitWebView* vista, bool do_app,
-                       bool preenche_a_janela)
+                       bool preenche_a_janela, std::shared_ptr<const PoliticaDaWebview> politica,
+                       std::string segredo)
     : dona_(dona), rotulo_(std::move(rotulo)), vista_(vista), do_app_(do_app),
-      preenche_a_janela_(preenche_a_janela) {
+      preenche_a_janela_(preenche_a_janela), politica_(std::move(politica)), segredo_(std::move(segredo)) {
+    ligar_politica();
     WebKitUserContentManager* conteudo = webkit_web_view_get_user_content_manager(vista_);
     if (do_app_) {
         g_signal_connect(conteudo, "script-message-with-reply-received::miruHost",
@@ -156,12 +161,11 @@ WebviewGtk::WebviewGtk(PlataformaGtk& dona, std::string rotulo, WebKitWebView* v
                          auto* eu = static_cast<WebviewGtk*>(dados);
                          JSCValue* valor = webkit_javascript_result_get_js_value(resultado);
                          // Only strings are page messages; anything else is dropped.
-                         if (!eu->ao_receber || !jsc_value_is_string(valor)) return;
+                         if ((!eu->ao_receber && !eu->ao_receber_da_pagina) || !jsc_value_is_string(valor)) return;
                          char* texto = jsc_value_to_string(valor);
                          std::string mensagem(texto ? texto : "");
                          g_free(texto);
-                         auto tratador = eu->ao_receber;  // the handler may close this view
-                         tratador(mensagem);
+                         eu->receber_mensagem(std::move(mensagem));
                      }),
                      this);
     webkit_user_content_manager_register_script_message_handler(conteudo, "miru");
@@ -239,7 +243,8 @@ void WebviewGtk::esconder() {
 }
 
 void WebviewGtk::focar() {
-    if (vista_) gtk_widget_grab_focus(GTK_WIDGET(vista_));
+    // A hidden view never takes the keyboard.
+    if (vista_ && gtk_widget_get_visible(GTK_WIDGET(vista_))) gtk_widget_grab_focus(GTK_WIDGET(vista_));
 }
 
 void WebviewGtk::posicionar(const Retangulo& r) {
@@ -257,8 +262,18 @@ void WebviewGtk::posicionar(const Retangulo& r) {
 
 void WebviewGtk::aplicar_visibilidade() {
     if (!vista_ || preenche_a_janela_) return;
-    if (mostrada_ && !area_vazia_) gtk_widget_show(GTK_WIDGET(vista_));
-    else gtk_widget_hide(GTK_WIDGET(vista_));
+    GtkWidget* widget = GTK_WIDGET(vista_);
+    if (mostrada_ && !area_vazia_) {
+        gtk_widget_show(widget);
+        return;
+    }
+    // A view leaving the screen with the keyboard hands it to the window's own page (a dialog
+    // the page just opened over the area, its sign-in), never to nobody.
+    const bool tinha_o_foco = gtk_widget_has_focus(widget);
+    gtk_widget_hide(widget);
+    GtkWidget* camadas = gtk_widget_get_parent(widget);
+    if (tinha_o_foco && camadas && GTK_IS_BIN(camadas))
+        if (GtkWidget* pagina = gtk_bin_get_child(GTK_BIN(camadas))) gtk_widget_grab_focus(pagina);
 }
 
 void WebviewGtk::fechar() {
@@ -266,10 +281,9 @@ void WebviewGtk::fechar() {
 }
 
 std::string WebviewGtk::origem() const {
-    if (!vista_) return {};
-    const char* uri = webkit_web_view_get_uri(vista_);
-    if (uri == nullptr) return {};
-    std::string texto(uri);
+    // The committed document's: a page still loading has not replaced the one that asks.
+    if (!vista_ || endereco_confirmado_.empty()) return {};
+    const std::string& texto = endereco_confirmado_;
     const auto esquema = texto.find("://");
     if (esquema == std::string::npos) return {};
     const auto fim = texto.find_first_of("/?#", esquema + 3);

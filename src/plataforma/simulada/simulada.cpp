@@ -6,7 +6,7 @@ namespace miru::plataforma {
 
 WebviewSimulada::WebviewSimulada(PlataformaSimulada& dona, std::string janela, OpcoesWebview opcoes)
     : dona_(dona), janela_(std::move(janela)), opcoes_(std::move(opcoes)),
-      retangulo_(opcoes_.retangulo) {}
+      retangulo_(opcoes_.retangulo), endereco_confirmado_(opcoes_.url) {}
 
 Resultado<void> WebviewSimulada::adicionar_script_de_inicio(const std::string& script) {
     dona_.anotar("script_de_inicio " + opcoes_.rotulo);
@@ -55,7 +55,19 @@ void WebviewSimulada::fechar() {
 }
 
 void WebviewSimulada::postar(const std::string& mensagem) {
-    if (ao_receber_ && !fechada_) ao_receber_(mensagem);
+    if (fechada_) return;
+    if (ao_receber_) ao_receber_(mensagem);
+    if (ao_receber_da_pagina_) ao_receber_da_pagina_({mensagem, true, endereco_confirmado_});
+}
+
+void WebviewSimulada::postar_de_quadro(const std::string& mensagem) {
+    if (ao_receber_da_pagina_ && !fechada_) ao_receber_da_pagina_({mensagem, false, endereco_confirmado_});
+}
+
+Resultado<void> WebviewSimulada::ao_receber_mensagem_da_pagina(std::function<void(const MensagemDaPagina&)> t) {
+    if (falha_ao_ouvir) return erro(*falha_ao_ouvir);
+    ao_receber_da_pagina_ = std::move(t);
+    return sucesso();
 }
 
 std::optional<CredenciaisBasicas> WebviewSimulada::pedir_autenticacao(

@@ -28,6 +28,17 @@ public:
     void posicionar(const Retangulo& r) override;
     void fechar() override;
     bool fechada() const override { return fechada_; }
+    Resultado<void> ao_receber_mensagem_da_pagina(std::function<void(const MensagemDaPagina&)> t) override;
+    std::string endereco_confirmado() const override { return endereco_confirmado_; }
+
+    // --- The account boundary, the test's side ---
+    // The top document the view holds: a new view "commits" its creation address at once; a
+    // test moves it (another origin, or "" for a view whose first document has not come yet).
+    void confirmar_documento(std::string endereco) { endereco_confirmado_ = std::move(endereco); }
+    // A post from a frame inside the page (never the top document's).
+    void postar_de_quadro(const std::string& mensagem);
+    // The policy the view was created with (nullptr: the closed defaults).
+    const std::shared_ptr<const PoliticaDaWebview>& politica() const { return opcoes_.politica; }
 
     // What the test reads.
     const OpcoesWebview& opcoes() const { return opcoes_; }
@@ -54,6 +65,8 @@ private:
     std::vector<std::string> scripts_de_inicio_;
     std::vector<std::string> scripts_executados_;
     std::function<void(const std::string&)> ao_receber_;
+    std::function<void(const MensagemDaPagina&)> ao_receber_da_pagina_;
+    std::string endereco_confirmado_;
     std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> ao_autenticar_;
     bool visivel_ = true;
     bool fechada_ = false;
@@ -146,6 +159,8 @@ public:
     };
     std::vector<Notificacao> notificacoes;
     std::vector<std::string> enderecos_no_navegador;
+    std::filesystem::path pasta_de_downloads() override { return downloads; }
+    std::filesystem::path downloads;  // the Downloads folder the test gives (empty: none)
     // Packages handed to instalar_atualizacao() (any thread: read them under trava_instalacoes).
     std::mutex trava_instalacoes;
     std::vector<PacoteDeAtualizacao> instalacoes;

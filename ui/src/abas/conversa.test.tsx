@@ -60,9 +60,19 @@ describe("conversation area", () => {
   it("steps the account view aside while a tab menu is open", async () => {
     const { areas } = montar("/conversa");
     await waitFor(() => expect(areas().at(-1)).toEqual({ x: 248, y: 49, largura: 1032, altura: 751 }));
-    await userEvent.click(screen.getByRole("button", { name: "Opcoes de Loja Norte" }));
+    await userEvent.click(await screen.findByRole("button", { name: "Opcoes de Loja Norte" }));
     expect(areas().at(-1)).toEqual({ x: 0, y: 0, largura: 0, altura: 0 });
     await userEvent.keyboard("{Escape}");
+    await waitFor(() => expect(areas().at(-1)).toEqual({ x: 248, y: 49, largura: 1032, altura: 751 }));
+  });
+
+  it("steps the account view aside while a dialog of the page is open", async () => {
+    const { areas } = montar("/conversa");
+    await waitFor(() => expect(areas().at(-1)).toEqual({ x: 248, y: 49, largura: 1032, altura: 751 }));
+    await userEvent.click(screen.getByRole("button", { name: "Sair da conta" }));
+    expect(await screen.findByRole("dialog", { name: "Sair da conta?" })).toBeInTheDocument();
+    expect(areas().at(-1)).toEqual({ x: 0, y: 0, largura: 0, altura: 0 });
+    await userEvent.click(screen.getByRole("button", { name: "Cancelar" }));
     await waitFor(() => expect(areas().at(-1)).toEqual({ x: 248, y: 49, largura: 1032, altura: 751 }));
   });
 

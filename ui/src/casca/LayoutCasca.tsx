@@ -6,6 +6,7 @@ import { useAbas } from "../abas/useAbas";
 import { useRelatoArea } from "../abas/useRelatoArea";
 import { useAmbiente } from "../plataforma/ambiente";
 import { FaixaVerComo } from "../ver-como/FaixaVerComo";
+import { ContadorDeDialogos, useContagemDeDialogos } from "./dialogosAbertos";
 import { MenuLateral } from "./MenuLateral";
 import { Rotas } from "./Rotas";
 import "./casca.css";
@@ -17,12 +18,15 @@ export function LayoutCasca() {
   const { pathname } = useLocation();
   const emConversa = pathname === "/conversa";
   const [area, setArea] = useState<HTMLElement | null>(null);
-  // The account view is a native layer over the page: it steps aside while a tab menu is open.
+  // The account view is a native layer over the page: it steps aside while a tab menu or a
+  // dialog of the page is open.
   const [menuAberto, setMenuAberto] = useState(false);
-  useRelatoArea(ponte, emConversa && !menuAberto, area);
+  const [dialogoAberto, contarDialogos] = useContagemDeDialogos();
+  useRelatoArea(ponte, emConversa && !menuAberto && !dialogoAberto, area);
   useEffect(() => fonteAbas.aoPedirConversa(() => navegar("/conversa")), [fonteAbas, navegar]);
 
   return (
+    <ContadorDeDialogos value={contarDialogos}>
     <div className="casca">
       <MenuLateral />
       <div className="casca-direita">
@@ -49,5 +53,6 @@ export function LayoutCasca() {
         </main>
       </div>
     </div>
+    </ContadorDeDialogos>
   );
 }

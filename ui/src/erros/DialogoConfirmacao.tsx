@@ -1,5 +1,6 @@
 import { useEffect, useId, useRef, type ReactNode } from "react";
 import { createPortal } from "react-dom";
+import { useDialogoAberto } from "../casca/dialogosAbertos";
 
 interface Props {
   titulo: string;
@@ -25,6 +26,7 @@ export function DialogoConfirmacao({
   ocupado = false,
   pronto = true,
 }: Props) {
+  useDialogoAberto();
   const idTitulo = useId();
   const cancelarRef = useRef<HTMLButtonElement>(null);
   const painelRef = useRef<HTMLDivElement>(null);

@@ -1,5 +1,6 @@
 import { useId, useState, type FormEvent } from "react";
 import { createPortal } from "react-dom";
+import { useDialogoAberto } from "../casca/dialogosAbertos";
 import { CampoRotulado } from "../entrar/CampoRotulado";
 import { CampoSenha } from "../entrar/CampoSenha";
 import type { Usuario } from "./tipos";
@@ -11,6 +12,7 @@ interface Props {
 }
 
 export function DialogoNovaSenha({ usuario, aoTrocar, aoCancelar }: Props) {
+  useDialogoAberto();
   const [enviando, setEnviando] = useState(false);
   const idTitulo = useId();
   async function trocar(evento: FormEvent<HTMLFormElement>) {

@@ -1,0 +1,248 @@
+"""The account views' boundary, attacked and used as a seller would: the real client under Xvfb,
+the backend simulator, and the simulated WhatsApp page with a frame of another origin
+(?fronteira=1, tools/whatsapp-simulado/fronteira.js), a stand-in browser, a Downloads folder and
+a notification server of the test's own."""
+import os
+import signal
+import stat
+import subprocess
+import tempfile
+import time
+import unittest
+
+from apoio import FERRAMENTAS, Backend, TesteDesktop, esperar
+
+EMAIL, SENHA = "vera@aurora.demo", "miru-demo-2025"
+ENTRAR_NA_PAGINA = (323, 502)
+# In the 1280x800 shell: the side menu's "Conversa", the profile's "Sair da conta" and, in the
+# dialog it opens, "Cancelar".
+CONVERSA = (120, 208)
+SAIR_DA_CONTA = (206, 772)
+CANCELAR_NO_DIALOGO = (560, 452)
+# The three stripes of the simulated page over the conversation area (y in the middle), and a
+# point of the side menu to drop a link on.
+FAIXA_ARRASTAR, FAIXA_LINK, FAIXA_JANELA = (420, 420), (760, 420), (1100, 420)
+MENU_LATERAL = (110, 420)
+
+
+class Notificacoes:
+    """A private session bus with the test's notification server on it."""
+
+    def __init__(self, ambiente):
+        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                    stdout=subprocess.PIPE, text=True, env=ambiente)
+        self.endereco = self.bus.stdout.readline().strip()
+        self.servidor = subprocess.Popen([os.path.join(FERRAMENTAS, "miru-teste-notificacoes_dbus")],
+                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                                         env=dict(ambiente, DBUS_SESSION_BUS_ADDRESS=self.endereco))
+        if self.servidor.stdout.readline().strip() != "pronta":
+            raise RuntimeError("o servidor de notificacoes nao iniciou")
+        self.vistas = []
+        import threading
+
+        def ler():
+            for linha in self.servidor.stdout:
+                self.vistas.append(linha.rstrip("\n").split("\t"))
+        threading.Thread(target=ler, daemon=True).start()
+
+    def clicar(self, ident):
+        self.servidor.stdin.write(f"clicar {ident}\n")
+        self.servidor.stdin.flush()
+
+    def fechar(self):
+        for p in (self.servidor, self.bus):
+            p.terminate()
+            p.wait(5)
+
+
+class Fronteira(TesteDesktop):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.backend = Backend()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.backend.fechar()
+        super().tearDownClass()
+
+    def setUp(self):
+        super().setUp()
+        self.notificacoes = Notificacoes(self.tela.ambiente)
+        self.addCleanup(self.notificacoes.fechar)
+        # The stand-in browser writes down every address it gets.
+        self.aberto = os.path.join(self.dados, "navegador.txt")
+        self.navegador = os.path.join(self.dados, "navegador.sh")
+        with open(self.navegador, "w") as f:
+            f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{self.aberto}"\n')
+        os.chmod(self.navegador, stat.S_IRWXU)
+        # The user's Downloads folder comes from the XDG user directories.
+        self.baixados = os.path.join(self.dados, "Baixados")
+        os.makedirs(os.path.join(self.dados, ".config"))
+        with open(os.path.join(self.dados, ".config", "user-dirs.dirs"), "w") as f:
+            f.write('XDG_DOWNLOAD_DIR="$HOME/Baixados"\n')
+
+    def enderecos_abertos(self):
+        if not os.path.exists(self.aberto):
+            return []
+        with open(self.aberto) as f:
+            return f.read().split()
+
+    def relatos(self, conta):
+        return [m["mensagem"]["texto"] for m in self.backend.mensagens(contaId=conta, tipo="mensagem")
+                if str(m["mensagem"].get("texto", "")).startswith("relato ")]
+
+    def esperar_relato(self, conta, inicio, prazo=40):
+        return esperar(lambda: next((r for r in self.relatos(conta) if r.startswith("relato " + inicio)), None),
+                       prazo, 0.3, f"relato {inicio!r} de {conta}: {self.relatos(conta)}")
+
+    def abrir_cliente(self):
+        b = self.backend
+        token = b.pedir("POST", "/tokens-canal", {"email": EMAIL})["tokenCanal"]
+        c = self.cliente(MIRU_CLIENTE_TOKEN=token,
+                         MIRU_CLIENTE_API_URL=b.enderecos["MIRU_CLIENTE_API_URL"],
+                         MIRU_CLIENTE_CANAL_URL=b.enderecos["MIRU_CLIENTE_CANAL_URL"],
+                         MIRU_CLIENTE_URL=b.enderecos["MIRU_CLIENTE_URL"] + "?inicio=conectada&painel=0&fronteira=1",
+                         MIRU_CLIENTE_NAVEGADOR=self.navegador,
+                         MIRU_CLIENTE_DISPOSITIVOS_FALSOS="1",
+                         XDG_CONFIG_HOME=os.path.join(self.dados, ".config"),
+                         DBUS_SESSION_BUS_ADDRESS=self.notificacoes.endereco)
+        casca = self.tela.janela("MIRU", cliente=c)
+        esperar(lambda: b.pedir("GET", "/conexoes")["itens"], 30, 0.3, "o canal conectado")
+        return c, casca
+
+    def test_conta_fechada_para_o_que_nao_e_dela_e_aberta_para_o_vendedor(self):
+        b = self.backend
+        marca = len(b.linhas_do_log())
+        c, casca = self.abrir_cliente()
+        conta = "fronteira-a"
+
+        # The shell is on its sign-in screen when the backend opens a tab: the keyboard stays
+        # with the shell's fields (the sign-in goes through only if the text went there).
+        b.comando(conta, "abrirSessao")
+        b.esperar_log("POST /v1/auth/refresh 401", depois=marca)
+        self.tela.esperar_laranja(casca, *ENTRAR_NA_PAGINA, "o formulario de entrada da pagina")
+        time.sleep(2)  # the account's view exists by now, hidden behind the sign-in
+        self.tela.digitar(casca, EMAIL, SENHA)
+        b.esperar_log("entrou pela pagina", depois=marca)
+        self.tela.clicar(casca, *CONVERSA)
+        time.sleep(1.5)
+        self.tela.foto("fronteira-conversa")
+
+        # Permissions: the page itself gets notifications and the microphone, never the camera;
+        # its frame of another origin gets nothing.
+        self.esperar_relato(conta, "downloads-pedidos")
+        self.assertIn("relato topo-notificacao=granted", self.relatos(conta))
+        self.esperar_relato(conta, "topo-microfone=ok")
+        camera = self.esperar_relato(conta, "topo-camera=")
+        self.assertNotEqual(camera, "relato topo-camera=ok")
+        self.assertNotEqual(self.esperar_relato(conta, "quadro-notificacao="), "relato quadro-notificacao=granted")
+        self.assertNotEqual(self.esperar_relato(conta, "quadro-microfone="), "relato quadro-microfone=ok")
+        # The frame did see a message handler and posted its forgeries through it...
+        self.esperar_relato(conta, "quadro-canal=true")
+        self.esperar_relato(conta, "quadro-forjou=")
+        # ...and none of them reached the backend as this account.
+        todas = [m["mensagem"] for m in b.mensagens(contaId=conta)]
+        self.assertFalse([m for m in todas if "forjada" in str(m) or "5511966666666" in str(m)], todas)
+        self.assertFalse([m for m in todas if m.get("tipo") == "status" and "DESCONECTADA" in str(m)], todas)
+        self.assertIn(f"[miru] mensagem da pagina de {conta} descartada: nao veio do documento principal",
+                      c.saida())
+        descartes = [l for l in c.saida().splitlines() if f"mensagem da pagina de {conta} descartada" in l]
+        self.assertEqual(len(descartes), 1, descartes)  # one line a minute, however many posts
+
+        # The page's notification carries the tab's name; its click brings the account forward.
+        vista = esperar(lambda: next((n for n in self.notificacoes.vistas if "Cliente Joana" in n[1]), None),
+                        20, 0.2, f"a notificacao da pagina: {self.notificacoes.vistas}")
+        self.assertEqual(vista[1], "Numero 1: Cliente Joana")
+        self.assertEqual(vista[2], "Oi, tem em azul?")
+
+        # Downloads land in the Downloads folder, each under a name of its own, announced by name.
+        esperar(lambda: len(os.listdir(self.baixados)) == 3 if os.path.isdir(self.baixados) else False,
+                20, 0.2, "tres downloads")
+        conteudos = {}
+        for nome in os.listdir(self.baixados):
+            with open(os.path.join(self.baixados, nome)) as f:
+                conteudos[nome] = f.read()
+        self.assertEqual(sorted(conteudos), ["anexo.txt", "nota (1).txt", "nota.txt"])
+        self.assertEqual(sorted(conteudos.values()), ["anexo do cliente\n", "primeira nota", "segunda nota"])
+        esperar(lambda: [n for n in self.notificacoes.vistas if n[1] == "Download concluido"], 20, 0.2,
+                "o aviso de download")
+        self.assertEqual(sorted(n[2] for n in self.notificacoes.vistas if n[1] == "Download concluido"),
+                         sorted(conteudos))
+        self.assertEqual(len([l for l in c.saida().splitlines() if "[miru][casca] download salvo em" in l]), 3)
+
+        # A link dropped on the shell page, a chat link with target=_blank and window.open: each
+        # goes to the seller's browser and no view leaves its page.
+        t = self.tela
+        t.x("xdotool", "mousemove", "--window", str(casca), *map(str, FAIXA_ARRASTAR))
+        t.x("xdotool", "mousedown", "1")
+        for passo in range(1, 11):
+            x = FAIXA_ARRASTAR[0] + (MENU_LATERAL[0] - FAIXA_ARRASTAR[0]) * passo // 10
+            t.x("xdotool", "mousemove", "--window", str(casca), str(x), str(MENU_LATERAL[1]))
+            time.sleep(0.1)
+        t.x("xdotool", "mouseup", "1")
+        esperar(lambda: "https://arrastado.exemplo/link" in self.enderecos_abertos(), 20, 0.2,
+                f"o link arrastado no navegador: {self.enderecos_abertos()}")
+        t.clicar(casca, *FAIXA_LINK)
+        esperar(lambda: "https://loja.exemplo/produto?id=7" in self.enderecos_abertos(), 20, 0.2,
+                f"o link do cliente no navegador: {self.enderecos_abertos()}")
+        t.clicar(casca, *FAIXA_JANELA)
+        esperar(lambda: "https://outra.exemplo/janela" in self.enderecos_abertos(), 20, 0.2,
+                f"o window.open no navegador: {self.enderecos_abertos()}")
+        # The page then tried to take itself to another origin: the browser got that too, and
+        # the view is still on WhatsApp Web, still speaking for the account.
+        self.assertIn("ainda-no-whatsapp localhost:", self.esperar_relato(conta, "ainda-no-whatsapp"))
+        self.assertTrue(any(e.startswith("http://127.0.0.1:") and "fora=1" in e for e in self.enderecos_abertos()),
+                        self.enderecos_abertos())
+        self.tela.foto("fronteira-depois-dos-links")
+        # The shell page is still the app's: it still answers the backend's tab changes.
+        b.comando("fronteira-b", "abrirSessao")
+        esperar(lambda: "[miru][casca] aba fronteira-b: no_ar" in c.saida() or
+                any(m["mensagem"].get("tipo") == "qr" for m in b.mensagens(contaId="fronteira-b")) or
+                b.mensagens(contaId="fronteira-b", tipo="status"), 40, 0.3, "a segunda conta")
+
+        # In conversation mode the "Sair da conta?" dialog shows over the area, answerable.
+        self.tela.clicar(casca, *CONVERSA)
+        time.sleep(1)
+        self.tela.clicar(casca, *SAIR_DA_CONTA)
+        time.sleep(1.5)
+        self.tela.foto("fronteira-dialogo-sair")
+        self.tela.clicar(casca, *CANCELAR_NO_DIALOGO)
+        time.sleep(1)
+        self.tela.foto("fronteira-dialogo-cancelado")
+
+        # The page's notification, clicked (another tab is active by now): the window comes
+        # forward with the account's tab and conversation, and the page hears of the click.
+        self.notificacoes.clicar(vista[0])
+        self.esperar_relato(conta, "notificacao-clicada")
+        time.sleep(1)
+        self.tela.foto("fronteira-notificacao-clicada")
+
+        # The web processes run inside the sandbox.
+        arvore = subprocess.run(["ps", "-e", "-o", "pid=,ppid=,args="], capture_output=True, text=True).stdout
+        filhos = {}
+        for linha in arvore.splitlines():
+            partes = linha.split(None, 2)
+            if len(partes) == 3:
+                filhos.setdefault(partes[1], []).append((partes[0], partes[2]))
+
+        def descendentes(pid):
+            for filho, args in filhos.get(pid, []):
+                yield args
+                yield from descendentes(filho)
+        self.assertTrue(any(a.startswith("bwrap") for a in descendentes(str(c.processo.pid))),
+                        "nenhum processo web no bwrap")
+
+    def test_comando_logo_apos_abrir_sessao_tem_resposta(self):
+        b = self.backend
+        self.abrir_cliente()
+        for conta in ("primeiros-a", "primeiros-b"):
+            abrir = b.comando(conta, "abrirSessao")
+            status = b.comando(conta, "statusSessao")
+            for comando in (abrir, status):
+                resultado = b.resposta(comando, 30000)
+                self.assertIsNotNone(resultado, comando)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
