@@ -13,14 +13,12 @@
 
 #include <wrl/client.h>
 
+#include "plataforma/win32/texto.h"
 #include "webview2_uuids.h"  // WebView2.h with the GUIDs mingw-w64 needs for __uuidof
 
 namespace miru::plataforma::win32 {
 
 using Microsoft::WRL::ComPtr;
-
-std::wstring largo(std::string_view utf8);
-std::string estreito(std::wstring_view utf16);
 
 // A string WebView2 handed over (allocated with CoTaskMemAlloc): converted and freed. Null: "".
 std::string tomar_texto(LPWSTR texto);

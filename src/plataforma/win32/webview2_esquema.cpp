@@ -4,6 +4,7 @@
 
 #include "comum/log.h"
 #include "plataforma/win32/webview2_views.h"
+#include "webview/origem.h"
 
 namespace miru::plataforma::win32 {
 
@@ -92,6 +93,8 @@ void ViewsWebView2::atender_pedido_de_pagina(WebviewWebView2& view, ICoreWebView
         return;
     }
     PedidoDePagina pedido = pedido_de(requisicao.Get());
+    // The forwarder answers only the app's own documents.
+    pedido.origem = webview::origem_de(view.endereco_atual()).value_or("");
     ComPtr<ICoreWebView2Deferral> adiamento;
     if (FAILED(args->GetDeferral(&adiamento)) || !adiamento) return;
     ComPtr<ICoreWebView2WebResourceRequestedEventArgs> segura(args);

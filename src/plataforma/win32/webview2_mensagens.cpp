@@ -2,14 +2,16 @@
 // (window.miruHost), whose calls are JSON objects answered with posted JSON messages.
 #include "comum/log.h"
 #include "plataforma/win32/webview2_views.h"
+#include "webview/origem.h"
 
 namespace miru::plataforma::win32 {
 
-std::string origem_de_endereco(const std::string& endereco) {
-    const auto esquema = endereco.find("://");
-    if (esquema == std::string::npos) return {};
-    return endereco.substr(0, endereco.find_first_of("/?#", esquema + 3));
-}
+namespace {
+
+// The origin as the host's commands and the account boundary compare it ("" when it has none).
+std::string origem_ou_nada(const std::string& endereco) { return webview::origem_de(endereco).value_or(""); }
+
+}  // namespace
 
 std::string script_da_ponte_do_app(const std::string& janela) {
     return "(function () {\n"
@@ -67,9 +69,14 @@ void WebviewWebView2::ligar_mensagens() {
                 if (!view || view->fechada_ || args == nullptr) return S_OK;
                 LPWSTR texto = nullptr;
                 if (SUCCEEDED(args->TryGetWebMessageAsString(&texto))) {
-                    const std::string mensagem = tomar_texto(texto);
-                    auto tratador = view->ao_receber_;  // the handler may close this view
-                    if (tratador) tratador(mensagem);
+                    MensagemDaPagina mensagem{tomar_texto(texto), true, {}};
+                    LPWSTR fonte = nullptr;
+                    if (SUCCEEDED(args->get_Source(&fonte))) mensagem.endereco = tomar_texto(fonte);
+                    // Copies: a handler may close this view.
+                    auto da_pagina = view->ao_receber_da_pagina_;
+                    auto tratador = view->ao_receber_;
+                    if (da_pagina) da_pagina(mensagem);
+                    else if (tratador) tratador(mensagem.texto);
                     return S_OK;
                 }
                 // Not a string: only the app bridge posts objects, and only app views hear it.
@@ -79,7 +86,7 @@ void WebviewWebView2::ligar_mensagens() {
                 const std::string pedido = tomar_texto(objeto);
                 LPWSTR fonte = nullptr;
                 const std::string endereco = SUCCEEDED(args->get_Source(&fonte)) ? tomar_texto(fonte) : "";
-                view->dona_.atender_invocacao(*view, pedido, origem_de_endereco(endereco));
+                view->dona_.atender_invocacao(*view, pedido, origem_ou_nada(endereco));
                 return S_OK;
             })
             .Get(),
@@ -123,7 +130,7 @@ void ViewsWebView2::emitir(const std::string& evento, const json& carga) {
     // Only views whose document is the app's own hear the application's events.
     std::vector<std::shared_ptr<WebviewWebView2>> destinos;
     for (auto& [_, registro] : views_)
-        if (registro.view->do_app() && origem_de_endereco(registro.view->endereco_atual()) == Plataforma::kOrigemDoApp)
+        if (registro.view->do_app() && origem_ou_nada(registro.view->endereco_atual()) == Plataforma::kOrigemDoApp)
             destinos.push_back(registro.view);
     for (auto& view : destinos) view->postar_json(mensagem);
 }

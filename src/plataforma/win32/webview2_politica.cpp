@@ -3,6 +3,7 @@
 // windows, downloads, permissions and the page's notifications.
 #include "comum/log.h"
 #include "plataforma/win32/webview2_views.h"
+#include "webview/origem.h"
 
 namespace miru::plataforma::win32 {
 
@@ -41,7 +42,7 @@ DestinoDaNavegacao WebviewWebView2::destino(const std::string& endereco, bool no
     const auto& politica = opcoes_.politica;
     if (politica && politica->navegar) return politica->navegar(PedidoDeNavegacao{endereco, nova_janela});
     // No policy: the view stays where its first address is, and opens nothing else.
-    if (!nova_janela && origem_de_endereco(endereco) == origem_de_endereco(opcoes_.url))
+    if (!nova_janela && webview::mesma_origem(endereco, opcoes_.url))
         return DestinoDaNavegacao::na_webview;
     return DestinoDaNavegacao::recusada;
 }
@@ -104,8 +105,8 @@ void WebviewWebView2::ligar_politica() {
                            LPWSTR uri = nullptr;
                            PedidoDePermissao pedido{tipo_de(tipo), SUCCEEDED(args->get_Uri(&uri)) ? tomar_texto(uri) : ""};
                            if (pedido.tipo == TipoDePermissao::notificacoes) {
-                               const auto origem = origem_de_endereco(pedido.endereco);
-                               for (const auto& o : politica.origens_com_notificacoes) permitir = permitir || o == origem;
+                               const auto origem = webview::origem_de(pedido.endereco);
+                               for (const auto& o : politica.origens_com_notificacoes) permitir = permitir || (origem && o == *origem);
                            }
                            if (!permitir && (pedido.tipo != TipoDePermissao::microfone || politica.microfone))
                                permitir = politica.permitir && politica.permitir(pedido);

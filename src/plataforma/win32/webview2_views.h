@@ -52,6 +52,10 @@ public:
     Resultado<void> adicionar_script_de_inicio(const std::string& script) override;
     void executar_script(const std::string& script) override;
     Resultado<void> ao_receber_mensagem(std::function<void(const std::string&)> tratador) override;
+    // WebView2 raises WebMessageReceived for the top-level document only: every message it gives
+    // is the top document's, with the address WebView2 reports for it.
+    Resultado<void> ao_receber_mensagem_da_pagina(std::function<void(const MensagemDaPagina&)> t) override;
+    std::string endereco_confirmado() const override { return endereco_atual(); }
     Resultado<void> ao_pedir_autenticacao(
         std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> t) override;
     void mostrar() override;
@@ -99,6 +103,7 @@ private:
     std::vector<std::string> scripts_pendentes_;
     std::vector<std::string> execucoes_pendentes_;
     std::function<void(const std::string&)> ao_receber_;
+    std::function<void(const MensagemDaPagina&)> ao_receber_da_pagina_;
     std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> ao_autenticar_;
     bool autenticacao_pedida_ = false;
     ComPtr<ICoreWebView2Environment> ambiente_;
@@ -154,9 +159,6 @@ private:
     std::map<std::string, Registro> views_;
     std::shared_ptr<bool> viva_ = std::make_shared<bool>(true);
 };
-
-// "scheme://host[:port]" of an address, as the host's commands compare it ("" when it has none).
-std::string origem_de_endereco(const std::string& endereco);
 
 // The document-start script of the app's own views: window.miruHost over web messages.
 std::string script_da_ponte_do_app(const std::string& janela);

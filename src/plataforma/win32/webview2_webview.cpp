@@ -173,6 +173,12 @@ Resultado<void> WebviewWebView2::ao_receber_mensagem(std::function<void(const st
     return sucesso();
 }
 
+Resultado<void> WebviewWebView2::ao_receber_mensagem_da_pagina(std::function<void(const MensagemDaPagina&)> t) {
+    if (fechada_) return erro("webview fechada");
+    ao_receber_da_pagina_ = std::move(t);
+    return sucesso();
+}
+
 std::string WebviewWebView2::endereco_atual() const {
     if (!webview_) return {};
     LPWSTR fonte = nullptr;
@@ -235,6 +241,7 @@ void WebviewWebView2::fechar() {
     webview_.Reset();
     ambiente_.Reset();
     ao_receber_ = nullptr;
+    ao_receber_da_pagina_ = nullptr;
     ao_autenticar_ = nullptr;
     dona_.view_fechada(opcoes_.rotulo);
 }
