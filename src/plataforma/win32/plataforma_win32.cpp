@@ -1,9 +1,11 @@
 #include "plataforma/win32/plataforma_win32.h"
 
 #include <cmath>
+#include <iterator>
 
 #include <shellapi.h>
 #include <shlobj.h>
+#include <shlwapi.h>
 
 #include "comum/log.h"
 #include "plataforma/criar.h"
@@ -253,7 +255,21 @@ LRESULT PlataformaWin32::tratar_janela(JanelaWin32& janela, UINT msg, WPARAM wp,
 // --- The seller's browser ---
 
 void PlataformaWin32::abrir_no_navegador(const std::string& endereco) {
-    // The shell would also run a program or open a file named here: only web addresses go.
+    // A folder (a finished download's) opens in the file manager; nothing else that is not a web
+    // address goes: the shell would also run a program or open a file named here.
+    if (endereco.starts_with("file:")) {
+        wchar_t caminho[MAX_PATH * 4] = {};
+        DWORD tamanho = static_cast<DWORD>(std::size(caminho));
+        const DWORD atributos = SUCCEEDED(PathCreateFromUrlW(largo(endereco).c_str(), caminho, &tamanho, 0))
+                                    ? GetFileAttributesW(caminho)
+                                    : INVALID_FILE_ATTRIBUTES;
+        if (atributos == INVALID_FILE_ATTRIBUTES || !(atributos & FILE_ATTRIBUTE_DIRECTORY)) {
+            registrar("[miru] navegador nao aberto: endereco de arquivo que nao e uma pasta");
+            return;
+        }
+        ShellExecuteW(nullptr, L"open", caminho, nullptr, nullptr, SW_SHOWNORMAL);
+        return;
+    }
     if (!endereco.starts_with("https://") && !endereco.starts_with("http://")) {
         registrar("[miru] navegador nao aberto: endereco nao e http(s)");
         return;
