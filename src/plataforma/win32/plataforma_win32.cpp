@@ -43,6 +43,8 @@ int fisicos(double logicos, UINT dpi) {
 
 PlataformaWin32::PlataformaWin32(bool exigir_webview2) : runtime_conferido_(!exigir_webview2) {
     instancia = this;
+    // WebView2 runs its objects and handlers on a single-threaded apartment: the UI thread's.
+    com_iniciado_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     HINSTANCE modulo = GetModuleHandleW(nullptr);
     WNDCLASSEXW oculta{};
     oculta.cbSize = sizeof oculta;
@@ -79,7 +81,9 @@ PlataformaWin32::~PlataformaWin32() {
     for (auto& [_, janela] : janelas_)
         if (janela->hwnd()) DestroyWindow(janela->hwnd());
     if (oculta_) DestroyWindow(oculta_);
+    views_.reset();
     instancia = nullptr;
+    if (com_iniciado_) CoUninitialize();
 }
 
 // --- UI-thread queue ---

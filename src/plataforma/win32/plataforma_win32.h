@@ -90,6 +90,7 @@ private:
     std::deque<std::function<void()>> tarefas_;
     bool rodando_ = false;
     int codigo_ = 0;
+    bool com_iniciado_ = false;
     std::unique_ptr<ViewsWebView2> views_;  // created with the first webview
     ViewsWebView2& views();
     std::function<void(const PedidoDePagina&, Responder)> servidor_;
