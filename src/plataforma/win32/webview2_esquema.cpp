@@ -100,14 +100,15 @@ void ViewsWebView2::atender_pedido_de_pagina(WebviewWebView2& view, ICoreWebView
     ComPtr<ICoreWebView2WebResourceRequestedEventArgs> segura(args);
     std::weak_ptr<WebviewWebView2> fraca = view.weak_from_this();
     // The answer may come later and from another thread: it is given on the UI thread.
-    servidor_(pedido, [this, viva = viva_, fraca, segura, adiamento](Resultado<RespostaDePagina> r) {
+    // The platform outlives its views; the views may be gone when the answer comes.
+    servidor_(pedido, [this, &plataforma = plataforma_, viva = viva_, fraca, segura, adiamento](Resultado<RespostaDePagina> r) {
         auto concluir = [this, viva, fraca, segura, adiamento, r = std::move(r)] {
             auto view = fraca.lock();
             if (*viva && view && r) responder(*view, segura.Get(), *r);
             // Without a response the request fails as an unreachable address does.
             adiamento->Complete();
         };
-        if (!plataforma_.no_fio_da_ui(concluir)) adiamento->Complete();
+        if (!plataforma.no_fio_da_ui(concluir)) adiamento->Complete();
     });
 }
 
