@@ -13,4 +13,8 @@ namespace miru::plataforma {
 // error names the step ("escrever: ...").
 Resultado<void> escrever_atomico(const std::filesystem::path& arquivo, std::string_view conteudo);
 
+// Creates `arquivo` empty, only when nothing of that name exists: true when created here, false
+// when the name is taken; an error for any other failure. An existing file is never opened.
+Resultado<bool> criar_arquivo_novo(const std::filesystem::path& arquivo);
+
 }  // namespace miru::plataforma

@@ -14,6 +14,16 @@ namespace {
 std::string erro_do_sistema(const char* passo) { return std::string(passo) + ": " + std::strerror(errno); }
 }  // namespace
 
+Resultado<bool> criar_arquivo_novo(const std::filesystem::path& arquivo) {
+    const int fd = ::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    if (errno == EEXIST) return false;
+    return erro(erro_do_sistema("criar"));
+}
+
 Resultado<void> escrever_atomico(const std::filesystem::path& arquivo, std::string_view conteudo) {
     // mkstemp creates the file with mode 0600 whatever the umask.
     std::string modelo = (arquivo.parent_path() / ("." + arquivo.filename().string() + ".XXXXXX")).string();

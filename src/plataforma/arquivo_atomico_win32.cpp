@@ -63,4 +63,15 @@ Resultado<void> escrever_atomico(const std::filesystem::path& arquivo, std::stri
     return sucesso();
 }
 
+Resultado<bool> criar_arquivo_novo(const std::filesystem::path& arquivo) {
+    HANDLE h = CreateFileW(arquivo.wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return true;
+    }
+    const DWORD codigo = GetLastError();
+    if (codigo == ERROR_FILE_EXISTS || codigo == ERROR_ALREADY_EXISTS) return false;
+    return erro(erro_do_sistema("criar"));
+}
+
 }  // namespace miru::plataforma

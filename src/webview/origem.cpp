@@ -75,7 +75,8 @@ bool mesma_origem(std::string_view endereco, std::string_view outro) {
 std::string endereco_de_arquivo(const std::filesystem::path& caminho) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string saida = "file://";
-    for (unsigned char c : caminho.generic_string()) {
+    for (const char8_t c8 : caminho.generic_u8string()) {
+        const auto c = static_cast<unsigned char>(c8);
         if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
             saida += static_cast<char>(c);
         } else {

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "comum/log.h"
+#include "plataforma/arquivo_atomico.h"
 #include "servicos/ambiente.h"
 #include "webview/origem.h"
 
@@ -13,6 +14,15 @@ using plataforma::DestinoDaNavegacao;
 using plataforma::PedidoDeNavegacao;
 using plataforma::PedidoDePermissao;
 using plataforma::TipoDePermissao;
+
+namespace {
+// A path as UTF-8 text: path::string() converts to the system's code page on Windows, and
+// throws for a name it cannot hold there.
+std::string texto_do_caminho(const std::filesystem::path& p) {
+    const auto u = p.u8string();
+    return {u.begin(), u.end()};
+}
+}  // namespace
 
 bool vai_para_o_navegador(std::string_view endereco) {
     const std::string esquema = esquema_de(endereco);
@@ -78,14 +88,14 @@ Resultado<std::filesystem::path> reservar_download(const std::filesystem::path& 
     const std::string base = tem_extensao ? nome.substr(0, ponto) : nome;
     const std::string extensao = tem_extensao ? nome.substr(ponto) : "";
     for (int n = 0; n < 10000; ++n) {
-        const auto caminho = pasta / (n == 0 ? nome : base + " (" + std::to_string(n) + ")" + extensao);
-        // "x": created here or not at all, so two downloads never share a name.
-        if (std::FILE* arquivo = std::fopen(caminho.string().c_str(), "wbx")) {
-            std::fclose(arquivo);
-            return caminho;
-        }
-        if (!std::filesystem::exists(std::filesystem::symlink_status(caminho, falha)))
-            return erro("nao foi possivel criar " + caminho.string());
+        const std::string tentativa = n == 0 ? nome : base + " (" + std::to_string(n) + ")" + extensao;
+        // The name is UTF-8 whatever the system's code page.
+        const auto caminho = pasta / std::filesystem::path(std::u8string(tentativa.begin(), tentativa.end()));
+        // Created here or not at all, so two downloads never share a name and none overwrites a
+        // file (a C library whose fopen ignores "x" would write over it).
+        auto criado = plataforma::criar_arquivo_novo(caminho);
+        if (!criado) return erro("nao foi possivel criar " + texto_do_caminho(caminho) + ": " + criado.erro());
+        if (*criado) return caminho;
     }
     return erro("nomes esgotados para " + nome);
 }
@@ -93,14 +103,14 @@ Resultado<std::filesystem::path> reservar_download(const std::filesystem::path& 
 void download_terminado(plataforma::Plataforma& plataforma, const std::filesystem::path& arquivo,
                         bool concluido) {
     if (!concluido) {
-        registrar("[miru][casca] download interrompido: " + arquivo.string());
+        registrar("[miru][casca] download interrompido: " + texto_do_caminho(arquivo));
         std::error_code falha;
         if (std::filesystem::is_regular_file(arquivo, falha) && std::filesystem::file_size(arquivo, falha) == 0)
             std::filesystem::remove(arquivo, falha);
         return;
     }
-    registrar("[miru][casca] download salvo em " + arquivo.string());
-    plataforma.notificar("Download concluido", arquivo.filename().string(),
+    registrar("[miru][casca] download salvo em " + texto_do_caminho(arquivo));
+    plataforma.notificar("Download concluido", texto_do_caminho(arquivo.filename()),
                          [&plataforma, pasta = arquivo.parent_path()] {
                              plataforma.abrir_no_navegador(endereco_de_arquivo(pasta));
                          });

@@ -171,7 +171,9 @@ TEST(NavegadorWin32, SoEnderecosDaWeb) {
     for (const char* endereco : {"file:///C:/Windows/notepad.exe", "C:\\Windows\\notepad.exe", "notepad",
                                  "javascript:alert(1)", "ms-settings:", ""})
         p.abrir_no_navegador(endereco);
-    EXPECT_EQ(log.comecando_com("[miru] navegador nao aberto: endereco nao e http(s)").size(), 6u);
+    EXPECT_EQ(log.comecando_com("[miru] navegador nao aberto: ").size(), 6u);
+    // A file: address opens only a folder (a finished download's), never a program.
+    EXPECT_TRUE(log.tem("[miru] navegador nao aberto: endereco de arquivo que nao e uma pasta"));
 }
 
 // The data files land in the user's roaming application-data folder (the test prefix's own).

@@ -1,13 +1,17 @@
 #include "plataforma/win32/plataforma_win32.h"
 
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include <shellapi.h>
 #include <shlobj.h>
+#include <shlwapi.h>
 
 #include "comum/log.h"
 #include "plataforma/criar.h"
+#include "servicos/manifesto.h"
+#include "plataforma/win32/encaminhador.h"
 #include "plataforma/win32/runtime_webview2.h"
 #include "plataforma/win32/texto.h"
 
@@ -40,6 +44,8 @@ int fisicos(double logicos, UINT dpi) {
 
 PlataformaWin32::PlataformaWin32(bool exigir_webview2) : runtime_conferido_(!exigir_webview2) {
     instancia = this;
+    // WebView2 runs its objects and handlers on a single-threaded apartment: the UI thread's.
+    com_iniciado_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     HINSTANCE modulo = GetModuleHandleW(nullptr);
     WNDCLASSEXW oculta{};
     oculta.cbSize = sizeof oculta;
@@ -79,7 +85,9 @@ PlataformaWin32::~PlataformaWin32() {
         if (janela->hwnd()) abertas.push_back(janela->hwnd());
     for (HWND hwnd : abertas) DestroyWindow(hwnd);
     if (oculta_) DestroyWindow(oculta_);
+    views_.reset();
     instancia = nullptr;
+    if (com_iniciado_) CoUninitialize();
 }
 
 // --- UI-thread queue ---
@@ -102,27 +110,56 @@ void PlataformaWin32::rodar_tarefas() {
     for (auto& tarefa : agora) tarefa();
 }
 
-// --- App pages: they live in webviews, which this backend does not have yet ---
+// --- App pages and webviews (WebView2: webview2_views.h) ---
+
+ViewsWebView2& PlataformaWin32::views() {
+    if (!views_) {
+        const std::string id(manifesto::kIdDoApp);
+        const auto base = pasta_de_dados(id).value_or(pasta_temporaria() / id);
+        views_ = std::make_unique<ViewsWebView2>(*this, fabrica_do_carregador(), base / "app",
+                                                 [](HWND hwnd) { return dpi_da_janela(hwnd) / double(USER_DEFAULT_SCREEN_DPI); });
+        if (servidor_) views_->servir_paginas(servidor_);
+        if (tratador_) views_->ao_invocar(tratador_);
+    }
+    return *views_;
+}
 
 void PlataformaWin32::servir_paginas(std::function<void(const PedidoDePagina&, Responder)> servidor) {
     servidor_ = std::move(servidor);
+    if (views_) views_->servir_paginas(servidor_);
 }
 
 void PlataformaWin32::ao_invocar(std::function<Resultado<json>(const Invocacao&)> tratador) {
     tratador_ = std::move(tratador);
+    if (views_) views_->ao_invocar(tratador_);
 }
 
-void PlataformaWin32::encaminhar_ao_backend(const std::string&, const PedidoDePagina&, Responder responder) {
-    responder(erro("sem webviews nesta versao para Windows"));
+void PlataformaWin32::encaminhar_ao_backend(const std::string& endereco, const PedidoDePagina& pedido,
+                                            Responder responder) {
+    encaminhar_com_wininet(endereco, pedido, std::move(responder));
 }
 
-Resultado<std::shared_ptr<Webview>> PlataformaWin32::criar_webview(const std::string&, const OpcoesWebview&) {
-    return erro("webviews WebView2 ainda nao existem nesta versao para Windows");
+Resultado<std::shared_ptr<Webview>> PlataformaWin32::criar_webview(const std::string& rotulo_da_janela,
+                                                                   const OpcoesWebview& opcoes) {
+    auto dona = janela(rotulo_da_janela);
+    if (!dona) return erro("window not found");
+    auto criada = views().criar(static_cast<JanelaWin32&>(*dona).hwnd(), opcoes);
+    if (criada && opcoes.segue_a_janela) {
+        RECT area{};
+        GetClientRect(static_cast<JanelaWin32&>(*dona).hwnd(), &area);
+        const double e = dpi_da_janela(static_cast<JanelaWin32&>(*dona).hwnd()) / double(USER_DEFAULT_SCREEN_DPI);
+        (*criada)->posicionar({0, 0, area.right / e, area.bottom / e});
+    }
+    return criada;
 }
 
-std::shared_ptr<Webview> PlataformaWin32::webview(const std::string&) { return nullptr; }
+std::shared_ptr<Webview> PlataformaWin32::webview(const std::string& rotulo) {
+    return views_ ? views_->webview(rotulo) : nullptr;
+}
 
-void PlataformaWin32::emitir(const std::string&, const json&) {}  // no app page can listen yet
+void PlataformaWin32::emitir(const std::string& evento, const json& carga) {
+    if (views_) views_->emitir(evento, carga);
+}
 
 // --- Windows ---
 
@@ -195,6 +232,12 @@ LRESULT PlataformaWin32::tratar_janela(JanelaWin32& janela, UINT msg, WPARAM wp,
         }
         return 0;
     }
+    case WM_SIZE:
+        if (views_ && wp != SIZE_MINIMIZED) {
+            const double e = dpi_da_janela(hwnd) / double(USER_DEFAULT_SCREEN_DPI);
+            views_->janela_redimensionada(hwnd, LOWORD(lp) / e, HIWORD(lp) / e);
+        }
+        return 0;
     case WM_DPICHANGED: {
         const auto* sugerido = reinterpret_cast<const RECT*>(lp);
         SetWindowPos(hwnd, nullptr, sugerido->left, sugerido->top, sugerido->right - sugerido->left,
@@ -204,6 +247,7 @@ LRESULT PlataformaWin32::tratar_janela(JanelaWin32& janela, UINT msg, WPARAM wp,
     case WM_NCDESTROY: {
         const std::string rotulo = janela.rotulo();
         RemovePropW(hwnd, L"MIRU.Janela");
+        if (views_) views_->janela_destruida(hwnd);
         limites_.erase(hwnd);
         auto dona = janelas_.find(rotulo);
         std::shared_ptr<JanelaWin32> viva = dona != janelas_.end() ? dona->second : nullptr;
@@ -219,7 +263,21 @@ LRESULT PlataformaWin32::tratar_janela(JanelaWin32& janela, UINT msg, WPARAM wp,
 // --- The seller's browser ---
 
 void PlataformaWin32::abrir_no_navegador(const std::string& endereco) {
-    // The shell would also run a program or open a file named here: only web addresses go.
+    // A folder (a finished download's) opens in the file manager; nothing else that is not a web
+    // address goes: the shell would also run a program or open a file named here.
+    if (endereco.starts_with("file:")) {
+        wchar_t caminho[MAX_PATH * 4] = {};
+        DWORD tamanho = static_cast<DWORD>(std::size(caminho));
+        const DWORD atributos = SUCCEEDED(PathCreateFromUrlW(largo(endereco).c_str(), caminho, &tamanho, 0))
+                                    ? GetFileAttributesW(caminho)
+                                    : INVALID_FILE_ATTRIBUTES;
+        if (atributos == INVALID_FILE_ATTRIBUTES || !(atributos & FILE_ATTRIBUTE_DIRECTORY)) {
+            registrar("[miru] navegador nao aberto: endereco de arquivo que nao e uma pasta");
+            return;
+        }
+        ShellExecuteW(nullptr, L"open", caminho, nullptr, nullptr, SW_SHOWNORMAL);
+        return;
+    }
     if (!endereco.starts_with("https://") && !endereco.starts_with("http://")) {
         registrar("[miru] navegador nao aberto: endereco nao e http(s)");
         return;
@@ -241,6 +299,14 @@ std::optional<std::filesystem::path> PlataformaWin32::pasta_de_dados(const std::
     std::filesystem::path pasta(roaming);
     CoTaskMemFree(roaming);
     return pasta / largo(id_do_app);
+}
+
+std::filesystem::path PlataformaWin32::pasta_de_downloads() {
+    wchar_t* pasta = nullptr;
+    std::filesystem::path caminho;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Downloads, KF_FLAG_DEFAULT, nullptr, &pasta))) caminho = pasta;
+    CoTaskMemFree(pasta);
+    return caminho;
 }
 
 std::filesystem::path PlataformaWin32::pasta_temporaria() {

@@ -1,7 +1,7 @@
 #pragma once
 // The Windows backend: Win32 windows sized in logical pixels (per-monitor DPI aware), the tray
 // (Shell_NotifyIcon), notifications through the shell, the single-instance lock, the folders of
-// the user. Webviews (WebView2) are not part of it yet: criar_webview() says so. Everything runs
+// the user; the webviews are WebView2's (webview2_views.h). Everything runs
 // on the thread that created it (the UI thread) except no_fio_da_ui().
 #include <atomic>
 #include <deque>
@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include "plataforma/plataforma.h"
+#include "plataforma/win32/webview2_views.h"
 
 namespace miru::plataforma::win32 {
 
@@ -61,6 +62,7 @@ public:
                                     std::function<void()> segunda_partida) override;
     std::optional<std::filesystem::path> pasta_de_dados(const std::string& id_do_app) override;
     std::filesystem::path pasta_temporaria() override;
+    std::filesystem::path pasta_de_downloads() override;
     int executar() override;
     void sair(int codigo) override;
 
@@ -88,6 +90,9 @@ private:
     std::deque<std::function<void()>> tarefas_;
     bool rodando_ = false;
     int codigo_ = 0;
+    bool com_iniciado_ = false;
+    std::unique_ptr<ViewsWebView2> views_;  // created with the first webview
+    ViewsWebView2& views();
     std::function<void(const PedidoDePagina&, Responder)> servidor_;
     std::function<Resultado<json>(const Invocacao&)> tratador_;
     struct Limites {

@@ -7,6 +7,19 @@ add_library(miru_plataforma_win32 STATIC ${MIRU_FONTES_WIN32})
 target_include_directories(miru_plataforma_win32 SYSTEM PRIVATE "${MIRU_WEBVIEW2}/include" "${CMAKE_CURRENT_LIST_DIR}/sdk")
 target_link_libraries(miru_plataforma_win32 PUBLIC miru_nucleo shell32 ole32 user32 PRIVATE miru_avisos)
 
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# The WebView2 views: WebView2.h as a system header (its MSVC pragmas are not ours to warn about),
+# with the interfaces' GUIDs that mingw-w64's __uuidof needs, generated from it.
+set(MIRU_WEBVIEW2_GERADO "${CMAKE_BINARY_DIR}/gerado/webview2")
+add_custom_command(OUTPUT "${MIRU_WEBVIEW2_GERADO}/webview2_uuids.h"
+  COMMAND Python3::Interpreter "${CMAKE_CURRENT_LIST_DIR}/uuids_do_webview2.py"
+          "${MIRU_WEBVIEW2}/include/WebView2.h" "${MIRU_WEBVIEW2_GERADO}"
+  DEPENDS "${CMAKE_CURRENT_LIST_DIR}/uuids_do_webview2.py" "${MIRU_WEBVIEW2}/include/WebView2.h" VERBATIM)
+add_custom_target(miru_webview2_uuids DEPENDS "${MIRU_WEBVIEW2_GERADO}/webview2_uuids.h")
+add_dependencies(miru_plataforma_win32 miru_webview2_uuids)
+target_include_directories(miru_plataforma_win32 SYSTEM PUBLIC "${MIRU_WEBVIEW2}/include" "${MIRU_WEBVIEW2_GERADO}")
+target_link_libraries(miru_plataforma_win32 PUBLIC shlwapi wininet)
+
 set(MIRU_RECURSOS_WINDOWS "${CMAKE_SOURCE_DIR}/recursos/windows")
 configure_file("${MIRU_RECURSOS_WINDOWS}/miru-cliente.rc.in" "${MIRU_GERADO}/miru-cliente.rc" @ONLY)
 add_executable(miru-cliente WIN32 main/main.cpp "${MIRU_GERADO}/miru-cliente.rc")

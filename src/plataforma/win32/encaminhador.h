@@ -1,0 +1,15 @@
+#pragma once
+// The page's way to the backend on Windows: WinINet, whose cookie store is the user's own (in the
+// user's profile, readable by that user only) and keeps the backend's persistent cookies, the
+// HttpOnly ones included, across restarts. The request runs on a thread of its own; `responder`
+// is called there.
+#include <string>
+
+#include "plataforma/plataforma.h"
+
+namespace miru::plataforma::win32 {
+
+void encaminhar_com_wininet(const std::string& endereco, const PedidoDePagina& pedido,
+                            Plataforma::Responder responder);
+
+}  // namespace miru::plataforma::win32

@@ -1,0 +1,138 @@
+// Web messages: page messages (strings) for the host's handlers, and the app bridge
+// (window.miruHost), whose calls are JSON objects answered with posted JSON messages.
+#include "comum/log.h"
+#include "plataforma/win32/webview2_views.h"
+#include "webview/origem.h"
+
+namespace miru::plataforma::win32 {
+
+namespace {
+
+// The origin as the host's commands and the account boundary compare it ("" when it has none).
+std::string origem_ou_nada(const std::string& endereco) { return webview::origem_de(endereco).value_or(""); }
+
+}  // namespace
+
+std::string script_da_ponte_do_app(const std::string& janela) {
+    return "(function () {\n"
+           "  if (window.top !== window || location.protocol !== 'miru:') return;\n"
+           "  var canal = window.chrome && window.chrome.webview;\n"
+           "  if (!canal) return;\n"
+           "  var ouvintes = new Map();\n"
+           "  var pendentes = new Map();\n"
+           "  var proximo = 1;\n"
+           "  canal.addEventListener('message', function (e) {\n"
+           "    var m = e.data;\n"
+           "    if (!m || typeof m !== 'object') return;\n"
+           "    if (typeof m.miruResposta === 'number') {\n"
+           "      var p = pendentes.get(m.miruResposta);\n"
+           "      if (!p) return;\n"
+           "      pendentes.delete(m.miruResposta);\n"
+           "      if (m.ok) p.resolve(m.valor); else p.reject(m.erro);\n"
+           "    } else if (typeof m.miruEvento === 'string') {\n"
+           "      var lista = ouvintes.get(m.miruEvento);\n"
+           "      if (!lista) return;\n"
+           "      Array.from(lista).forEach(function (fn) {\n"
+           "        try { fn(m.carga); } catch (erro) { console.error(erro); }\n"
+           "      });\n"
+           "    }\n"
+           "  });\n"
+           "  Object.defineProperty(window, 'miruHost', { value: Object.freeze({\n"
+           "    janela: " + json(janela).dump() + ",\n"
+           "    invoke: function (comando, args) {\n"
+           "      return new Promise(function (resolve, reject) {\n"
+           "        var id = proximo++;\n"
+           "        pendentes.set(id, { resolve: resolve, reject: reject });\n"
+           "        canal.postMessage({ miruInvocacao: id, comando: String(comando),\n"
+           "                            args: args === undefined ? {} : args });\n"
+           "      });\n"
+           "    },\n"
+           "    listen: function (evento, fn) {\n"
+           "      var lista = ouvintes.get(evento);\n"
+           "      if (!lista) { lista = new Set(); ouvintes.set(evento, lista); }\n"
+           "      var proprio = function (carga) { fn(carga); };\n"
+           "      lista.add(proprio);\n"
+           "      return function () { lista.delete(proprio); };\n"
+           "    }\n"
+           "  }) });\n"
+           "})();\n";
+}
+
+void WebviewWebView2::ligar_mensagens() {
+    std::weak_ptr<WebviewWebView2> fraca = weak_from_this();
+    EventRegistrationToken token{};
+    // WebView2 raises this for the top-level document only; frames' posts never reach it.
+    const HRESULT hr = webview_->add_WebMessageReceived(
+        manipulador<ICoreWebView2WebMessageReceivedEventHandler>(
+            [fraca](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) -> HRESULT {
+                auto view = fraca.lock();
+                if (!view || view->fechada_ || args == nullptr) return S_OK;
+                LPWSTR texto = nullptr;
+                if (SUCCEEDED(args->TryGetWebMessageAsString(&texto))) {
+                    MensagemDaPagina mensagem{tomar_texto(texto), true, {}};
+                    LPWSTR fonte = nullptr;
+                    if (SUCCEEDED(args->get_Source(&fonte))) mensagem.endereco = tomar_texto(fonte);
+                    // Copies: a handler may close this view.
+                    auto da_pagina = view->ao_receber_da_pagina_;
+                    auto tratador = view->ao_receber_;
+                    if (da_pagina) da_pagina(mensagem);
+                    else if (tratador) tratador(mensagem.texto);
+                    return S_OK;
+                }
+                // Not a string: only the app bridge posts objects, and only app views hear it.
+                if (!view->do_app_) return S_OK;
+                LPWSTR objeto = nullptr;
+                if (FAILED(args->get_WebMessageAsJson(&objeto))) return S_OK;
+                const std::string pedido = tomar_texto(objeto);
+                LPWSTR fonte = nullptr;
+                const std::string endereco = SUCCEEDED(args->get_Source(&fonte)) ? tomar_texto(fonte) : "";
+                view->dona_.atender_invocacao(*view, pedido, origem_ou_nada(endereco));
+                return S_OK;
+            })
+            .Get(),
+        &token);
+    if (FAILED(hr))
+        registrar("[miru] falha ao ligar WebMessageReceived: " + texto_do_hresult(hr));
+}
+
+void ViewsWebView2::atender_invocacao(WebviewWebView2& view, const std::string& texto,
+                                      const std::string& origem) {
+    const json pedido = json::parse(texto, nullptr, false);
+    if (!pedido.is_object() || !pedido.contains("miruInvocacao") || !pedido["miruInvocacao"].is_number())
+        return;  // not the bridge's: nothing to answer
+    json saida = {{"miruResposta", pedido["miruInvocacao"]}};
+    if (!pedido.contains("comando") || !pedido["comando"].is_string()) {
+        saida["ok"] = false;
+        saida["erro"] = "pedido invalido";
+    } else if (!tratador_) {
+        saida["ok"] = false;
+        saida["erro"] = "comando " + pedido["comando"].get<std::string>() + " nao encontrado";
+    } else {
+        json args = pedido.value("args", json::object());
+        if (!args.is_object()) args = json::object();
+        Invocacao invocacao{pedido["comando"].get<std::string>(), std::move(args), view.rotulo(), origem};
+        auto guarda = view.shared_from_this();  // a command may close the calling view
+        auto resultado = tratador_(invocacao);
+        if (resultado) {
+            saida["ok"] = true;
+            saida["valor"] = *resultado;
+        } else {
+            saida["ok"] = false;
+            saida["erro"] = resultado.erro();
+        }
+    }
+    view.postar_json(saida.dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+void ViewsWebView2::emitir(const std::string& evento, const json& carga) {
+    const std::string mensagem =
+        json{{"miruEvento", evento}, {"carga", carga}}.dump(-1, ' ', false, json::error_handler_t::replace);
+    // Only views whose document is the app's own hear the application's events.
+    std::vector<std::shared_ptr<WebviewWebView2>> destinos;
+    for (auto& [_, registro] : views_)
+        if (registro.view->do_app() && origem_ou_nada(registro.view->endereco_atual()) == Plataforma::kOrigemDoApp)
+            destinos.push_back(registro.view);
+    for (auto& view : destinos) view->postar_json(mensagem);
+}
+
+}  // namespace miru::plataforma::win32

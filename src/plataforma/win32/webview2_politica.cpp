@@ -1,0 +1,195 @@
+// What a view may do besides showing its documents, as its policy (decided by the core) says:
+// settings (developer tools, no host objects, no dropped links or files), navigation and new
+// windows, downloads, permissions and the page's notifications.
+#include "comum/log.h"
+#include "plataforma/win32/webview2_views.h"
+#include "webview/origem.h"
+
+namespace miru::plataforma::win32 {
+
+namespace {
+
+TipoDePermissao tipo_de(COREWEBVIEW2_PERMISSION_KIND tipo) {
+    switch (tipo) {
+        case COREWEBVIEW2_PERMISSION_KIND_MICROPHONE: return TipoDePermissao::microfone;
+        case COREWEBVIEW2_PERMISSION_KIND_CAMERA: return TipoDePermissao::camera;
+        case COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS: return TipoDePermissao::notificacoes;
+        default: return TipoDePermissao::outra;
+    }
+}
+
+std::string nome_do_arquivo(const std::string& caminho) {
+    const auto barra = caminho.find_last_of("\\/");
+    return barra == std::string::npos ? caminho : caminho.substr(barra + 1);
+}
+
+}  // namespace
+
+void WebviewWebView2::aplicar_ajustes() {
+    ComPtr<ICoreWebView2Settings> ajustes;
+    if (SUCCEEDED(webview_->get_Settings(&ajustes)) && ajustes) {
+        const auto& politica = opcoes_.politica;
+        ajustes->put_AreDevToolsEnabled(politica && politica->ferramentas_de_desenvolvedor ? TRUE : FALSE);
+        ajustes->put_AreHostObjectsAllowed(FALSE);
+        ajustes->put_IsWebMessageEnabled(TRUE);
+    }
+    // A link or file dropped on a view never navigates it.
+    ComPtr<ICoreWebView2Controller4> controlador4;
+    if (SUCCEEDED(controlador_.As(&controlador4))) controlador4->put_AllowExternalDrop(FALSE);
+}
+
+DestinoDaNavegacao WebviewWebView2::destino(const std::string& endereco, bool nova_janela) const {
+    const auto& politica = opcoes_.politica;
+    if (politica && politica->navegar) return politica->navegar(PedidoDeNavegacao{endereco, nova_janela});
+    // No policy: the view stays where its first address is, and opens nothing else.
+    if (!nova_janela && webview::mesma_origem(endereco, opcoes_.url))
+        return DestinoDaNavegacao::na_webview;
+    return DestinoDaNavegacao::recusada;
+}
+
+void WebviewWebView2::ligar_politica() {
+    std::weak_ptr<WebviewWebView2> fraca = weak_from_this();
+    EventRegistrationToken token{};
+    auto falhou = [this](const char* evento, HRESULT hr) {
+        if (FAILED(hr))
+            registrar("[miru] falha ao ligar " + std::string(evento) + " em " + opcoes_.rotulo + ": " +
+                      texto_do_hresult(hr));
+    };
+
+    falhou("NavigationStarting",
+           webview_->add_NavigationStarting(
+               manipulador<ICoreWebView2NavigationStartingEventHandler>(
+                   [fraca](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
+                       auto view = fraca.lock();
+                       if (!view || args == nullptr) return S_OK;
+                       LPWSTR uri = nullptr;
+                       const std::string endereco = SUCCEEDED(args->get_Uri(&uri)) ? tomar_texto(uri) : "";
+                       const auto d = view->destino(endereco, false);
+                       if (d == DestinoDaNavegacao::na_webview) return S_OK;
+                       args->put_Cancel(TRUE);
+                       if (d == DestinoDaNavegacao::no_navegador) view->dona_.plataforma().abrir_no_navegador(endereco);
+                       return S_OK;
+                   })
+                   .Get(),
+               &token));
+
+    falhou("NewWindowRequested",
+           webview_->add_NewWindowRequested(
+               manipulador<ICoreWebView2NewWindowRequestedEventHandler>(
+                   [fraca](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
+                       auto view = fraca.lock();
+                       if (args == nullptr) return S_OK;
+                       // Never a window of ours: handled, with no new view given.
+                       args->put_Handled(TRUE);
+                       if (!view) return S_OK;
+                       LPWSTR uri = nullptr;
+                       const std::string endereco = SUCCEEDED(args->get_Uri(&uri)) ? tomar_texto(uri) : "";
+                       if (view->destino(endereco, true) == DestinoDaNavegacao::no_navegador)
+                           view->dona_.plataforma().abrir_no_navegador(endereco);
+                       return S_OK;
+                   })
+                   .Get(),
+               &token));
+
+    falhou("PermissionRequested",
+           webview_->add_PermissionRequested(
+               manipulador<ICoreWebView2PermissionRequestedEventHandler>(
+                   [fraca](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) -> HRESULT {
+                       auto view = fraca.lock();
+                       if (args == nullptr) return S_OK;
+                       bool permitir = false;
+                       if (view && view->opcoes_.politica) {
+                           const auto& politica = *view->opcoes_.politica;
+                           COREWEBVIEW2_PERMISSION_KIND tipo = COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION;
+                           args->get_PermissionKind(&tipo);
+                           LPWSTR uri = nullptr;
+                           PedidoDePermissao pedido{tipo_de(tipo), SUCCEEDED(args->get_Uri(&uri)) ? tomar_texto(uri) : ""};
+                           if (pedido.tipo == TipoDePermissao::notificacoes) {
+                               const auto origem = webview::origem_de(pedido.endereco);
+                               for (const auto& o : politica.origens_com_notificacoes) permitir = permitir || (origem && o == *origem);
+                           }
+                           if (!permitir && (pedido.tipo != TipoDePermissao::microfone || politica.microfone))
+                               permitir = politica.permitir && politica.permitir(pedido);
+                       }
+                       // Always an answer: WebView2's own prompt would ask the seller about a page's request.
+                       args->put_State(permitir ? COREWEBVIEW2_PERMISSION_STATE_ALLOW : COREWEBVIEW2_PERMISSION_STATE_DENY);
+                       return S_OK;
+                   })
+                   .Get(),
+               &token));
+
+    ComPtr<ICoreWebView2_4> webview4;
+    HRESULT hr = webview_.As(&webview4);
+    if (SUCCEEDED(hr))
+        hr = webview4->add_DownloadStarting(
+            manipulador<ICoreWebView2DownloadStartingEventHandler>(
+                [fraca](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) -> HRESULT {
+                    if (args == nullptr) return S_OK;
+                    auto view = fraca.lock();
+                    args->put_Handled(TRUE);  // no download bubble of WebView2's own
+                    const auto* politica = view && view->opcoes_.politica ? view->opcoes_.politica.get() : nullptr;
+                    ComPtr<ICoreWebView2DownloadOperation> operacao;
+                    if (!politica || !politica->baixar || FAILED(args->get_DownloadOperation(&operacao)) || !operacao) {
+                        args->put_Cancel(TRUE);
+                        return S_OK;
+                    }
+                    LPWSTR texto = nullptr;
+                    PedidoDeDownload pedido;
+                    pedido.endereco = SUCCEEDED(operacao->get_Uri(&texto)) ? tomar_texto(texto) : "";
+                    // WebView2's proposal, from the server's or the page's name for the file.
+                    pedido.nome_sugerido = nome_do_arquivo(SUCCEEDED(args->get_ResultFilePath(&texto)) ? tomar_texto(texto) : "");
+                    const auto destino = politica->baixar(pedido);
+                    if (!destino) {
+                        args->put_Cancel(TRUE);
+                        return S_OK;
+                    }
+                    // The core reserved the name with an empty file of its own; WebView2 writes over it.
+                    args->put_ResultFilePath(destino->wstring().c_str());
+                    auto terminar = politica->ao_terminar_download;
+                    auto fim = std::make_shared<bool>(false);
+                    EventRegistrationToken t{};
+                    operacao->add_StateChanged(
+                        manipulador<ICoreWebView2StateChangedEventHandler>(
+                            [terminar, caminho = *destino, fim](ICoreWebView2DownloadOperation* op, IUnknown*) -> HRESULT {
+                                COREWEBVIEW2_DOWNLOAD_STATE estado = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
+                                if (op == nullptr || FAILED(op->get_State(&estado)) || *fim ||
+                                    estado == COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS)
+                                    return S_OK;
+                                *fim = true;
+                                if (terminar) terminar(caminho, estado == COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED);
+                                return S_OK;
+                            })
+                            .Get(),
+                        &t);
+                    return S_OK;
+                })
+                .Get(),
+            &token);
+    falhou("DownloadStarting", hr);
+
+    // The page's notifications go through the host (its title, its click), not WebView2's own.
+    ComPtr<ICoreWebView2_24> webview24;
+    if (opcoes_.politica && opcoes_.politica->notificar && SUCCEEDED(webview_.As(&webview24)))
+        falhou("NotificationReceived",
+               webview24->add_NotificationReceived(
+                   manipulador<ICoreWebView2NotificationReceivedEventHandler>(
+                       [fraca](ICoreWebView2*, ICoreWebView2NotificationReceivedEventArgs* args) -> HRESULT {
+                           auto view = fraca.lock();
+                           ComPtr<ICoreWebView2Notification> notificacao;
+                           if (!view || args == nullptr || FAILED(args->get_Notification(&notificacao)) || !notificacao)
+                               return S_OK;
+                           args->put_Handled(TRUE);
+                           LPWSTR texto = nullptr;
+                           NotificacaoDaPagina n;
+                           n.titulo = SUCCEEDED(notificacao->get_Title(&texto)) ? tomar_texto(texto) : "";
+                           n.corpo = SUCCEEDED(notificacao->get_Body(&texto)) ? tomar_texto(texto) : "";
+                           n.clicar = [notificacao] { notificacao->ReportClicked(); };
+                           notificacao->ReportShown();
+                           view->opcoes_.politica->notificar(n);
+                           return S_OK;
+                       })
+                       .Get(),
+                   &token));
+}
+
+}  // namespace miru::plataforma::win32

@@ -1,0 +1,173 @@
+#pragma once
+// The webviews of the Win32 backend, on Microsoft Edge WebView2. One browser environment per
+// account (its own user data folder, the proxy's browser arguments), one shared by the app's own
+// views (the miru: scheme registered in it); an ICoreWebView2Controller per view, as a child of
+// its window. Everything here runs on the UI thread.
+//
+// WebView2 creates its controllers asynchronously, while the seam hands a webview back at once:
+// until the controller is ready a view keeps what it was asked (scripts, handlers, visibility,
+// rectangle) and applies it, in order, before it navigates to its first address.
+#include <windows.h>
+
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plataforma/plataforma.h"
+#include "plataforma/win32/webview2_com.h"
+
+namespace miru::plataforma::win32 {
+
+// What a new view's environment is made of.
+struct PedidoDeAmbiente {
+    std::filesystem::path pasta_de_dados;             // WebView2 user data folder
+    std::optional<std::string> argumentos_do_navegador;
+    bool esquema_do_app = false;                      // register miru: (the app's own views)
+};
+
+// Creates environments and controllers: the WebView2 loader in the client, a fake in tests.
+class FabricaDeWebView2 {
+public:
+    virtual ~FabricaDeWebView2() = default;
+    using Pronto = std::function<void(HRESULT, ComPtr<ICoreWebView2Environment>,
+                                      ComPtr<ICoreWebView2Controller>)>;
+    // `pronto` runs on the UI thread, later, exactly once.
+    virtual void criar(const PedidoDeAmbiente& pedido, HWND pai, Pronto pronto) = 0;
+};
+
+// The client's: WebView2Loader.dll beside the executable, environments kept per user data folder.
+std::unique_ptr<FabricaDeWebView2> fabrica_do_carregador();
+
+class ViewsWebView2;
+
+class WebviewWebView2 final : public Webview, public std::enable_shared_from_this<WebviewWebView2> {
+public:
+    WebviewWebView2(ViewsWebView2& dona, OpcoesWebview opcoes, bool do_app);
+
+    const std::string& rotulo() const override { return opcoes_.rotulo; }
+    Resultado<void> adicionar_script_de_inicio(const std::string& script) override;
+    void executar_script(const std::string& script) override;
+    Resultado<void> ao_receber_mensagem(std::function<void(const std::string&)> tratador) override;
+    // WebView2 raises WebMessageReceived for the top-level document only: every message it gives
+    // is the top document's, with the address WebView2 reports for it.
+    Resultado<void> ao_receber_mensagem_da_pagina(std::function<void(const MensagemDaPagina&)> t) override;
+    std::string endereco_confirmado() const override { return endereco_atual(); }
+    Resultado<void> ao_pedir_autenticacao(
+        std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> t) override;
+    void mostrar() override;
+    void esconder() override;
+    void focar() override;
+    void posicionar(const Retangulo& r) override;
+    void fechar() override;
+    bool fechada() const override { return fechada_; }
+
+    bool do_app() const { return do_app_; }
+    bool pronta() const { return webview_ != nullptr; }
+    const OpcoesWebview& opcoes() const { return opcoes_; }
+    // The address of the top document as WebView2 reports it ("" before the first).
+    std::string endereco_atual() const;
+    // Posts a JSON message to the top document (the app bridge's replies and events).
+    void postar_json(const std::string& json);
+
+    // The controller arrived (or failed): apply what was asked so far, then navigate.
+    void ao_ficar_pronta(HRESULT hr, ComPtr<ICoreWebView2Environment> ambiente,
+                         ComPtr<ICoreWebView2Controller> controlador);
+
+private:
+    bool visivel() const;
+    void aplicar_ajustes();        // webview2_politica.cpp
+    void ligar_eventos();          // each in the file of its job
+    void ligar_mensagens();        // webview2_mensagens.cpp
+    void ligar_autenticacao();     // webview2_autenticacao.cpp
+    void ligar_esquema();          // webview2_esquema.cpp
+    void ligar_politica();         // webview2_politica.cpp
+    void registrar_script(const std::string& script);
+    void aplicar_retangulo();
+    void aplicar_visibilidade();
+    void agendar_navegacao();
+    // Where an address the view is asked to load goes (its policy, or its first origin only).
+    DestinoDaNavegacao destino(const std::string& endereco, bool nova_janela) const;
+
+    ViewsWebView2& dona_;
+    OpcoesWebview opcoes_;
+    bool do_app_;
+    bool fechada_ = false;
+    bool mostrada_ = true;
+    bool navegou_ = false;
+    int scripts_a_confirmar_ = 0;
+    Retangulo retangulo_;
+    std::vector<std::string> scripts_pendentes_;
+    std::vector<std::string> execucoes_pendentes_;
+    std::function<void(const std::string&)> ao_receber_;
+    std::function<void(const MensagemDaPagina&)> ao_receber_da_pagina_;
+    std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> ao_autenticar_;
+    bool autenticacao_pedida_ = false;
+    ComPtr<ICoreWebView2Environment> ambiente_;
+    ComPtr<ICoreWebView2Controller> controlador_;
+    ComPtr<ICoreWebView2> webview_;
+
+    friend class ViewsWebView2;
+};
+
+// The webview half of the Win32 platform: the views, the app pages' scheme and host bridge.
+class ViewsWebView2 {
+public:
+    // `escala(janela)`: the window's DPI scale (1.0 at 96 DPI).
+    ViewsWebView2(Plataforma& plataforma, std::unique_ptr<FabricaDeWebView2> fabrica,
+                  std::filesystem::path pasta_do_app, std::function<double(HWND)> escala);
+    ~ViewsWebView2();
+
+    Resultado<std::shared_ptr<Webview>> criar(HWND pai, const OpcoesWebview& opcoes);
+    std::shared_ptr<Webview> webview(const std::string& rotulo) const;
+    void emitir(const std::string& evento, const json& carga);
+    void servir_paginas(std::function<void(const PedidoDePagina&, Plataforma::Responder)> servidor) {
+        servidor_ = std::move(servidor);
+    }
+    void ao_invocar(std::function<Resultado<json>(const Invocacao&)> tratador) { tratador_ = std::move(tratador); }
+    // The parent window went away: its views with it.
+    void janela_destruida(HWND pai);
+    // The parent's client area changed (logical pixels): views that follow it are resized.
+    void janela_redimensionada(HWND pai, double largura, double altura);
+
+    // Used by the views.
+    Plataforma& plataforma() { return plataforma_; }
+    double escala_de(HWND pai) const { return escala_ ? escala_(pai) : 1.0; }
+    HWND pai_de(const std::string& rotulo) const;
+    void atender_pedido_de_pagina(WebviewWebView2& view, ICoreWebView2WebResourceRequestedEventArgs* args);
+    void atender_invocacao(WebviewWebView2& view, const std::string& json_da_pagina,
+                           const std::string& origem);
+    void view_fechada(const std::string& rotulo);
+
+private:
+    void responder(WebviewWebView2& view, ICoreWebView2WebResourceRequestedEventArgs* args,
+                   const RespostaDePagina& r);
+
+    Plataforma& plataforma_;
+    std::unique_ptr<FabricaDeWebView2> fabrica_;
+    std::filesystem::path pasta_do_app_;
+    std::function<double(HWND)> escala_;
+    std::function<void(const PedidoDePagina&, Plataforma::Responder)> servidor_;
+    std::function<Resultado<json>(const Invocacao&)> tratador_;
+    struct Registro {
+        std::shared_ptr<WebviewWebView2> view;
+        HWND pai;
+    };
+    std::map<std::string, Registro> views_;
+    std::shared_ptr<bool> viva_ = std::make_shared<bool>(true);
+};
+
+// The document-start script of the app's own views: window.miruHost over web messages.
+std::string script_da_ponte_do_app(const std::string& janela);
+
+// The proxy server named by "--proxy-server=" in the browser arguments, as given.
+std::optional<std::string> servidor_proxy(const std::optional<std::string>& argumentos);
+// WebView2 reports a proxy's challenge with the proxy server's address as the event's address:
+// true when `endereco` names the same host as `proxy` and, when both name a port, the same port
+// (scheme, user information and path ignored).
+bool desafio_do_proxy(std::string_view endereco, std::string_view proxy);
+
+}  // namespace miru::plataforma::win32

@@ -1,0 +1,260 @@
+// A view's life: creation through the factory, what is kept until its controller is ready, and
+// the seam's show, hide, focus, position and close over ICoreWebView2Controller.
+#include <cmath>
+
+#include "comum/log.h"
+#include "plataforma/win32/webview2_views.h"
+
+namespace miru::plataforma::win32 {
+
+ViewsWebView2::ViewsWebView2(Plataforma& plataforma, std::unique_ptr<FabricaDeWebView2> fabrica,
+                             std::filesystem::path pasta_do_app, std::function<double(HWND)> escala)
+    : plataforma_(plataforma), fabrica_(std::move(fabrica)), pasta_do_app_(std::move(pasta_do_app)),
+      escala_(std::move(escala)) {}
+
+ViewsWebView2::~ViewsWebView2() {
+    *viva_ = false;
+    auto views = std::move(views_);
+    for (auto& [_, registro] : views) registro.view->fechar();
+}
+
+Resultado<std::shared_ptr<Webview>> ViewsWebView2::criar(HWND pai, const OpcoesWebview& opcoes) {
+    // Labels are unique in the application: no account can shadow the app's own webviews.
+    if (views_.contains(opcoes.rotulo))
+        return erro("a webview with label `" + opcoes.rotulo + "` already exists");
+    const bool do_app = opcoes.url.starts_with(std::string(Plataforma::kOrigemDoApp) + "/");
+    auto view = std::make_shared<WebviewWebView2>(*this, opcoes, do_app);
+    views_[opcoes.rotulo] = {view, pai};
+
+    PedidoDeAmbiente pedido;
+    if (do_app) {
+        // The app's views share one profile, where their local storage persists.
+        pedido.pasta_de_dados = pasta_do_app_ / "webview2";
+        pedido.esquema_do_app = true;
+    } else {
+        pedido.pasta_de_dados = opcoes.pasta_de_perfil.value_or(pasta_do_app_ / "outras");
+        pedido.argumentos_do_navegador = opcoes.argumentos_do_navegador;
+    }
+    std::weak_ptr<WebviewWebView2> fraca = view;
+    fabrica_->criar(pedido, pai,
+                    [fraca, viva = viva_](HRESULT hr, ComPtr<ICoreWebView2Environment> ambiente,
+                                          ComPtr<ICoreWebView2Controller> controlador) {
+                        auto view = fraca.lock();
+                        if (!*viva || !view) {
+                            if (controlador) controlador->Close();
+                            return;
+                        }
+                        view->ao_ficar_pronta(hr, std::move(ambiente), std::move(controlador));
+                    });
+    return std::shared_ptr<Webview>(view);
+}
+
+std::shared_ptr<Webview> ViewsWebView2::webview(const std::string& rotulo) const {
+    auto it = views_.find(rotulo);
+    return it == views_.end() ? nullptr : it->second.view;
+}
+
+void ViewsWebView2::view_fechada(const std::string& rotulo) { views_.erase(rotulo); }
+
+void ViewsWebView2::janela_destruida(HWND pai) {
+    std::vector<std::shared_ptr<WebviewWebView2>> delas;
+    for (auto& [_, registro] : views_)
+        if (registro.pai == pai) delas.push_back(registro.view);
+    for (auto& view : delas) view->fechar();
+}
+
+void ViewsWebView2::janela_redimensionada(HWND pai, double largura, double altura) {
+    for (auto& [_, registro] : views_)
+        if (registro.pai == pai && registro.view->opcoes().segue_a_janela)
+            registro.view->posicionar({0, 0, largura, altura});
+}
+
+HWND ViewsWebView2::pai_de(const std::string& rotulo) const {
+    auto it = views_.find(rotulo);
+    return it == views_.end() ? nullptr : it->second.pai;
+}
+
+WebviewWebView2::WebviewWebView2(ViewsWebView2& dona, OpcoesWebview opcoes, bool do_app)
+    : dona_(dona), opcoes_(std::move(opcoes)), do_app_(do_app), retangulo_(opcoes_.retangulo) {}
+
+void WebviewWebView2::ao_ficar_pronta(HRESULT hr, ComPtr<ICoreWebView2Environment> ambiente,
+                                      ComPtr<ICoreWebView2Controller> controlador) {
+    if (fechada_) {
+        if (controlador) controlador->Close();
+        return;
+    }
+    if (SUCCEEDED(hr) && controlador) hr = controlador->get_CoreWebView2(&webview_);
+    if (FAILED(hr) || !controlador || !webview_) {
+        registrar("[miru] WebView2 nao criou a webview " + opcoes_.rotulo + " (" +
+                  texto_do_hresult(FAILED(hr) ? hr : E_POINTER) + ")");
+        webview_.Reset();
+        return;
+    }
+    ambiente_ = std::move(ambiente);
+    controlador_ = std::move(controlador);
+    aplicar_ajustes();
+    ligar_eventos();
+    if (do_app_) registrar_script(script_da_ponte_do_app(opcoes_.rotulo));
+    for (const auto& script : scripts_pendentes_) registrar_script(script);
+    scripts_pendentes_.clear();
+    aplicar_retangulo();
+    aplicar_visibilidade();
+    agendar_navegacao();
+}
+
+void WebviewWebView2::registrar_script(const std::string& script) {
+    ++scripts_a_confirmar_;
+    std::weak_ptr<WebviewWebView2> fraca = weak_from_this();
+    const std::string rotulo = opcoes_.rotulo;
+    const bool do_app = do_app_;
+    HRESULT hr = webview_->AddScriptToExecuteOnDocumentCreated(
+        largo(script).c_str(),
+        manipulador<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+            [fraca, rotulo, do_app](HRESULT resultado, LPCWSTR) -> HRESULT {
+                if (FAILED(resultado))
+                    registrar(std::string(do_app ? "[miru] falha ao injetar a ponte do app em " + rotulo + ":"
+                                                 : "[miru] falha ao injetar o wa-js:") +
+                              " " + texto_do_hresult(resultado));
+                if (auto view = fraca.lock()) {
+                    --view->scripts_a_confirmar_;
+                    view->agendar_navegacao();
+                }
+                return S_OK;
+            })
+            .Get());
+    if (FAILED(hr)) {
+        --scripts_a_confirmar_;
+        registrar(std::string(do_app_ ? "[miru] falha ao injetar a ponte do app em " + rotulo + ":"
+                                      : "[miru] falha ao injetar o wa-js:") +
+                  " " + texto_do_hresult(hr));
+    }
+}
+
+// The first address is loaded once every document-start script asked for so far is registered,
+// and after the UI work queued meanwhile (the account's wiring, queued right after its creation),
+// so the first document already carries the scripts.
+void WebviewWebView2::agendar_navegacao() {
+    if (navegou_ || fechada_ || !webview_ || scripts_a_confirmar_ > 0) return;
+    std::weak_ptr<WebviewWebView2> fraca = weak_from_this();
+    const bool aceita = dona_.plataforma().no_fio_da_ui([fraca] {
+        auto view = fraca.lock();
+        if (!view || view->navegou_ || view->fechada_ || view->scripts_a_confirmar_ > 0) return;
+        view->navegou_ = true;
+        const HRESULT hr = view->webview_->Navigate(largo(view->opcoes_.url).c_str());
+        if (FAILED(hr))
+            registrar("[miru] WebView2 nao abriu " + view->opcoes_.url + " (" + texto_do_hresult(hr) + ")");
+    });
+    (void)aceita;  // a loop that takes no more work is ending: nothing to load
+}
+
+Resultado<void> WebviewWebView2::adicionar_script_de_inicio(const std::string& script) {
+    if (fechada_) return erro("webview fechada");
+    if (!webview_) {
+        scripts_pendentes_.push_back(script);
+        return sucesso();
+    }
+    registrar_script(script);
+    return sucesso();
+}
+
+void WebviewWebView2::executar_script(const std::string& script) {
+    // Before its first document a view has no page to run in: the script is dropped, as any
+    // script sent to a page that is not loaded is.
+    if (fechada_ || !webview_) return;
+    webview_->ExecuteScript(largo(script).c_str(),
+                            manipulador<ICoreWebView2ExecuteScriptCompletedHandler>(
+                                [](HRESULT, LPCWSTR) -> HRESULT { return S_OK; })
+                                .Get());
+}
+
+Resultado<void> WebviewWebView2::ao_receber_mensagem(std::function<void(const std::string&)> tratador) {
+    if (fechada_) return erro("webview fechada");
+    ao_receber_ = std::move(tratador);
+    return sucesso();
+}
+
+Resultado<void> WebviewWebView2::ao_receber_mensagem_da_pagina(std::function<void(const MensagemDaPagina&)> t) {
+    if (fechada_) return erro("webview fechada");
+    ao_receber_da_pagina_ = std::move(t);
+    return sucesso();
+}
+
+std::string WebviewWebView2::endereco_atual() const {
+    if (!webview_) return {};
+    LPWSTR fonte = nullptr;
+    if (FAILED(webview_->get_Source(&fonte))) return {};
+    return tomar_texto(fonte);
+}
+
+void WebviewWebView2::postar_json(const std::string& texto) {
+    if (fechada_ || !webview_) return;
+    webview_->PostWebMessageAsJson(largo(texto).c_str());
+}
+
+void WebviewWebView2::mostrar() {
+    mostrada_ = true;
+    aplicar_visibilidade();
+}
+
+void WebviewWebView2::esconder() {
+    mostrada_ = false;
+    aplicar_visibilidade();
+}
+
+bool WebviewWebView2::visivel() const {
+    // An empty rectangle hides the view whatever the layout chose.
+    return mostrada_ && retangulo_.largura >= 1 && retangulo_.altura >= 1;
+}
+
+void WebviewWebView2::focar() {
+    // A hidden view never takes the keyboard: what the seller types stays where it is seen.
+    if (!controlador_ || !visivel()) return;
+    controlador_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+}
+
+void WebviewWebView2::posicionar(const Retangulo& r) {
+    retangulo_ = r;
+    aplicar_retangulo();
+    aplicar_visibilidade();
+}
+
+void WebviewWebView2::aplicar_retangulo() {
+    if (!controlador_) return;
+    // Logical pixels to the window's device pixels.
+    const double e = dona_.escala_de(dona_.pai_de(opcoes_.rotulo));
+    auto px = [e](double v) { return static_cast<LONG>(std::lround(std::max(0.0, v) * e)); };
+    RECT limites{px(retangulo_.x), px(retangulo_.y), px(retangulo_.x) + px(retangulo_.largura),
+                 px(retangulo_.y) + px(retangulo_.altura)};
+    controlador_->put_Bounds(limites);
+}
+
+void WebviewWebView2::aplicar_visibilidade() {
+    if (controlador_) controlador_->put_IsVisible(visivel() ? TRUE : FALSE);
+}
+
+void WebviewWebView2::fechar() {
+    if (fechada_) return;
+    fechada_ = true;
+    auto guarda = shared_from_this();  // the registry may hold the last reference
+    if (controlador_) controlador_->Close();
+    controlador_.Reset();
+    webview_.Reset();
+    ambiente_.Reset();
+    ao_receber_ = nullptr;
+    ao_receber_da_pagina_ = nullptr;
+    ao_autenticar_ = nullptr;
+    dona_.view_fechada(opcoes_.rotulo);
+}
+
+}  // namespace miru::plataforma::win32
+
+namespace miru::plataforma::win32 {
+
+void WebviewWebView2::ligar_eventos() {
+    ligar_mensagens();
+    ligar_autenticacao();
+    if (do_app_) ligar_esquema();
+    ligar_politica();
+}
+
+}  // namespace miru::plataforma::win32

@@ -1,0 +1,453 @@
+#include "falso_com.h"
+
+#include <shlwapi.h>
+
+namespace miru::teste::webview2 {
+
+namespace {
+
+std::string ler(IStream* fluxo) {
+    std::string corpo;
+    if (fluxo == nullptr) return corpo;
+    LARGE_INTEGER zero{};
+    fluxo->Seek(zero, STREAM_SEEK_SET, nullptr);
+    char bloco[4096];
+    ULONG lidos = 0;
+    while (SUCCEEDED(fluxo->Read(bloco, sizeof bloco, &lidos)) && lidos > 0) corpo.append(bloco, lidos);
+    return corpo;
+}
+
+HRESULT dar(const std::string& texto, LPWSTR* saida) {
+    *saida = texto_para_com(largo(texto));
+    return S_OK;
+}
+
+class Adiamento final : public Com<Base_ICoreWebView2Deferral, ICoreWebView2Deferral> {
+public:
+    explicit Adiamento(std::function<void()> ao_concluir) : ao_concluir_(std::move(ao_concluir)) {}
+    HRESULT STDMETHODCALLTYPE Complete() override {
+        if (ao_concluir_) ao_concluir_();
+        ao_concluir_ = nullptr;
+        return S_OK;
+    }
+
+private:
+    std::function<void()> ao_concluir_;
+};
+
+class ArgsDeMensagem final
+    : public Com<Base_ICoreWebView2WebMessageReceivedEventArgs, ICoreWebView2WebMessageReceivedEventArgs> {
+public:
+    ArgsDeMensagem(std::string json, std::optional<std::string> texto, std::string fonte)
+        : json_(std::move(json)), texto_(std::move(texto)), fonte_(std::move(fonte)) {}
+    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* v) override { return dar(fonte_, v); }
+    HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* v) override { return dar(json_, v); }
+    HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* v) override {
+        *v = nullptr;
+        if (!texto_) return E_INVALIDARG;  // what WebView2 answers for a posted object
+        return dar(*texto_, v);
+    }
+
+private:
+    std::string json_;
+    std::optional<std::string> texto_;
+    std::string fonte_;
+};
+
+class ArgsDeNavegacao final
+    : public Com<Base_ICoreWebView2NavigationStartingEventArgs, ICoreWebView2NavigationStartingEventArgs> {
+public:
+    explicit ArgsDeNavegacao(std::string uri) : uri_(std::move(uri)) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { return dar(uri_, v); }
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override { cancelada = v; return S_OK; }
+    BOOL cancelada = FALSE;
+
+private:
+    std::string uri_;
+};
+
+class ArgsDeNovaJanela final
+    : public Com<Base_ICoreWebView2NewWindowRequestedEventArgs, ICoreWebView2NewWindowRequestedEventArgs> {
+public:
+    explicit ArgsDeNovaJanela(std::string uri) : uri_(std::move(uri)) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { return dar(uri_, v); }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL v) override { tratada = v; return S_OK; }
+    BOOL tratada = FALSE;
+
+private:
+    std::string uri_;
+};
+
+class ArgsDePermissao final
+    : public Com<Base_ICoreWebView2PermissionRequestedEventArgs, ICoreWebView2PermissionRequestedEventArgs> {
+public:
+    ArgsDePermissao(COREWEBVIEW2_PERMISSION_KIND tipo, std::string uri) : tipo_(tipo), uri_(std::move(uri)) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { return dar(uri_, v); }
+    HRESULT STDMETHODCALLTYPE get_PermissionKind(COREWEBVIEW2_PERMISSION_KIND* v) override { *v = tipo_; return S_OK; }
+    HRESULT STDMETHODCALLTYPE put_State(COREWEBVIEW2_PERMISSION_STATE v) override { estado = v; return S_OK; }
+    COREWEBVIEW2_PERMISSION_STATE estado = COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
+
+private:
+    COREWEBVIEW2_PERMISSION_KIND tipo_;
+    std::string uri_;
+};
+
+class RespostaDeAutenticacao final
+    : public Com<Base_ICoreWebView2BasicAuthenticationResponse, ICoreWebView2BasicAuthenticationResponse> {
+public:
+    HRESULT STDMETHODCALLTYPE put_UserName(LPCWSTR v) override { usuario = estreito(v); return S_OK; }
+    HRESULT STDMETHODCALLTYPE put_Password(LPCWSTR v) override { senha = estreito(v); return S_OK; }
+    std::optional<std::string> usuario, senha;
+};
+
+class ArgsDeAutenticacao final : public Com<Base_ICoreWebView2BasicAuthenticationRequestedEventArgs,
+                                            ICoreWebView2BasicAuthenticationRequestedEventArgs> {
+public:
+    explicit ArgsDeAutenticacao(std::string uri) : uri_(std::move(uri)), resposta(novo<RespostaDeAutenticacao>()) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { return dar(uri_, v); }
+    HRESULT STDMETHODCALLTYPE get_Challenge(LPWSTR* v) override { return dar("Basic realm=\"x\"", v); }
+    HRESULT STDMETHODCALLTYPE get_Response(ICoreWebView2BasicAuthenticationResponse** v) override {
+        return resposta.CopyTo(v);
+    }
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override { cancelada = v; return S_OK; }
+    BOOL cancelada = FALSE;
+
+private:
+    std::string uri_;
+
+public:
+    ComPtr<RespostaDeAutenticacao> resposta;
+};
+
+class Iterador final
+    : public Com<Base_ICoreWebView2HttpHeadersCollectionIterator, ICoreWebView2HttpHeadersCollectionIterator> {
+public:
+    explicit Iterador(std::vector<std::pair<std::string, std::string>> c) : c_(std::move(c)) {}
+    HRESULT STDMETHODCALLTYPE GetCurrentHeader(LPWSTR* nome, LPWSTR* valor) override {
+        if (i_ >= c_.size()) return E_INVALIDARG;
+        dar(c_[i_].first, nome);
+        return dar(c_[i_].second, valor);
+    }
+    HRESULT STDMETHODCALLTYPE get_HasCurrentHeader(BOOL* v) override { *v = i_ < c_.size(); return S_OK; }
+    HRESULT STDMETHODCALLTYPE MoveNext(BOOL* v) override {
+        ++i_;
+        *v = i_ < c_.size();
+        return S_OK;
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> c_;
+    std::size_t i_ = 0;
+};
+
+class Cabecalhos final : public Com<Base_ICoreWebView2HttpRequestHeaders, ICoreWebView2HttpRequestHeaders> {
+public:
+    explicit Cabecalhos(std::vector<std::pair<std::string, std::string>> c) : c_(std::move(c)) {}
+    HRESULT STDMETHODCALLTYPE GetIterator(ICoreWebView2HttpHeadersCollectionIterator** v) override {
+        return novo<Iterador>(c_).CopyTo(v);
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> c_;
+};
+
+class Requisicao final : public Com<Base_ICoreWebView2WebResourceRequest, ICoreWebView2WebResourceRequest> {
+public:
+    Requisicao(std::string metodo, std::string uri, std::vector<std::pair<std::string, std::string>> c, std::string corpo)
+        : metodo_(std::move(metodo)), uri_(std::move(uri)), c_(std::move(c)), corpo_(std::move(corpo)) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { return dar(uri_, v); }
+    HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* v) override { return dar(metodo_, v); }
+    HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders** v) override {
+        return novo<Cabecalhos>(c_).CopyTo(v);
+    }
+    HRESULT STDMETHODCALLTYPE get_Content(IStream** v) override {
+        *v = corpo_.empty() ? nullptr
+                            : SHCreateMemStream(reinterpret_cast<const BYTE*>(corpo_.data()), static_cast<UINT>(corpo_.size()));
+        return S_OK;
+    }
+
+private:
+    std::string metodo_, uri_;
+    std::vector<std::pair<std::string, std::string>> c_;
+    std::string corpo_;
+};
+
+class ArgsDeRecurso final
+    : public Com<Base_ICoreWebView2WebResourceRequestedEventArgs, ICoreWebView2WebResourceRequestedEventArgs> {
+public:
+    ArgsDeRecurso(ComPtr<Requisicao> r, std::shared_ptr<Pagina> p) : requisicao_(std::move(r)), pagina_(std::move(p)) {}
+    HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** v) override { return requisicao_.CopyTo(v); }
+    HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* r) override {
+        auto* falsa = static_cast<RespostaFalsa*>(r);
+        pagina_->respondida = true;
+        pagina_->status = falsa->status;
+        pagina_->cabecalhos = falsa->cabecalhos;
+        pagina_->corpo = falsa->corpo;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** v) override {
+        adiado = true;
+        pagina_->concluida = false;
+        return novo<Adiamento>([p = pagina_] { p->concluida = true; }).CopyTo(v);
+    }
+    bool adiado = false;
+
+private:
+    ComPtr<Requisicao> requisicao_;
+    std::shared_ptr<Pagina> pagina_;
+};
+
+class OperacaoDeDownload final
+    : public Com<Base_ICoreWebView2DownloadOperation, ICoreWebView2DownloadOperation> {
+public:
+    explicit OperacaoDeDownload(std::string uri) : uri_(std::move(uri)) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { return dar(uri_, v); }
+    HRESULT STDMETHODCALLTYPE add_StateChanged(ICoreWebView2StateChangedEventHandler* h, EventRegistrationToken*) override {
+        estado_mudou = h;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_DOWNLOAD_STATE* v) override { *v = estado; return S_OK; }
+    COREWEBVIEW2_DOWNLOAD_STATE estado = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
+    ComPtr<ICoreWebView2StateChangedEventHandler> estado_mudou;
+
+private:
+    std::string uri_;
+};
+
+class ArgsDeDownload final
+    : public Com<Base_ICoreWebView2DownloadStartingEventArgs, ICoreWebView2DownloadStartingEventArgs> {
+public:
+    ArgsDeDownload(ComPtr<OperacaoDeDownload> op, std::string proposto) : op_(std::move(op)), proposto_(std::move(proposto)) {}
+    HRESULT STDMETHODCALLTYPE get_DownloadOperation(ICoreWebView2DownloadOperation** v) override { return op_.CopyTo(v); }
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override { r.cancelado = v; return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* v) override { return dar(proposto_, v); }
+    HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR v) override { r.destino = estreito(v); return S_OK; }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL v) override { r.tratado = v; return S_OK; }
+    Download r;
+
+private:
+    ComPtr<OperacaoDeDownload> op_;
+    std::string proposto_;
+};
+
+class NotificacaoFalsa final : public Com<Base_ICoreWebView2Notification, ICoreWebView2Notification> {
+public:
+    NotificacaoFalsa(std::string titulo, std::string corpo, int* cliques)
+        : titulo_(std::move(titulo)), corpo_(std::move(corpo)), cliques_(cliques) {}
+    HRESULT STDMETHODCALLTYPE get_Title(LPWSTR* v) override { return dar(titulo_, v); }
+    HRESULT STDMETHODCALLTYPE get_Body(LPWSTR* v) override { return dar(corpo_, v); }
+    HRESULT STDMETHODCALLTYPE ReportShown() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE ReportClicked() override { ++*cliques_; return S_OK; }
+
+private:
+    std::string titulo_, corpo_;
+    int* cliques_;
+};
+
+class ArgsDeNotificacao final
+    : public Com<Base_ICoreWebView2NotificationReceivedEventArgs, ICoreWebView2NotificationReceivedEventArgs> {
+public:
+    explicit ArgsDeNotificacao(ComPtr<NotificacaoFalsa> n) : n_(std::move(n)) {}
+    HRESULT STDMETHODCALLTYPE get_Notification(ICoreWebView2Notification** v) override { return n_.CopyTo(v); }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL v) override { tratada = v; return S_OK; }
+    BOOL tratada = FALSE;
+
+private:
+    ComPtr<NotificacaoFalsa> n_;
+};
+
+template <class H>
+HRESULT guardar(ComPtr<H>& onde, H* h, EventRegistrationToken* t) {
+    onde = h;
+    if (t) t->value = 1;
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT AmbienteFalso::CreateWebResourceResponse(IStream* conteudo, int status, LPCWSTR frase, LPCWSTR cabecalhos,
+                                                 ICoreWebView2WebResourceResponse** saida) {
+    auto r = novo<RespostaFalsa>();
+    r->status = status;
+    r->frase = estreito(frase ? frase : L"");
+    r->cabecalhos = estreito(cabecalhos ? cabecalhos : L"");
+    r->corpo = ler(conteudo);
+    return r.CopyTo(saida);
+}
+
+HRESULT ControladorFalso::get_CoreWebView2(ICoreWebView2** saida) {
+    *saida = nullptr;
+    if (sem_webview) return E_FAIL;
+    return webview_.CopyTo(saida);
+}
+
+WebviewFalsa::WebviewFalsa() : ajustes(novo<AjustesFalsos>()) {}
+
+HRESULT WebviewFalsa::get_Settings(ICoreWebView2Settings** saida) { return ajustes.CopyTo(saida); }
+HRESULT WebviewFalsa::get_Source(LPWSTR* uri) { return dar(fonte, uri); }
+
+HRESULT WebviewFalsa::Navigate(LPCWSTR uri) {
+    chamadas.push_back("navegar " + estreito(uri));
+    fonte = estreito(uri);
+    return S_OK;
+}
+
+HRESULT WebviewFalsa::AddScriptToExecuteOnDocumentCreated(
+    LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* h) {
+    chamadas.push_back("script " + estreito(script));
+    if (falha_ao_injetar) return *falha_ao_injetar;
+    scripts_a_confirmar_.emplace_back(h);
+    if (confirmar_scripts_ja) confirmar_scripts();
+    return S_OK;
+}
+
+void WebviewFalsa::confirmar_scripts() {
+    while (!scripts_a_confirmar_.empty()) {
+        auto h = scripts_a_confirmar_.front();
+        scripts_a_confirmar_.pop_front();
+        h->Invoke(S_OK, L"id");
+    }
+}
+
+HRESULT WebviewFalsa::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* h) {
+    chamadas.push_back("executar " + estreito(script));
+    if (h) h->Invoke(S_OK, L"null");
+    return S_OK;
+}
+
+HRESULT WebviewFalsa::PostWebMessageAsJson(LPCWSTR json) {
+    chamadas.push_back("json " + estreito(json));
+    return S_OK;
+}
+
+HRESULT WebviewFalsa::add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* h, EventRegistrationToken* t) {
+    if (falha_ao_ouvir_mensagens) return *falha_ao_ouvir_mensagens;
+    return guardar(mensagens_, h, t);
+}
+HRESULT WebviewFalsa::add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* h, EventRegistrationToken* t) {
+    return guardar(navegacao_, h, t);
+}
+HRESULT WebviewFalsa::add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* h, EventRegistrationToken* t) {
+    return guardar(nova_janela_, h, t);
+}
+HRESULT WebviewFalsa::add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* h, EventRegistrationToken* t) {
+    return guardar(permissao_, h, t);
+}
+HRESULT WebviewFalsa::add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* h, EventRegistrationToken* t) {
+    return guardar(recursos_, h, t);
+}
+HRESULT WebviewFalsa::AddWebResourceRequestedFilter(const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT) {
+    chamadas.push_back("filtro " + estreito(uri));
+    filtros_.emplace_back(uri);
+    return S_OK;
+}
+HRESULT WebviewFalsa::add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* h, EventRegistrationToken* t) {
+    return guardar(download_, h, t);
+}
+HRESULT WebviewFalsa::add_BasicAuthenticationRequested(ICoreWebView2BasicAuthenticationRequestedEventHandler* h,
+                                                       EventRegistrationToken* t) {
+    return guardar(autenticacao_, h, t);
+}
+HRESULT WebviewFalsa::add_NotificationReceived(ICoreWebView2NotificationReceivedEventHandler* h, EventRegistrationToken* t) {
+    return guardar(notificacao_, h, t);
+}
+
+std::vector<std::string> WebviewFalsa::de_tipo(std::string_view prefixo) const {
+    std::vector<std::string> r;
+    for (const auto& c : chamadas)
+        if (c.starts_with(prefixo)) r.push_back(c.substr(prefixo.size()));
+    return r;
+}
+
+void WebviewFalsa::postar_texto(const std::string& texto, const std::string& fonte_da_mensagem) {
+    if (!mensagens_) return;
+    auto args = novo<ArgsDeMensagem>(nlohmann::json(texto).dump(), texto, fonte_da_mensagem);
+    mensagens_->Invoke(this, args.Get());
+}
+
+void WebviewFalsa::postar_json(const std::string& json, const std::string& fonte_da_mensagem) {
+    if (!mensagens_) return;
+    auto args = novo<ArgsDeMensagem>(json, std::nullopt, fonte_da_mensagem);
+    mensagens_->Invoke(this, args.Get());
+}
+
+bool WebviewFalsa::navegacao_cancelada(const std::string& uri) {
+    if (!navegacao_) return false;
+    auto args = novo<ArgsDeNavegacao>(uri);
+    navegacao_->Invoke(this, args.Get());
+    return args->cancelada;
+}
+
+bool WebviewFalsa::nova_janela_tratada(const std::string& uri) {
+    if (!nova_janela_) return false;
+    auto args = novo<ArgsDeNovaJanela>(uri);
+    nova_janela_->Invoke(this, args.Get());
+    return args->tratada;
+}
+
+COREWEBVIEW2_PERMISSION_STATE WebviewFalsa::pedir_permissao(COREWEBVIEW2_PERMISSION_KIND tipo, const std::string& uri) {
+    if (!permissao_) return COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
+    auto args = novo<ArgsDePermissao>(tipo, uri);
+    permissao_->Invoke(this, args.Get());
+    return args->estado;
+}
+
+std::optional<std::pair<std::string, std::string>> WebviewFalsa::pedir_autenticacao(const std::string& uri) {
+    if (!autenticacao_) return std::nullopt;
+    auto args = novo<ArgsDeAutenticacao>(uri);
+    autenticacao_->Invoke(this, args.Get());
+    if (!args->resposta->usuario) return std::nullopt;
+    return std::make_pair(*args->resposta->usuario, args->resposta->senha.value_or("<sem senha>"));
+}
+
+std::shared_ptr<Pagina> WebviewFalsa::pedir_pagina(const std::string& metodo, const std::string& uri,
+                                                   std::vector<std::pair<std::string, std::string>> cabecalhos,
+                                                   const std::string& corpo) {
+    auto pagina = std::make_shared<Pagina>();
+    pagina->concluida = true;
+    if (!recursos_) return pagina;
+    auto args = novo<ArgsDeRecurso>(novo<Requisicao>(metodo, uri, std::move(cabecalhos), corpo), pagina);
+    recursos_->Invoke(this, args.Get());
+    return pagina;
+}
+
+Download WebviewFalsa::baixar(const std::string& uri, const std::string& caminho_proposto) {
+    if (!download_) return {};
+    auto op = novo<OperacaoDeDownload>(uri);
+    auto args = novo<ArgsDeDownload>(op, caminho_proposto);
+    download_->Invoke(this, args.Get());
+    operacao_ = op;
+    return args->r;
+}
+
+void WebviewFalsa::terminar_download(COREWEBVIEW2_DOWNLOAD_STATE estado) {
+    auto* op = static_cast<OperacaoDeDownload*>(operacao_.Get());
+    if (op == nullptr) return;
+    op->estado = estado;
+    if (op->estado_mudou) op->estado_mudou->Invoke(op, nullptr);
+}
+
+bool WebviewFalsa::notificar(const std::string& titulo, const std::string& corpo) {
+    if (!notificacao_) return false;
+    auto args = novo<ArgsDeNotificacao>(novo<NotificacaoFalsa>(titulo, corpo, &cliques_na_notificacao));
+    notificacao_->Invoke(this, args.Get());
+    return args->tratada;
+}
+
+void FabricaFalsa::criar(const PedidoDeAmbiente& pedido, HWND pai, Pronto pronto) {
+    Pedido p{pedido, pai, std::move(pronto), novo<WebviewFalsa>(), nullptr};
+    p.controlador = novo<ControladorFalso>(p.webview);
+    estado_->pedidos.push_back(std::move(p));
+}
+
+void FabricaFalsa::responder(Pedido& pedido, HRESULT hr) {
+    auto pronto = std::move(pedido.pronto);
+    if (!pronto) return;
+    if (FAILED(hr)) {
+        pronto(hr, nullptr, nullptr);
+        return;
+    }
+    pronto(S_OK, novo<AmbienteFalso>(), pedido.controlador);
+}
+
+}  // namespace miru::teste::webview2

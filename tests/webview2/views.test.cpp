@@ -1,0 +1,389 @@
+// The WebView2 backend's wiring, against the COM stand-in.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "apoio/captura_de_log.h"
+#include "apoio/tabela.h"
+#include "apoio_views.h"
+#include "main/paginas.h"
+
+namespace miru::teste::webview2 {
+namespace {
+
+using plataforma::CredenciaisBasicas;
+using plataforma::Invocacao;
+using plataforma::PedidoDeAutenticacao;
+using plataforma::PedidoDePagina;
+using plataforma::RespostaDePagina;
+using ::testing::ElementsAre;
+using json = nlohmann::json;
+
+TEST(Webview2Criacao, UmAmbientePorContaComArgumentosEOsDoAppComOEsquema) {
+    Views v;
+    plataforma::OpcoesWebview o;
+    o.rotulo = "5511";
+    o.url = "https://web.whatsapp.com/";
+    o.pasta_de_perfil = "C:\\perfis\\5511";
+    o.argumentos_do_navegador = "--proxy-server=proxy.local:3128";
+    ASSERT_TRUE(v.criar(o));
+    ASSERT_TRUE(v.app("casca"));
+    ASSERT_EQ(v.fabrica->pedidos.size(), 2u);
+    EXPECT_EQ(v.pedido(0).ambiente.pasta_de_dados, std::filesystem::path("C:\\perfis\\5511"));
+    EXPECT_EQ(v.pedido(0).ambiente.argumentos_do_navegador, "--proxy-server=proxy.local:3128");
+    EXPECT_FALSE(v.pedido(0).ambiente.esquema_do_app);
+    EXPECT_EQ(v.pedido(1).ambiente.pasta_de_dados, std::filesystem::path("C:\\dados\\miru") / "webview2");
+    EXPECT_FALSE(v.pedido(1).ambiente.argumentos_do_navegador);
+    EXPECT_TRUE(v.pedido(1).ambiente.esquema_do_app);
+    EXPECT_EQ(v.pedido(0).pai, v.pai);
+
+    // Labels are unique: an account can never take the shell's view.
+    auto outra = v.views.criar(v.pai, [] { plataforma::OpcoesWebview o; o.rotulo = "casca"; o.url = "https://x.test/"; return o; }());
+    ASSERT_FALSE(outra);
+    EXPECT_EQ(v.fabrica->pedidos.size(), 2u);
+}
+
+TEST(Webview2Scripts, RegistradosEmOrdemAntesDaPrimeiraNavegacao) {
+    Views v;
+    auto casca = v.app("casca");
+    ASSERT_TRUE(casca->adicionar_script_de_inicio("A").ok());
+    ASSERT_TRUE(casca->adicionar_script_de_inicio("B").ok());
+    v.falsa().confirmar_scripts_ja = false;
+    FabricaFalsa::responder(v.pedido());
+    v.plataforma.executar_fila();
+    // The bridge first, then the scripts in the order asked; no navigation while any is unconfirmed.
+    const auto scripts = v.falsa().de_tipo("script ");
+    ASSERT_EQ(scripts.size(), 3u);
+    EXPECT_NE(scripts[0].find("miruHost"), std::string::npos);
+    EXPECT_EQ(scripts[1], "A");
+    EXPECT_EQ(scripts[2], "B");
+    EXPECT_TRUE(v.falsa().de_tipo("navegar ").empty());
+    v.falsa().confirmar_scripts();
+    v.plataforma.executar_fila();
+    EXPECT_THAT(v.falsa().de_tipo("navegar "), ElementsAre("miru://app/index.html"));
+    EXPECT_EQ(v.falsa().chamadas.back(), "navegar miru://app/index.html");
+
+    // Later scripts go to the documents that load from then on; no second navigation.
+    ASSERT_TRUE(casca->adicionar_script_de_inicio("C").ok());
+    v.falsa().confirmar_scripts();
+    v.plataforma.executar_fila();
+    EXPECT_EQ(v.falsa().de_tipo("navegar ").size(), 1u);
+    EXPECT_EQ(v.falsa().chamadas.back(), "script C");
+}
+
+TEST(Webview2Scripts, AFiacaoQueChegaDepoisDoControladorAindaVemAntesDaNavegacao) {
+    Views v;
+    auto conta = v.conta("5511");
+    // The account's wiring is queued on the UI thread right after the view is created…
+    ASSERT_TRUE(v.plataforma.no_fio_da_ui([conta] { (void)conta->adicionar_script_de_inicio("wa-js"); }));
+    // …and the controller may arrive before that work runs.
+    FabricaFalsa::responder(v.pedido());
+    v.plataforma.executar_fila();
+    EXPECT_THAT(v.falsa().chamadas, ElementsAre("script wa-js", "navegar https://web.whatsapp.com/"));
+}
+
+TEST(Webview2Scripts, FalhaAoInjetarERegistradaEAPaginaAbreMesmoAssim) {
+    Views v;
+    CapturaDeLog log;
+    auto conta = v.conta("5511");
+    ASSERT_TRUE(conta->adicionar_script_de_inicio("wa-js").ok());
+    v.falsa().falha_ao_injetar = E_ACCESSDENIED;
+    v.pronta();
+    EXPECT_TRUE(log.esperar("[miru] falha ao injetar o wa-js: HRESULT 0x80070005"));
+    EXPECT_THAT(v.falsa().de_tipo("navegar "), ElementsAre("https://web.whatsapp.com/"));
+}
+
+TEST(Webview2Mensagens, SoTextosChegamAoTratadorEObjetosDeContaSaoIgnorados) {
+    Views v;
+    auto conta = v.conta("5511");
+    std::vector<std::string> recebidas;
+    ASSERT_TRUE(conta->ao_receber_mensagem([&](const std::string& m) { recebidas.push_back(m); }).ok());
+    v.pronta();
+    v.falsa().postar_texto(R"({"tipo":"pronta","dados":{}})", "https://web.whatsapp.com/");
+    v.falsa().postar_json(R"({"miruInvocacao":1,"comando":"aba_remover","args":{"contaId":"x"}})",
+                          "https://web.whatsapp.com/");
+    bool invocado = false;
+    v.views.ao_invocar([&](const Invocacao&) -> Resultado<json> { invocado = true; return json(nullptr); });
+    v.falsa().postar_json(R"({"miruInvocacao":2,"comando":"abas_listar"})", "https://web.whatsapp.com/");
+    EXPECT_THAT(recebidas, ElementsAre(R"({"tipo":"pronta","dados":{}})"));
+    // An account page never reaches the host's commands, and gets no reply.
+    EXPECT_FALSE(invocado);
+    EXPECT_TRUE(v.falsa().de_tipo("json ").empty());
+}
+
+TEST(Webview2Mensagens, FalhaAoOuvirERegistrada) {
+    Views v;
+    CapturaDeLog log;
+    auto conta = v.conta("5511");
+    v.falsa().falha_ao_ouvir_mensagens = E_FAIL;
+    v.pronta();
+    EXPECT_TRUE(log.esperar("[miru] falha ao ligar WebMessageReceived: HRESULT 0x80004005"));
+}
+
+TEST(Webview2Ponte, ComandoDoAppRespondidoPorMensagemComOMesmoId) {
+    Views v;
+    auto casca = v.app("casca");
+    v.pronta();
+    std::vector<Invocacao> recebidas;
+    v.views.ao_invocar([&](const Invocacao& i) -> Resultado<json> {
+        recebidas.push_back(i);
+        if (i.comando == "aba_ativar") return erro("aba nao encontrada");
+        return json::array({{{"contaId", "5511"}}});
+    });
+    v.falsa().postar_json(R"({"miruInvocacao":7,"comando":"abas_listar","args":{}})", "miru://app/index.html#/conversa");
+    v.falsa().postar_json(R"({"miruInvocacao":8,"comando":"aba_ativar","args":{"contaId":"9"}})", "miru://app/index.html");
+    v.falsa().postar_json(R"({"miruInvocacao":9})", "miru://app/index.html");
+    ASSERT_EQ(recebidas.size(), 2u);
+    EXPECT_EQ(recebidas[0].rotulo, "casca");
+    EXPECT_EQ(recebidas[0].origem, "miru://app");
+    EXPECT_EQ(recebidas[1].argumentos, json({{"contaId", "9"}}));
+    const auto respostas = v.falsa().de_tipo("json ");
+    ASSERT_EQ(respostas.size(), 3u);
+    EXPECT_EQ(json::parse(respostas[0]), json({{"miruResposta", 7}, {"ok", true}, {"valor", json::array({{{"contaId", "5511"}}})}}));
+    EXPECT_EQ(json::parse(respostas[1]), json({{"miruResposta", 8}, {"ok", false}, {"erro", "aba nao encontrada"}}));
+    EXPECT_EQ(json::parse(respostas[2]), json({{"miruResposta", 9}, {"ok", false}, {"erro", "pedido invalido"}}));
+}
+
+TEST(Webview2Ponte, ComandoDeOutraOrigemChegaComEssaOrigemParaOHostRecusar) {
+    Views v;
+    auto casca = v.app("casca");
+    v.pronta();
+    std::string origem;
+    v.views.ao_invocar([&](const Invocacao& i) -> Resultado<json> { origem = i.origem; return erro("recusado"); });
+    v.falsa().postar_json(R"({"miruInvocacao":1,"comando":"abas_listar"})", "https://intruso.example/pagina");
+    EXPECT_EQ(origem, "https://intruso.example");
+}
+
+TEST(Webview2Eventos, SoAsViewsDoAppNoDocumentoDoAppOuvem) {
+    Views v;
+    auto casca = v.app("casca");
+    auto conta = v.conta("5511");
+    auto login = v.app("login");
+    v.pronta(0);
+    v.pronta(1);
+    v.pronta(2);
+    v.falsa(2).fonte = "https://outro.example/";  // the login view left the app's document
+    v.views.emitir("abas://atualizadas", json::array({{{"contaId", "5511"}}}));
+    ASSERT_EQ(v.falsa(0).de_tipo("json ").size(), 1u);
+    EXPECT_EQ(json::parse(v.falsa(0).de_tipo("json ")[0]),
+              json({{"miruEvento", "abas://atualizadas"}, {"carga", json::array({{{"contaId", "5511"}}})}}));
+    EXPECT_TRUE(v.falsa(1).de_tipo("json ").empty());
+    EXPECT_TRUE(v.falsa(2).de_tipo("json ").empty());
+}
+
+TEST(Webview2Esquema, PaginasDoAppSaemDaTabelaNaOrdemDeTentativas) {
+    Views v;
+    auto casca = v.app("casca");
+    v.pronta();
+    EXPECT_THAT(v.falsa().de_tipo("filtro "), ElementsAre("miru://app/*"));
+    const Tabela tabela({{"/index.html", "<entrada>"}, {"/a.html", "<a>"}, {"/b/index.html", "<b>"}, {"/c", "ccc"}});
+    v.views.servir_paginas([&](const PedidoDePagina& p, plataforma::Plataforma::Responder r) {
+        r(servir_pagina(tabela.span(), p.caminho));
+    });
+    struct Caso {
+        std::string uri, corpo, tipo;
+    };
+    for (const Caso& c : std::vector<Caso>{{"miru://app/c", "ccc", "application/octet-stream"},
+                                           {"miru://app/a", "<a>", "text/html"},
+                                           {"miru://app/b", "<b>", "text/html"},
+                                           {"miru://app/login.html", "<entrada>", "text/html"},
+                                           {"miru://app/a?x=1#y", "<a>", "text/html"}}) {
+        auto p = v.falsa().pedir_pagina("GET", c.uri);
+        v.plataforma.executar_fila();
+        ASSERT_TRUE(p->respondida) << c.uri;
+        EXPECT_TRUE(p->concluida) << c.uri;
+        EXPECT_EQ(p->status, 200) << c.uri;
+        EXPECT_EQ(p->corpo, c.corpo) << c.uri;
+        EXPECT_NE(p->cabecalhos.find("Content-Type: " + c.tipo), std::string::npos) << c.uri;
+    }
+}
+
+TEST(Webview2Esquema, PedidoComCorpoRespostaDeOutroFioEFalha) {
+    Views v;
+    auto casca = v.app("casca");
+    v.pronta();
+    std::vector<PedidoDePagina> pedidos;
+    std::vector<plataforma::Plataforma::Responder> pendentes;
+    v.views.servir_paginas([&](const PedidoDePagina& p, plataforma::Plataforma::Responder r) {
+        pedidos.push_back(p);
+        pendentes.push_back(std::move(r));
+    });
+    auto ok = v.falsa().pedir_pagina("POST", "miru://app/v1/auth/login", {{"Content-Type", "application/json"}}, R"({"a":1})");
+    auto falha = v.falsa().pedir_pagina("GET", "miru://app/v1/me");
+    ASSERT_EQ(pedidos.size(), 2u);
+    EXPECT_EQ(pedidos[0].metodo, "POST");
+    EXPECT_EQ(pedidos[0].caminho, "/v1/auth/login");
+    EXPECT_EQ(pedidos[0].corpo, R"({"a":1})");
+    EXPECT_THAT(pedidos[0].cabecalhos, ElementsAre(std::pair<std::string, std::string>("Content-Type", "application/json")));
+    EXPECT_FALSE(ok->concluida);
+
+    // Answered from another thread: nothing happens until the UI thread gives the answer.
+    std::thread([r = pendentes[0]] {
+        r(RespostaDePagina{201, "application/json", {{"X-Um", "1"}, {"X-Mau", "a\r\nSet-Cookie: b=c"}}, "{}"});
+    }).join();
+    EXPECT_FALSE(ok->concluida);
+    pendentes[1](erro("backend inalcancavel"));
+    v.plataforma.executar_fila();
+    EXPECT_TRUE(ok->concluida);
+    EXPECT_EQ(ok->status, 201);
+    EXPECT_NE(ok->cabecalhos.find("X-Um: 1\r\n"), std::string::npos);
+    // A header value never smuggles a header of its own.
+    EXPECT_EQ(ok->cabecalhos.find("Set-Cookie"), std::string::npos);
+    // A failed request has no response: the page's fetch fails as for an unreachable address.
+    EXPECT_TRUE(falha->concluida);
+    EXPECT_FALSE(falha->respondida);
+}
+
+TEST(Webview2Esquema, SoOAppDoEsquemaEContasNaoServem) {
+    Views v;
+    auto casca = v.app("casca");
+    auto conta = v.conta("5511");
+    v.pronta(0);
+    v.pronta(1);
+    int chamadas = 0;
+    v.views.servir_paginas([&](const PedidoDePagina&, plataforma::Plataforma::Responder r) {
+        ++chamadas;
+        r(RespostaDePagina{200, "text/plain", {}, "x"});
+    });
+    auto outra = v.falsa(0).pedir_pagina("GET", "miru://appx/index.html");
+    EXPECT_EQ(outra->status, 404);
+    EXPECT_EQ(chamadas, 0);
+    // The account's view has no filter and no handler for the app's pages.
+    EXPECT_TRUE(v.falsa(1).de_tipo("filtro ").empty());
+    EXPECT_FALSE(v.falsa(1).pedir_pagina("GET", "miru://app/index.html")->respondida);
+}
+
+TEST(Webview2Autenticacao, SoODesafioDoProxyRecebeAsCredenciais) {
+    struct Caso {
+        std::string endereco;
+        bool respondido;
+    };
+    for (const Caso& c : std::vector<Caso>{{"http://proxy.local:3128/", true},
+                                           {"proxy.local:3128", true},
+                                           {"https://PROXY.local", true},
+                                           {"http://proxy.local:8080/", false},
+                                           {"https://web.whatsapp.com/", false},
+                                           {"https://proxy.local.evil.example:3128/", false},
+                                           {"https://proxy.local@evil.example:3128/", false}}) {
+        Views v;
+        plataforma::OpcoesWebview o;
+        o.rotulo = "5511";
+        o.url = "https://web.whatsapp.com/";
+        o.argumentos_do_navegador = "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --proxy-server=proxy.local:3128";
+        auto conta = v.criar(o);
+        // The core's rule: the proxy's password only for the proxy.
+        ASSERT_TRUE(conta->ao_pedir_autenticacao([](const PedidoDeAutenticacao& p) -> std::optional<CredenciaisBasicas> {
+                             if (!p.do_proxy) return std::nullopt;
+                             return CredenciaisBasicas{"ana", ""};
+                         }).ok());
+        v.pronta();
+        const auto dado = v.falsa().pedir_autenticacao(c.endereco);
+        EXPECT_EQ(dado.has_value(), c.respondido) << c.endereco;
+        if (dado) {
+            EXPECT_EQ(*dado, std::make_pair(std::string("ana"), std::string(""))) << c.endereco;
+        }
+    }
+}
+
+TEST(Webview2Autenticacao, RuntimeSemAInterfaceERegistrado) {
+    Views v;
+    CapturaDeLog log;
+    auto conta = v.conta("5511");
+    ASSERT_TRUE(conta->ao_pedir_autenticacao([](const PedidoDeAutenticacao&) { return std::optional<CredenciaisBasicas>{}; }).ok());
+    v.falsa().ausentes.push_back(__uuidof(ICoreWebView2_10));
+    v.pronta();
+    EXPECT_TRUE(log.esperar("[miru] falha ao tratar BasicAuthenticationRequested: HRESULT 0x80004002"));
+    EXPECT_FALSE(v.falsa().tem_autenticacao());
+}
+
+TEST(Webview2CicloDeVida, MostrarEsconderPosicionarFocarEFechar) {
+    Views v;
+    v.escala = 1.5;
+    auto conta = v.conta("5511");
+    conta->esconder();
+    conta->posicionar({10, 20, 100, 50});
+    v.pronta();
+    auto& c = v.controlador();
+    // What was asked before the controller existed is applied when it arrives, in device pixels.
+    ASSERT_TRUE(c.limites);
+    EXPECT_EQ(c.limites->left, 15);
+    EXPECT_EQ(c.limites->top, 30);
+    EXPECT_EQ(c.limites->right, 165);
+    EXPECT_EQ(c.limites->bottom, 105);
+    EXPECT_EQ(c.visivel, FALSE);
+    EXPECT_EQ(c.soltar_de_fora, FALSE);
+    conta->focar();
+    EXPECT_EQ(c.focos, 0);  // a hidden view never takes the keyboard
+    conta->mostrar();
+    EXPECT_EQ(c.visivel, TRUE);
+    conta->focar();
+    EXPECT_EQ(c.focos, 1);
+    conta->posicionar({0, 0, 0, 0});  // an empty area hides it
+    EXPECT_EQ(c.visivel, FALSE);
+    conta->focar();
+    EXPECT_EQ(c.focos, 1);
+
+    conta->executar_script("1+1");
+    EXPECT_EQ(v.falsa().de_tipo("executar "), std::vector<std::string>{"1+1"});
+    conta->fechar();
+    EXPECT_TRUE(conta->fechada());
+    EXPECT_EQ(c.fechamentos, 1);
+    EXPECT_EQ(v.views.webview("5511"), nullptr);
+    conta->executar_script("2+2");
+    EXPECT_EQ(v.falsa().de_tipo("executar ").size(), 1u);
+    // The label is free again for a new view of the account.
+    EXPECT_TRUE(v.conta("5511"));
+}
+
+TEST(Webview2CicloDeVida, ControladorQueChegaDepoisDeFechadaEFechado) {
+    Views v;
+    auto conta = v.conta("5511");
+    conta->fechar();
+    v.pronta();
+    EXPECT_EQ(v.controlador().fechamentos, 1);
+    EXPECT_TRUE(v.falsa().chamadas.empty());
+}
+
+TEST(Webview2CicloDeVida, FalhaDeCriacaoERegistradaESemQuedaEmNenhumaChamada) {
+    Views v;
+    CapturaDeLog log;
+    auto conta = v.conta("5511");
+    FabricaFalsa::responder(v.pedido(), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+    v.plataforma.executar_fila();
+    EXPECT_TRUE(log.esperar("[miru] WebView2 nao criou a webview 5511 (HRESULT 0x80070002)"));
+    EXPECT_TRUE(conta->adicionar_script_de_inicio("x").ok());
+    conta->executar_script("x");
+    conta->mostrar();
+    conta->focar();
+    conta->posicionar({1, 2, 3, 4});
+    conta->fechar();
+    EXPECT_TRUE(v.falsa().chamadas.empty());
+}
+
+TEST(Webview2CicloDeVida, AJanelaQueSeguemAJanelaAcompanhaOTamanhoEFechaComEla) {
+    Views v;
+    auto casca = v.app("casca");
+    auto conta = v.conta("5511");
+    v.pronta(0);
+    v.pronta(1);
+    v.views.janela_redimensionada(v.pai, 1600, 900);
+    EXPECT_EQ(v.controlador(0).limites->right, 1600);
+    EXPECT_EQ(v.controlador(1).limites->right, 240 + 1040);  // the account is placed by the layout only
+    v.views.janela_destruida(v.pai);
+    EXPECT_EQ(v.controlador(0).fechamentos, 1);
+    EXPECT_EQ(v.controlador(1).fechamentos, 1);
+    EXPECT_EQ(v.views.webview("casca"), nullptr);
+}
+
+TEST(Webview2Proxy, DesafioDoProxyComparaHostEPorta) {
+    EXPECT_EQ(servidor_proxy(std::string("--a --proxy-server=http://p:1 --b")), "http://p:1");
+    EXPECT_FALSE(servidor_proxy(std::string("--proxy-server=")));
+    EXPECT_FALSE(servidor_proxy(std::nullopt));
+    EXPECT_TRUE(desafio_do_proxy("http://[::1]:3128/", "[::1]:3128"));
+    EXPECT_FALSE(desafio_do_proxy("http://[::1]:3129/", "[::1]:3128"));
+    EXPECT_FALSE(desafio_do_proxy("", "p:1"));
+}
+
+}  // namespace
+}  // namespace miru::teste::webview2
