@@ -93,10 +93,12 @@ describe("company dashboard", () => {
         async (pagina) => {
           await pagina.goto(`${servidor.endereco}/#/`);
           await pagina.getByRole("heading", { level: 1, name: "Olá, Loja Azul" }).waitFor();
-          const grafico = pagina.getByRole("img", { name: /^Enviadas e respostas por dia\. O dia com mais enviadas foi \d\d\/\d\d, com [\d.]+\.$/ });
+          const grafico = pagina.getByRole("slider", { name: /^Enviadas e respostas por dia\. O dia com mais enviadas foi \d\d\/\d\d, com [\d.]+\.$/ });
           await grafico.waitFor();
           assert.match(await pagina.getByText(/está desconectado/).textContent(), /O número Loja Sul está desconectado/);
-          assert.equal(await pagina.getByRole("table").count(), 2);
+          // The two tables, and the chart's own figures for screen readers.
+          assert.equal(await pagina.getByRole("table").count(), 3);
+          await pagina.getByRole("table", { name: "Enviadas e respostas por dia" }).waitFor({ state: "attached" });
           const caixa = await grafico.boundingBox();
           await pagina.mouse.move(caixa.x + caixa.width * 0.75, caixa.y + caixa.height / 2);
           await pronta(pagina);
@@ -108,8 +110,7 @@ describe("company dashboard", () => {
             await pagina.mouse.move(0, 0);
             await grafico.focus();
             await pagina.keyboard.press("End");
-            const anuncio = pagina.locator(".grafico [aria-live=polite]");
-            assert.match(await anuncio.textContent(), /^\d\d\/\d\d: [\d.]+ enviadas?, [\d.]+ respostas?$/);
+            assert.match(await grafico.getAttribute("aria-valuetext"), /^\d\d\/\d\d: [\d.]+ enviadas?, [\d.]+ respostas?$/);
             const serie = servidor.pedidos.filter((p) => p.caminho === "/v1/metricas").map((p) => p.consulta.get("contaId"));
             assert.deepEqual(serie, [null, "n-norte"]);
           }
@@ -238,7 +239,8 @@ describe("users", () => {
             await pagina
               .getByText("Carla Nunes saiu do sistema. 1 número(s) passaram para Bruno Dias, conectados como estavam.")
               .waitFor();
-            assert.equal(await tabela.getByText("Carla Nunes").count(), 0);
+            // The notice comes first; the list reloads right after it.
+            await tabela.getByText("Carla Nunes").waitFor({ state: "detached" });
             const exclusao = servidor.pedidos.find((p) => p.metodo === "DELETE");
             assert.deepEqual([exclusao.caminho, JSON.parse(exclusao.corpo)], ["/v1/usuarios/u-carla", { numerosPara: "u-bruno" }]);
           }

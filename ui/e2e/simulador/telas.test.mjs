@@ -31,7 +31,7 @@ describe("management screens against the backend simulator", () => {
       async (pagina) => {
         await entrar(pagina, servidor.endereco, "tiago@aurora.demo");
         await pagina.getByRole("heading", { level: 1, name: "Olá, Loja Aurora" }).waitFor();
-        await pagina.getByRole("img", { name: /^Enviadas e respostas por dia\./ }).waitFor();
+        await pagina.getByRole("slider", { name: /^Enviadas e respostas por dia\./ }).waitFor();
         assert.match(await pagina.getByText(/está desconectado/).first().textContent(), /O número .+ está desconectado/);
         await pagina.evaluate(() => document.fonts.ready);
         await fotografar(pagina, "simulador-painel-claro");
