@@ -14,6 +14,7 @@ MIRU_BIBLIOTECAS_WINDOWS=(
   "libssl-dev openssl"
   "libsodium-dev autotools --disable-shared --enable-static --disable-pie"
   "libbrotli-dev cmake -DBROTLI_DISABLE_TESTS=ON"
+  "liburiparser-dev cmake -DURIPARSER_BUILD_DOCS=OFF -DURIPARSER_BUILD_TESTS=OFF -DURIPARSER_BUILD_TOOLS=OFF -DURIPARSER_BUILD_WCHAR_T=OFF"
   "libgtest-dev cmake -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=OFF"
 )
 

@@ -108,7 +108,7 @@ Resultado<void> Casca::abrir_aba(const std::string& conta, const std::optional<s
         webview::download_terminado(p, arquivo, concluido);
     };
     acoes.notificar = [this, conta](const plataforma::NotificacaoDaPagina& n) { notificar_da_pagina(conta, n); };
-    opcoes.politica = webview::politica_da_conta(webview::origem_de(url).value_or(""),
+    opcoes.politica = webview::politica_da_conta(webview::origem_de(*url).value_or(""),
                                                  webview::ferramentas_nas_contas(), std::move(acoes));
     auto webview = plataforma_.criar_webview(janelas::kCasca, opcoes);
     if (!webview) return erro(webview.erro());
@@ -118,7 +118,7 @@ Resultado<void> Casca::abrir_aba(const std::string& conta, const std::optional<s
         registrar("[miru][casca] sem o titulo da pagina da conta " + conta + ": " + titulo.erro());
 
     const bool na_fila = plataforma_.no_fio_da_ui(
-        [this, conta, url, credenciais = estado->credenciais_do_proxy, canal = estado->canal] {
+        [this, conta, url = *url, credenciais = estado->credenciais_do_proxy, canal = estado->canal] {
             webviews_.ligar(conta, url, credenciais, canal);
         });
     if (!na_fila) return erro("a interface nao aceita mais tarefas");
@@ -261,7 +261,9 @@ void Casca::ao_evento_da_pagina(const std::string& conta, const std::string& tex
     if (!mensagem.is_object()) return;
     const auto tipo = mensagem.find("tipo");
     if (tipo == mensagem.end() || !tipo->is_string()) return;
-    const auto novo = abas::estado_do_evento(tipo->get_ref<const std::string&>());
+    const auto dados = mensagem.find("dados");
+    const auto novo = abas::estado_do_evento(tipo->get_ref<const std::string&>(),
+                                             dados == mensagem.end() ? nullptr : &*dados);
     if (!novo) return;
     const auto digitos = *novo == abas::EstadoAba::no_ar ? digitos_de_pronta(mensagem) : std::nullopt;
     const std::string motivo = *novo == abas::EstadoAba::caiu ? motivo_da_queda(estado->canal, conta) : "";
