@@ -16,6 +16,8 @@ import unittest
 from apoio import ARTEFATOS, Backend, CLIENTE, Tela, esperar
 
 ID_DO_APP = "br.com.miru.cliente"
+# The other users cannot enter root's folders, where the test's own interpreter may live.
+PYTHON_DO_SISTEMA = shutil.which("python3", path="/usr/bin:/bin") or "/usr/bin/python3"
 
 # Takes an abstract Unix socket name and reports, one line each, what every connection wrote.
 INVASOR = textwrap.dedent("""
@@ -84,6 +86,11 @@ class Usuario:
                 os.kill(int(pid), 9)
             except ProcessLookupError:
                 pass
+        # The private temporary folders of a client that was killed.
+        for nome in os.listdir("/tmp"):
+            caminho = os.path.join("/tmp", nome)
+            if nome.startswith("miru-cliente-") and os.lstat(caminho).st_uid == self.uid:
+                shutil.rmtree(caminho, ignore_errors=True)
         subprocess.run(["userdel", "-f", self.nome], capture_output=True)
 
 
@@ -109,7 +116,6 @@ class OutrosUsuarios(unittest.TestCase):
         os.chmod(self.casa, 0o755)
         os.chown(self.casa, self.vendedora.uid, self.vendedora.gid)
         self.dados = os.path.join(self.casa, "dados", ID_DO_APP)
-        self.logs = []
 
     def como_vendedora(self, caminho, modo, conteudo=None):
         if conteudo is None:
@@ -131,7 +137,7 @@ class OutrosUsuarios(unittest.TestCase):
                     "MIRU_CLIENTE_URL": b.enderecos["MIRU_CLIENTE_URL"] + "?escanearApos=2000&painel=0"}
         ambiente.update(variaveis)
         log = tempfile.TemporaryFile(mode="w+")
-        self.logs.append(log)
+        self.addCleanup(log.close)
         p = self.vendedora.rodar([CLIENTE], env=ambiente, stdout=log, stderr=subprocess.STDOUT, cwd=self.casa)
         p.log = log
         return p
@@ -158,7 +164,8 @@ class OutrosUsuarios(unittest.TestCase):
                        user=i.uid, group=i.gid, check=True)
         # ... and takes the single-instance name first.
         nome = f"miru-instancia/{ID_DO_APP}/{self.vendedora.uid}/{resumo(self.dados)}"
-        invasor = i.rodar([sys.executable, "-c", INVASOR, nome], stdout=subprocess.PIPE, text=True)
+        invasor = i.rodar([PYTHON_DO_SISTEMA, "-c", INVASOR, nome], stdout=subprocess.PIPE, text=True)
+        self.addCleanup(invasor.stdout.close)
         self.assertEqual(invasor.stdout.readline().strip(), "pronto")
 
         c = self.cliente()
@@ -221,7 +228,7 @@ class OutrosUsuarios(unittest.TestCase):
         # The intruder cannot even reach the socket.
         soquete = os.path.join(execucao, ID_DO_APP, f"instancia-{resumo(self.dados)}")
         i = self.intrusa
-        r = subprocess.run([sys.executable, "-c", "import socket, sys\n"
+        r = subprocess.run([PYTHON_DO_SISTEMA, "-c", "import socket, sys\n"
                             "s = socket.socket(socket.AF_UNIX)\n"
                             "try:\n s.connect(sys.argv[1]); s.send(b'mostrar\\n'); print('entrou')\n"
                             "except PermissionError:\n print('barrada')", soquete],
