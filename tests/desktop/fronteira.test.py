@@ -217,7 +217,7 @@ class Fronteira(TesteDesktop):
             for filho, args in filhos.get(pid, []):
                 yield args
                 yield from descendentes(filho)
-        self.assertTrue(any(a.startswith("bwrap") for a in descendentes(str(c.processo.pid))),
+        self.assertTrue(any(os.path.basename(a.split()[0]) == "bwrap" for a in descendentes(str(c.processo.pid))),
                         "nenhum processo web no bwrap")
 
     def test_comando_logo_apos_abrir_sessao_tem_resposta(self):
