@@ -51,7 +51,8 @@ DestinoDaNavegacao navegacao_do_app(const PedidoDeNavegacao& pedido) {
 }
 
 bool permissao_da_conta(std::string_view origem_do_whatsapp, const PedidoDePermissao& pedido) {
-    return pedido.tipo == TipoDePermissao::microfone && origem_de(pedido.endereco) == origem_do_whatsapp;
+    const bool concedivel = pedido.tipo == TipoDePermissao::microfone || pedido.tipo == TipoDePermissao::notificacoes;
+    return concedivel && origem_de(pedido.endereco) == origem_do_whatsapp;
 }
 
 std::string nome_de_arquivo_seguro(std::string_view sugerido) {

@@ -30,9 +30,8 @@ plataforma::DestinoDaNavegacao navegacao_da_conta(std::string_view origem_do_wha
 // App views: only the app's own documents.
 plataforma::DestinoDaNavegacao navegacao_do_app(const plataforma::PedidoDeNavegacao& pedido);
 
-// Account views: the microphone for a top document on the WhatsApp Web origin. A request for
-// notifications reaching this is never the WhatsApp origin's (that one is granted up front), so
-// it is refused with the camera and everything else.
+// Account views: notifications and the microphone for a top document on the WhatsApp Web
+// origin; the camera and everything else refused.
 bool permissao_da_conta(std::string_view origem_do_whatsapp, const plataforma::PedidoDePermissao& pedido);
 
 // A file name from what a server or page proposed: its last path component, without control

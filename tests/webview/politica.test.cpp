@@ -107,10 +107,12 @@ TEST(Navegacao, DoApp) {
 TEST(Permissoes, DaConta) {
     const std::string wa = "http://localhost:8080";
     const std::string topo = "http://localhost:8080/whatsapp/";
-    EXPECT_TRUE(permissao_da_conta(wa, {TipoDePermissao::microfone, topo}));
-    EXPECT_FALSE(permissao_da_conta(wa, {TipoDePermissao::microfone, "http://127.0.0.1:8080/"}));
-    EXPECT_FALSE(permissao_da_conta(wa, {TipoDePermissao::microfone, ""}));
-    for (auto tipo : {TipoDePermissao::camera, TipoDePermissao::outra, TipoDePermissao::notificacoes})
+    for (auto tipo : {TipoDePermissao::microfone, TipoDePermissao::notificacoes}) {
+        EXPECT_TRUE(permissao_da_conta(wa, {tipo, topo}));
+        EXPECT_FALSE(permissao_da_conta(wa, {tipo, "http://127.0.0.1:8080/"}));
+        EXPECT_FALSE(permissao_da_conta(wa, {tipo, ""}));  // no document yet
+    }
+    for (auto tipo : {TipoDePermissao::camera, TipoDePermissao::outra})
         EXPECT_FALSE(permissao_da_conta(wa, {tipo, topo}));
 
     // The app's own views get nothing at all.

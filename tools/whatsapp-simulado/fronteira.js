@@ -102,11 +102,14 @@
       pedirMidia({ audio: true }).then(function (r) { relatar('topo-microfone=' + r); });
       pedirMidia({ video: true }).then(function (r) { relatar('topo-camera=' + r); });
       baixar(URL.createObjectURL(new Blob(['primeira nota'], { type: 'text/plain' })), 'nota.txt');
+      // Apart in time: a second download started in the same task replaces the first.
       setTimeout(function () {
         baixar(URL.createObjectURL(new Blob(['segunda nota'], { type: 'text/plain' })), 'nota.txt');
+      }, 700);
+      setTimeout(function () {
         baixar('/whatsapp/anexo.txt', 'anexo.txt');
         relatar('downloads-pedidos');
-      }, 700);
+      }, 1400);
     });
   }
 

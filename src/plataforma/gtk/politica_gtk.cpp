@@ -64,11 +64,10 @@ TipoDePermissao tipo_da_permissao(WebKitPermissionRequest* pedido) {
     return TipoDePermissao::outra;
 }
 
-// WebKit does not say which frame asks. Notifications: the allowed origins are granted up front
-// (preparar_contexto), so a request that arrives here comes from another origin. The microphone:
-// a cross-origin frame cannot ask unless the top document delegates it (allow="microphone"),
-// so a request here is the top document's or one it vouched for; it is judged by the top
-// document's committed origin.
+// WebKit does not say which frame asks; WebKit itself refuses a cross-origin frame's request
+// for notifications, and for the microphone unless the top document delegates it
+// (allow="microphone"). So a request here is the top document's, a same-origin frame's or one the
+// top document vouched for, and it is judged by the top document's committed origin.
 gboolean pedir_permissao(WebKitWebView*, WebKitPermissionRequest* pedido, gpointer dados) {
     auto* eu = static_cast<WebviewGtk*>(dados);
     const auto& politica = eu->politica();
@@ -219,10 +218,17 @@ DestinoDaNavegacao WebviewGtk::decidir_navegacao(const PedidoDeNavegacao& pedido
 
 void WebviewGtk::ligar_politica() {
     g_signal_connect(vista_, "decide-policy", G_CALLBACK(decidir), this);
-    g_signal_connect(vista_, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
-                         return nullptr;  // no window of ours, ever
+    // window.open comes here rather than to a new-window decision: the same judgement, and no
+    // window of ours, ever.
+    g_signal_connect(vista_, "create",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction* acao, gpointer dados) -> GtkWidget* {
+                         auto* eu = static_cast<WebviewGtk*>(dados);
+                         const std::string endereco = uri_do_pedido(webkit_navigation_action_get_request(acao));
+                         if (eu->decidir_navegacao({endereco, true}) == DestinoDaNavegacao::no_navegador)
+                             eu->dona().abrir_no_navegador(endereco);
+                         return nullptr;
                      }),
-                     nullptr);
+                     this);
     g_signal_connect(vista_, "permission-request", G_CALLBACK(pedir_permissao), this);
     g_signal_connect(vista_, "show-notification", G_CALLBACK(mostrar_notificacao), this);
     g_signal_connect(vista_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent evento, gpointer dados) {
