@@ -215,7 +215,7 @@ TEST_F(Numeros, CliqueNoAvisoLevaAAbaQueCaiu) {
     EXPECT_EQ(aba("a")["ativa"], true);
 }
 
-TEST_F(Numeros, TextosDoResumo) {
+TEST(ResumoDosNumeros, Textos) {
     Resumo vazio;
     EXPECT_EQ(titulo_da_janela(vazio), "MIRU");
     EXPECT_EQ(dica_da_bandeja(vazio), "MIRU");
