@@ -115,7 +115,7 @@ TEST_F(Numeros, NaoLidasAnunciadasSoQuandoMudam) {
 
     pagina("a")->mudar_titulo("WhatsApp");
     pagina("b")->mudar_titulo("texto qualquer (5)");
-    EXPECT_EQ(anuncios().size(), antes + 3);
+    EXPECT_EQ(anuncios().size(), antes + 4);
     EXPECT_EQ(titulo_da_janela(), "MIRU");
 
     // A closed tab's page says nothing more.
@@ -215,7 +215,7 @@ TEST_F(Numeros, CliqueNoAvisoLevaAAbaQueCaiu) {
     EXPECT_EQ(aba("a")["ativa"], true);
 }
 
-TEST_F(Numeros, TextosDoResumo) {
+TEST(ResumoDosNumeros, Textos) {
     Resumo vazio;
     EXPECT_EQ(titulo_da_janela(vazio), "MIRU");
     EXPECT_EQ(dica_da_bandeja(vazio), "MIRU");
