@@ -76,9 +76,13 @@ for linha in "${MIRU_BIBLIOTECAS_WINDOWS[@]}"; do
     # The installed version's source is no longer served (the archive moved on, or a mirror
     # lacks the security pool): the newest version that can be fetched stands in, said aloud.
     pinada=$versao versao=
-    for outra in $(apt-cache showsrc "$fonte" | sed -n 's/^Version: //p' | sort -u -r -V); do
+    suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    for pedido in $(apt-cache showsrc "$fonte" | sed -n "s/^Version: /$fonte=/p" | sort -u -r -V) "$fonte/$suite"; do
       rm -rf "${trabalho:?}"/*
-      if (cd "$trabalho" && apt-get source -qq "$fonte=$outra" >/dev/null 2>&1); then versao=$outra; break; fi
+      if (cd "$trabalho" && apt-get source -qq "$pedido" >/dev/null 2>&1); then
+        versao=$(basename "$(ls "$trabalho"/*.dsc)" .dsc); versao=${versao#"${fonte}_"}
+        break
+      fi
     done
     if [ -z "$versao" ]; then
       echo "windows: nenhum fonte de $fonte pode ser baixado (faltam entradas deb-src?)" >&2
