@@ -21,6 +21,17 @@ namespace miru::canal {
 using Esperar = std::function<asio::awaitable<void>(std::chrono::seconds)>;
 asio::awaitable<void> esperar_no_relogio(std::chrono::seconds atraso);
 
+// How a connection that died without a word is noticed, without changing what goes on the wire:
+// TCP keep-alive probes after `ocioso` of silence, every `entre_sondas`; data (or probes) left
+// unacknowledged for `sem_confirmacao` end the connection. After a close frame from the backend
+// the transport gets `fim_do_fechamento` to end; the outcome is known by then.
+struct PrazosDoCanal {
+    std::chrono::seconds ocioso{30};
+    std::chrono::seconds entre_sondas{10};
+    std::chrono::milliseconds sem_confirmacao{45000};
+    std::chrono::milliseconds fim_do_fechamento{5000};
+};
+
 struct ConfiguracaoDoCanal {
     std::string token;
     // The app data folder holding the token file, deleted when the token is rejected.
@@ -29,6 +40,7 @@ struct ConfiguracaoDoCanal {
     // next frame is read (rotear_comando through Roteamento::rotear).
     std::function<void(std::string_view)> ao_receber;
     Esperar esperar = esperar_no_relogio;
+    PrazosDoCanal prazos = {};
 };
 
 // Reads MIRU_CLIENTE_CANAL_URL, logs "[miru][canal] configurado; conectando ao backend", creates

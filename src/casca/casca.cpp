@@ -1,7 +1,5 @@
 #include "casca/casca.h"
 
-#include <future>
-
 #include "auth/armazem.h"
 #include "casca/pasta_da_conta.h"
 #include "comum/log.h"
@@ -97,12 +95,12 @@ Resultado<void> Casca::abrir_aba(const std::string& conta, const std::optional<s
 }
 
 Resultado<void> Casca::abrir_aba_de_outro_fio(const std::string& conta) {
-    auto promessa = std::make_shared<std::promise<Resultado<void>>>();
-    auto futuro = promessa->get_future();
-    if (!plataforma_.no_fio_da_ui([this, conta, promessa] { promessa->set_value(abrir_aba(conta, std::nullopt)); }))
-        return erro("a interface nao aceita mais tarefas");
-    return futuro.get();
+    return espera_da_ui_.executar(
+        [this](std::function<void()> tarefa) { return plataforma_.no_fio_da_ui(std::move(tarefa)); },
+        [this, conta] { return abrir_aba(conta, std::nullopt); });
 }
+
+void Casca::encerrar() { espera_da_ui_.liberar(); }
 
 void Casca::aplicar_layout() {
     auto estado = this->estado();
@@ -158,7 +156,9 @@ void Casca::ao_evento_da_pagina(const std::string& conta, const std::string& tex
     if (!mensagem.is_object()) return;
     const auto tipo = mensagem.find("tipo");
     if (tipo == mensagem.end() || !tipo->is_string()) return;
-    const auto novo = abas::estado_do_evento(tipo->get_ref<const std::string&>());
+    const auto dados = mensagem.find("dados");
+    const auto novo = abas::estado_do_evento(tipo->get_ref<const std::string&>(),
+                                             dados == mensagem.end() ? nullptr : &*dados);
     if (!novo) return;
     const bool mudou = estado->com_registro([&](abas::RegistroAbas& r) {
         auto it = r.abas.find(conta);

@@ -100,6 +100,7 @@ public:
     std::filesystem::path pasta_temporaria() override;
     int executar() override;
     void sair(int codigo) override;
+    void ao_mudar_de_rede_ou_despertar(std::function<void()> aviso) override;
 
     // Used by the pieces of this backend.
     void janela_destruida(const std::string& rotulo);
@@ -131,6 +132,11 @@ private:
     std::unique_ptr<Bandeja> bandeja_;
     std::function<void()> segunda_partida_;
     int soquete_da_instancia_ = -1;
+
+    // The network and sleep watch (rede_gtk.cpp).
+    struct VigiaDeRede;
+    friend struct VigiaDeRede;
+    std::shared_ptr<VigiaDeRede> vigia_de_rede_;  // shared: its type is complete only there
 };
 
 // The scripts this backend injects.
