@@ -23,6 +23,16 @@ asio::awaitable<void> esperar_no_relogio(std::chrono::seconds atraso);
 
 // How the channel stands, for whoever shows it to the seller.
 enum class SituacaoDoCanal { conectado, desconectado, rejeitado };
+// How a connection that died without a word is noticed, without changing what goes on the wire:
+// TCP keep-alive probes after `ocioso` of silence, every `entre_sondas`; data (or probes) left
+// unacknowledged for `sem_confirmacao` end the connection. After a close frame from the backend
+// the transport gets `fim_do_fechamento` to end; the outcome is known by then.
+struct PrazosDoCanal {
+    std::chrono::seconds ocioso{30};
+    std::chrono::seconds entre_sondas{10};
+    std::chrono::milliseconds sem_confirmacao{45000};
+    std::chrono::milliseconds fim_do_fechamento{5000};
+};
 
 struct ConfiguracaoDoCanal {
     std::string token;
@@ -35,6 +45,7 @@ struct ConfiguracaoDoCanal {
     // Called on the channel task when the channel connects, when a connection ends and when the
     // token is rejected (only on a change; it starts disconnected). May be empty.
     std::function<void(SituacaoDoCanal)> ao_mudar_situacao = {};
+    PrazosDoCanal prazos = {};
 };
 
 // Reads MIRU_CLIENTE_CANAL_URL, logs "[miru][canal] configurado; conectando ao backend", creates

@@ -13,6 +13,7 @@
 
 #include "auth/armazem.h"
 #include "canal/endereco.h"
+#include "canal/json.h"
 #include "comum/log.h"
 #include "servicos/ambiente.h"
 #include "rede/confianca_tls.h"
@@ -34,6 +35,7 @@ constexpr std::size_t kLimiteDoQuadro = std::size_t{16} << 20;
 constexpr std::chrono::seconds kPrimeiroAtraso{1};
 constexpr std::chrono::seconds kAtrasoMaximo{30};
 constexpr std::uint16_t kCodigoTokenRejeitado = 1008;
+constexpr const char* kReconectando = "[miru][canal] reconectando: a rede mudou ou o computador voltou da suspensao";
 
 auto com_erro(beast::error_code& ec) { return asio::redirect_error(asio::use_awaitable, ec); }
 
@@ -48,12 +50,60 @@ Desfecho falhou(std::string erro) { return {Desfecho::Tipo::falhou, std::move(er
 
 // What the reading and the writing side of one connection share (both run on the channel strand).
 struct Conexao {
-    explicit Conexao(const Fio& fio) : fim_do_escritor(fio) {}
+    explicit Conexao(const Fio& fio) : fim_do_escritor(fio), prazo_do_fechamento(fio) {}
     bool acabou = false;
     bool escritor_ativo = true;
     std::optional<beast::error_code> erro_de_escrita;
+    // The code of the close frame the backend sent (0 when it carried none): however the
+    // transport then ends, the connection ended with that close.
+    std::optional<std::uint16_t> fechamento;
     asio::steady_timer fim_do_escritor;
+    asio::steady_timer prazo_do_fechamento;
+    std::shared_ptr<bool> viva = std::make_shared<bool>(true);
 };
+
+// Keep-alive and a time limit for unacknowledged data on the channel's socket. Options a system
+// does not have are left out; failures only cost the early notice.
+void vigiar(tcp::socket& soquete, const PrazosDoCanal& prazos) {
+    beast::error_code ignorado;
+    soquete.set_option(asio::socket_base::keep_alive(true), ignorado);
+    using std::chrono::duration_cast;
+    [[maybe_unused]] const int ocioso = static_cast<int>(prazos.ocioso.count());
+    [[maybe_unused]] const int intervalo = static_cast<int>(prazos.entre_sondas.count());
+    [[maybe_unused]] const auto limite = prazos.sem_confirmacao;
+#if defined(TCP_KEEPIDLE)
+    soquete.set_option(asio::detail::socket_option::integer<IPPROTO_TCP, TCP_KEEPIDLE>(ocioso), ignorado);
+#endif
+#if defined(TCP_KEEPINTVL)
+    soquete.set_option(asio::detail::socket_option::integer<IPPROTO_TCP, TCP_KEEPINTVL>(intervalo), ignorado);
+#endif
+#if defined(TCP_KEEPCNT)
+    // Enough probes to fill the time limit; the limit ends the connection first where it exists.
+    const auto sondas = (duration_cast<std::chrono::seconds>(limite).count() - ocioso) / std::max(intervalo, 1) + 1;
+    soquete.set_option(asio::detail::socket_option::integer<IPPROTO_TCP, TCP_KEEPCNT>(
+                           static_cast<int>(std::clamp<long long>(sondas, 1, 127))),
+                       ignorado);
+#endif
+#if defined(TCP_USER_TIMEOUT)
+    soquete.set_option(asio::detail::socket_option::integer<IPPROTO_TCP, TCP_USER_TIMEOUT>(
+                           static_cast<int>(limite.count())),
+                       ignorado);
+#elif defined(TCP_MAXRT)
+    soquete.set_option(asio::detail::socket_option::integer<IPPROTO_TCP, TCP_MAXRT>(
+                           static_cast<int>(duration_cast<std::chrono::seconds>(limite).count())),
+                       ignorado);
+#endif
+}
+
+// The `tipo` of a message text, for the log ("?" when it has none).
+std::string tipo_da_mensagem(const std::string& texto) {
+    auto mensagem = ler_json(texto);
+    if (mensagem && mensagem->is_object()) {
+        auto it = mensagem->find("tipo");
+        if (it != mensagem->end() && it->is_string()) return it->get<std::string>();
+    }
+    return "?";
+}
 
 class TarefaDoCanal : public std::enable_shared_from_this<TarefaDoCanal> {
 public:
@@ -70,18 +120,39 @@ public:
                 if (auto tarefa = fraca.lock()) tarefa->sinal_.cancel();
             });
         });
+        auto pedir = [fraca = weak_from_this(), fio = fio_](bool parar) {
+            return [fraca, fio, parar] {
+                if (fraca.expired()) return;
+                asio::post(fio, [fraca, parar] {
+                    if (auto tarefa = fraca.lock()) tarefa->interromper(parar);
+                });
+            };
+        };
+        alcas_.vida->ligar(pedir(false), pedir(true));
         asio::co_spawn(fio_, viver(shared_from_this()), asio::detached);
     }
 
 private:
     static asio::awaitable<void> viver(std::shared_ptr<TarefaDoCanal> self) {
         auto atraso = kPrimeiroAtraso;
-        for (;;) {
+        while (!self->parar_) {
+            self->reconectar_ = false;
             Desfecho desfecho;
             try {
                 desfecho = co_await self->tentar();
             } catch (const std::exception& e) {
                 desfecho = falhou(e.what());
+            }
+            if (desfecho.tipo == Desfecho::Tipo::token_rejeitado) {
+                self->rejeitar();
+                co_return;
+            }
+            if (self->parar_) co_return;
+            if (self->reconectar_) {
+                // Whatever the attempt or the connection said, it was cut short on purpose.
+                registrar(kReconectando);
+                atraso = kPrimeiroAtraso;
+                continue;
             }
             switch (desfecho.tipo) {
                 case Desfecho::Tipo::falhou:
@@ -95,13 +166,35 @@ private:
                     atraso = kPrimeiroAtraso;
                     break;
                 case Desfecho::Tipo::token_rejeitado:
-                    self->rejeitar();
-                    co_return;
+                    break;
             }
-            self->avisar(SituacaoDoCanal::desconectado);
-            co_await self->configuracao_.esperar(atraso);
-            atraso = std::min(atraso * 2, kAtrasoMaximo);
+            co_await self->esperar(atraso);
+            if (self->reconectar_) {
+                registrar(kReconectando);
+                atraso = kPrimeiroAtraso;
+            } else {
+                atraso = std::min(atraso * 2, kAtrasoMaximo);
+            }
         }
+    }
+
+    // On the strand: cut the current step short (attempt, connection or wait).
+    void interromper(bool parar) {
+        if (parar) parar_ = true;
+        else reconectar_ = true;
+        if (interromper_atual_) interromper_atual_();
+    }
+
+    // The back-off wait, cut short by interromper(). The injected wait runs on its own; the task
+    // goes on when it ends or when it is interrupted, whichever comes first.
+    asio::awaitable<void> esperar(std::chrono::seconds atraso) {
+        if (parar_ || reconectar_) co_return;
+        auto fim = std::make_shared<asio::steady_timer>(fio_, asio::steady_timer::time_point::max());
+        asio::co_spawn(fio_, configuracao_.esperar(atraso), [fim](std::exception_ptr) { fim->cancel(); });
+        interromper_atual_ = [fim] { fim->cancel(); };
+        beast::error_code ignorado;
+        co_await fim->async_wait(com_erro(ignorado));
+        interromper_atual_ = nullptr;
     }
 
     void rejeitar() {
@@ -113,6 +206,7 @@ private:
         alcas_.fila_de_saida->fechar();
         pendente_.reset();
         avisar(SituacaoDoCanal::rejeitado);
+        alcas_.vida->anunciar(MomentoDoCanal::rejeitado, std::chrono::system_clock::now());
     }
 
     void avisar(SituacaoDoCanal situacao) {
@@ -120,6 +214,17 @@ private:
         situacao_ = situacao;
         if (configuracao_.ao_mudar_situacao) configuracao_.ao_mudar_situacao(situacao);
     }
+
+    // Clears interromper_atual_ when a step that set it ends (it refers to the step's locals).
+    struct Interrupcao {
+        explicit Interrupcao(TarefaDoCanal& t) : tarefa(t) {}
+        ~Interrupcao() { tarefa.interromper_atual_ = nullptr; }
+        void operator=(std::function<void()> f) {
+            tarefa.interromper_atual_ = std::move(f);
+            if (tarefa.parar_ || tarefa.reconectar_) tarefa.interromper_atual_();
+        }
+        TarefaDoCanal& tarefa;
+    };
 
     asio::awaitable<Desfecho> tentar() {
         auto endereco = interpretar_endereco(endereco_);
@@ -135,23 +240,29 @@ private:
             contexto->set_verify_mode(ssl::verify_peer);
         }
 
+        Interrupcao interrupcao(*this);
         beast::error_code ec;
         tcp::resolver resolvedor(fio_);
+        interrupcao = [&resolvedor] { resolvedor.cancel(); };
         auto destinos = co_await resolvedor.async_resolve(
             endereco->servidor, std::to_string(endereco->porta), com_erro(ec));
         if (ec) co_return falhou(ec.message());
 
         if (!contexto) {
             websocket::stream<beast::tcp_stream> ws(fio_);
+            interrupcao = [&ws] { beast::get_lowest_layer(ws).close(); };
             co_await beast::get_lowest_layer(ws).async_connect(destinos, com_erro(ec));
             if (ec) co_return falhou(ec.message());
+            vigiar(beast::get_lowest_layer(ws).socket(), configuracao_.prazos);
             co_return co_await abrir(ws, *endereco);
         }
         websocket::stream<beast::ssl_stream<beast::tcp_stream>> ws(fio_, *contexto);
         if (auto v = rede::verificar_servidor(ws.next_layer().native_handle(), endereco->servidor); !v)
             co_return falhou(v.erro());
+        interrupcao = [&ws] { beast::get_lowest_layer(ws).close(); };
         co_await beast::get_lowest_layer(ws).async_connect(destinos, com_erro(ec));
         if (ec) co_return falhou(ec.message());
+        vigiar(beast::get_lowest_layer(ws).socket(), configuracao_.prazos);
         co_await ws.next_layer().async_handshake(ssl::stream_base::client, com_erro(ec));
         if (ec) co_return falhou(ec.message());
         co_return co_await abrir(ws, *endereco);
@@ -178,7 +289,13 @@ private:
         }
         registrar("[miru][canal] conectado ao backend");
         avisar(SituacaoDoCanal::conectado);
-        co_return co_await servir(ws);
+        alcas_.vida->anunciar(MomentoDoCanal::conectado, std::chrono::system_clock::now());
+        Desfecho desfecho = co_await servir(ws);
+        if (desfecho.tipo != Desfecho::Tipo::token_rejeitado) {
+            avisar(SituacaoDoCanal::desconectado);
+            alcas_.vida->anunciar(MomentoDoCanal::caiu, std::chrono::system_clock::now());
+        }
+        co_return desfecho;
     }
 
     // Reading and writing run side by side on the strand, so neither source waits for the
@@ -186,11 +303,27 @@ private:
     template <class Ws>
     asio::awaitable<Desfecho> servir(Ws& ws) {
         Conexao conexao(fio_);
+        // A close frame decides how the connection ended, whatever the transport does next (a
+        // clean end, a close or reset of TCP, TLS without close_notify). The transport then gets
+        // a short while to finish the closing handshake.
+        ws.control_callback([this, &ws, &conexao](websocket::frame_type tipo, beast::string_view) {
+            if (tipo != websocket::frame_type::close || conexao.fechamento) return;
+            conexao.fechamento = static_cast<std::uint16_t>(ws.reason().code);
+            conexao.prazo_do_fechamento.expires_after(configuracao_.prazos.fim_do_fechamento);
+            conexao.prazo_do_fechamento.async_wait([&ws, viva = conexao.viva](beast::error_code ec) {
+                if (!ec && *viva) beast::get_lowest_layer(ws).close();
+            });
+        });
         asio::co_spawn(fio_, escrever(ws, conexao), [&conexao](std::exception_ptr) {
             conexao.escritor_ativo = false;
             conexao.fim_do_escritor.cancel();
         });
-        const beast::error_code ec = co_await ler(ws, conexao);
+        beast::error_code ec;
+        {
+            Interrupcao interrupcao(*this);
+            interrupcao = [&ws] { beast::get_lowest_layer(ws).close(); };
+            ec = co_await ler(ws, conexao);
+        }
         conexao.acabou = true;
         sinal_.cancel();
         beast::get_lowest_layer(ws).close();  // aborts a write still pending: its text stays
@@ -199,15 +332,20 @@ private:
             conexao.fim_do_escritor.expires_at(asio::steady_timer::time_point::max());
             co_await conexao.fim_do_escritor.async_wait(com_erro(ignorado));
         }
-        if (ec == websocket::error::closed) {
-            if (ws.reason().code == kCodigoTokenRejeitado) co_return Desfecho{Desfecho::Tipo::token_rejeitado, {}};
+        *conexao.viva = false;
+        conexao.prazo_do_fechamento.cancel();
+        ws.control_callback();
+        if (conexao.fechamento) {
+            if (*conexao.fechamento == kCodigoTokenRejeitado) co_return Desfecho{Desfecho::Tipo::token_rejeitado, {}};
             co_return Desfecho{Desfecho::Tipo::encerrada, {}};
         }
+        // A failed send says why the connection ended, also when reading then saw only the end of
+        // the stream (the socket reports its error once, to whichever side asks first).
+        if (conexao.erro_de_escrita)
+            co_return Desfecho{Desfecho::Tipo::encerrada_com_erro, conexao.erro_de_escrita->message()};
         // The peer went away without a closing handshake (TLS included): a plain end of stream.
         if (ec == asio::error::eof || ec == ssl::error::stream_truncated)
             co_return Desfecho{Desfecho::Tipo::encerrada, {}};
-        if (ec == asio::error::operation_aborted && conexao.erro_de_escrita)
-            co_return Desfecho{Desfecho::Tipo::encerrada_com_erro, conexao.erro_de_escrita->message()};
         co_return Desfecho{Desfecho::Tipo::encerrada_com_erro, ec.message()};
     }
 
@@ -245,23 +383,43 @@ private:
     asio::awaitable<void> escrever(Ws& ws, Conexao& conexao) {
         beast::error_code ec;
         for (const std::string& status : alcas_.estado_do_canal->ultimos_status()) {
+            if (conexao.acabou || !ws.is_open()) co_return;
             co_await ws.async_write(asio::buffer(status), com_erro(ec));
             if (ec) co_return falha_de_escrita(ws, conexao, ec);
-            if (conexao.acabou) co_return;
         }
         for (;;) {
             if (conexao.acabou) co_return;
-            if (!pendente_) pendente_ = alcas_.fila_de_saida->tirar();
+            if (!pendente_) {
+                if (auto texto = alcas_.fila_de_saida->tirar()) pendente_.emplace(Guardado{std::move(*texto)});
+            }
             if (!pendente_) {
                 sinal_.expires_at(asio::steady_timer::time_point::max());
                 co_await sinal_.async_wait(com_erro(ec));
                 continue;
             }
-            co_await ws.async_write(asio::buffer(*pendente_), com_erro(ec));
-            // A text whose send failed is kept and goes first after the next replay.
-            if (ec) co_return falha_de_escrita(ws, conexao, ec);
+            // A connection already closing sends nothing more: the text was not tried on it.
+            if (!ws.is_open()) co_return;
+            co_await ws.async_write(asio::buffer(pendente_->texto), com_erro(ec));
+            if (ec) {
+                envio_falhou();
+                co_return falha_de_escrita(ws, conexao, ec);
+            }
             pendente_.reset();
         }
+    }
+
+    // A text whose send failed is kept and goes first after the next connection's replay; when
+    // that send fails too, it is dropped, so that one text the backend always refuses cannot hold
+    // the queue (and every account behind it) for the life of the process.
+    void envio_falhou() {
+        if (!pendente_) return;
+        if (!pendente_->ja_falhou) {
+            pendente_->ja_falhou = true;
+            return;
+        }
+        registrar("[miru][canal] mensagem descartada apos duas tentativas de envio: " +
+                  std::to_string(pendente_->texto.size()) + " bytes, tipo " + tipo_da_mensagem(pendente_->texto));
+        pendente_.reset();
     }
 
     template <class Ws>
@@ -272,6 +430,11 @@ private:
         beast::get_lowest_layer(ws).close();
     }
 
+    struct Guardado {
+        std::string texto;
+        bool ja_falhou = false;
+    };
+
     Fio fio_;
     std::string endereco_;
     ConfiguracaoDoCanal configuracao_;
@@ -279,6 +442,10 @@ private:
     asio::steady_timer sinal_;  // wakes the writer: new text queued, or the connection ended
     std::optional<std::string> pendente_;
     SituacaoDoCanal situacao_ = SituacaoDoCanal::desconectado;
+    std::optional<Guardado> pendente_;
+    bool parar_ = false;
+    bool reconectar_ = false;
+    std::function<void()> interromper_atual_;
 };
 
 }  // namespace

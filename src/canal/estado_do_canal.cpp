@@ -29,7 +29,7 @@ std::optional<std::string> EstadoDoCanal::motivo_de_saida(const std::string& con
 
 AlcasDoCanal AlcasDoCanal::criar() {
     return {std::make_shared<FilaDeSaida>(), std::make_shared<EstadoDoCanal>(),
-            std::make_shared<ContadorDeEventos>()};
+            std::make_shared<ContadorDeEventos>(), std::make_shared<VidaDoCanal>()};
 }
 
 void enfileirar(const AlcasDoCanal& alcas, std::string texto) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "canal/fila_de_saida.h"
+#include "canal/vida_do_canal.h"
 
 namespace miru::canal {
 
@@ -47,6 +48,9 @@ struct AlcasDoCanal {
     std::shared_ptr<FilaDeSaida> fila_de_saida;
     std::shared_ptr<EstadoDoCanal> estado_do_canal;
     std::shared_ptr<ContadorDeEventos> contador_de_eventos;
+    // Not one of the page handlers' needs: the connection's moments and the reconnect and stop
+    // requests (vida_do_canal.h).
+    std::shared_ptr<VidaDoCanal> vida;
 
     static AlcasDoCanal criar();
 };

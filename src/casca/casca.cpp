@@ -138,12 +138,12 @@ Resultado<void> Casca::abrir_aba(const std::string& conta, const std::optional<s
 }
 
 Resultado<void> Casca::abrir_aba_de_outro_fio(const std::string& conta) {
-    auto promessa = std::make_shared<std::promise<Resultado<void>>>();
-    auto futuro = promessa->get_future();
-    if (!plataforma_.no_fio_da_ui([this, conta, promessa] { promessa->set_value(abrir_aba(conta, std::nullopt)); }))
-        return erro("a interface nao aceita mais tarefas");
-    return futuro.get();
+    return espera_da_ui_.executar(
+        [this](std::function<void()> tarefa) { return plataforma_.no_fio_da_ui(std::move(tarefa)); },
+        [this, conta] { return abrir_aba(conta, std::nullopt); });
 }
+
+void Casca::encerrar() { espera_da_ui_.liberar(); }
 
 void Casca::aplicar_layout() {
     auto estado = this->estado();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "canal/roteamento.h"
+#include "casca/espera_da_ui.h"
 #include "casca/estado_casca.h"
 #include "casca/resumo.h"
 #include "servicos/arquivos_embutidos.h"
@@ -44,8 +45,11 @@ public:
 
     // UI thread.
     Resultado<void> abrir_aba(const std::string& conta, const std::optional<std::string>& apelido);
-    // Any other thread (the channel task): runs abrir_aba on the UI thread and waits for it.
+    // Any other thread (the channel task): runs abrir_aba on the UI thread and waits for it, or
+    // fails once the UI loop has ended (encerrar()).
     Resultado<void> abrir_aba_de_outro_fio(const std::string& conta);
+    // The UI loop has ended: waits for it are released, later ones fail at once. Any thread.
+    void encerrar();
     void aplicar_layout();
     void anunciar_abas();
     // Brings the seller to an account: the shell window shown and focused, the tab made active and
@@ -81,6 +85,7 @@ private:
     webview::WebviewsDasContas webviews_;
     std::function<void(const Resumo&)> ao_resumir_;
     std::optional<Resumo> ultimo_resumo_;  // UI thread
+    EsperaDaUi espera_da_ui_;
 };
 
 }  // namespace miru::casca

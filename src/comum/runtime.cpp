@@ -6,10 +6,13 @@ RuntimeAssincrono::RuntimeAssincrono(unsigned fios) : trabalho_(asio::make_work_
     for (unsigned i = 0; i < fios; ++i) fios_.emplace_back([this] { contexto_.run(); });
 }
 
-RuntimeAssincrono::~RuntimeAssincrono() {
+RuntimeAssincrono::~RuntimeAssincrono() { parar(); }
+
+void RuntimeAssincrono::parar() {
     trabalho_.reset();
     contexto_.stop();
-    for (auto& fio : fios_) fio.join();
+    for (auto& fio : fios_)
+        if (fio.joinable()) fio.join();
 }
 
 }  // namespace miru

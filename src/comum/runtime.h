@@ -13,7 +13,11 @@ public:
     explicit RuntimeAssincrono(unsigned fios = 2);
     RuntimeAssincrono(const RuntimeAssincrono&) = delete;
     RuntimeAssincrono& operator=(const RuntimeAssincrono&) = delete;
-    ~RuntimeAssincrono();  // stops the work and joins the threads
+    ~RuntimeAssincrono();  // parar()
+
+    // Stops the work and joins the threads; what was still waiting is dropped with the context.
+    // Once per process end, from a thread that is not one of the runtime's; again, nothing.
+    void parar();
 
     asio::io_context& contexto() { return contexto_; }
 

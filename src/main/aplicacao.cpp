@@ -117,6 +117,9 @@ Resultado<void> Aplicacao::abrir_casca(const std::string& token) {
             ligacao_.mudar(situacao, std::chrono::system_clock::now());
         };
         canal_ = canal::iniciar_canal(runtime_.contexto(), std::move(configuracao));
+        // After a sleep or a network change the connection may be dead without a word from
+        // either end: connect again at once instead of waiting to find out.
+        plataforma_.ao_mudar_de_rede_ou_despertar([vida = canal_->vida] { vida->reconectar_agora(); });
     }
     casca_.criar_estado(std::move(argumentos), std::move(credenciais), *canal_);
     roteamento_->ligar(casca_.operacoes_de_roteamento());
@@ -124,5 +127,22 @@ Resultado<void> Aplicacao::abrir_casca(const std::string& token) {
 }
 
 void Aplicacao::segunda_partida() { janelas::trazer_para_frente(plataforma_); }
+
+int Aplicacao::executar() {
+    const int codigo = plataforma_.executar();
+    encerrar();
+    return codigo;
+}
+
+void Aplicacao::encerrar() {
+    if (encerrada_) return;
+    encerrada_ = true;
+    if (roteamento_) roteamento_->ligar({});
+    casca_.encerrar();
+    if (canal_) canal_->vida->parar();
+    runtime_.parar();
+}
+
+Aplicacao::~Aplicacao() { encerrar(); }
 
 }  // namespace miru

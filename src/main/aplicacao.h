@@ -44,6 +44,17 @@ public:
     // A second start of the client.
     void segunda_partida();
 
+    // Runs the UI loop until the process is to end, then encerrar(); returns the exit code.
+    int executar();
+    // The end, in this order: routing unplugged (no backend command reaches the shell any more),
+    // waits on the UI thread released, the channel and the async runtime stopped. The shell, the
+    // login and the platform go away after this, when their owners do. Idempotent; the
+    // destructor calls it.
+    void encerrar();
+    ~Aplicacao();
+    Aplicacao(const Aplicacao&) = delete;
+    Aplicacao& operator=(const Aplicacao&) = delete;
+
     ComandosDoHost& comandos() { return comandos_; }
     RuntimeAssincrono& runtime() { return runtime_; }
     const std::optional<std::filesystem::path>& pasta_de_dados() const { return pasta_de_dados_; }
@@ -73,6 +84,7 @@ private:
     webview::WebviewDoLogin webview_do_login_;
     auth::Login login_;
     atualizacao::Atualizador atualizador_;
+    bool encerrada_ = false;
 };
 
 }  // namespace miru

@@ -32,6 +32,10 @@ int main(int argc, char** argv) {
     if (!*unica) return 0;  // the running client came forward
 
     aplicacao.instalar();
-    if (auto pronta = aplicacao.preparar(); !pronta) parar(pronta.erro());
-    return p.executar();
+    if (auto pronta = aplicacao.preparar(); !pronta) {
+        aplicacao.encerrar();  // a channel may have started: its threads stop before the exit
+        parar(pronta.erro());
+    }
+    // When the loop ends the channel and the async runtime stop before the shell goes away.
+    return aplicacao.executar();
 }

@@ -299,6 +299,12 @@ public:
     virtual std::optional<std::filesystem::path> pasta_de_dados(const std::string& id_do_app) = 0;
     virtual std::filesystem::path pasta_temporaria() = 0;
 
+    // --- The machine's network and sleep (set-up) ---
+    // `aviso` runs on the UI thread each time the network changed or the machine woke from sleep,
+    // when open connections may be dead without either end having been told. A backend that
+    // cannot tell never calls it (the default).
+    virtual void ao_mudar_de_rede_ou_despertar(std::function<void()> aviso);
+
     // --- Process (UI thread) ---
     // Runs the event loop; returns the exit code (0 when the last window closed).
     virtual int executar() = 0;

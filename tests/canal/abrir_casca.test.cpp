@@ -93,3 +93,23 @@ TEST_F(AbrirCasca, TokenRejeitadoApagaOArquivoDaPastaDoApp) {
 
 }  // namespace
 }  // namespace miru
+
+namespace miru {
+namespace {
+
+// The platform says the machine woke up or the network changed: the channel drops the
+// connection it had (it may be dead without a word) and connects again at once.
+TEST_F(AbrirCasca, DespertarOuMudarDeRedeReconecta) {
+    ASSERT_TRUE(aplicacao->preparar().ok());
+    auto& primeira = servidor.aceitar();
+    ASSERT_TRUE(log.esperar("[miru][canal] conectado ao backend"));
+    plataforma.simular_mudanca_de_rede();
+    auto& segunda = servidor.aceitar();
+    EXPECT_FALSE(primeira.ler()) << "the old connection is closed by the client";
+    EXPECT_EQ(segunda.pedido().cabecalho("Authorization"), "Bearer tok-guardado");
+    EXPECT_TRUE(log.tem("[miru][canal] reconectando: a rede mudou ou o computador voltou da suspensao"));
+    EXPECT_TRUE(log.comecando_com("[miru][canal] conexao encerrada").empty());
+}
+
+}  // namespace
+}  // namespace miru

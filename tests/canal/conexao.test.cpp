@@ -8,6 +8,7 @@
 #include "apoio/apoio.h"
 #include "apoio/captura_de_log.h"
 #include "apoio/esperas.h"
+#include "apoio/proxy_tcp.h"
 #include "apoio/servidor_ws.h"
 #include "canal/mensagens.h"
 #include "comum/runtime.h"
@@ -369,6 +370,176 @@ TEST_P(CanalPorTransporte, QuedasSeguidasSemPerdaNemDuplicacao) {
         ASSERT_EQ(lidos[i].substr(0, 12), enviados[i].substr(0, 12)) << "message " << i;
     EXPECT_EQ(lidos, enviados);
     EXPECT_EQ(esperas.atrasos(), std::vector<int>(kQuedas, 1));
+}
+
+}  // namespace
+}  // namespace miru::canal
+
+namespace miru::canal {
+namespace {
+
+// A close frame from the backend decides how the connection ended, however the transport ends
+// after it: the closing handshake completed, TCP closed (over TLS: no close_notify), TCP reset,
+// or nothing at all for a while. With 1008 the token is rejected; with any other code the
+// connection ends quietly and the channel connects again after 1 s.
+TEST_P(CanalPorTransporte, FechamentoDecideOFimComQualquerTransporte) {
+    enum class Fim { aperto_completo, corte, derrubada, silencio };
+    struct Caso {
+        const char* nome;
+        std::optional<std::uint16_t> codigo;
+        Fim fim;
+    };
+    const Caso casos[] = {
+        {"1008, aperto completo", 1008, Fim::aperto_completo},
+        {"1008, depois corte", 1008, Fim::corte},
+        {"1008, depois derrubada", 1008, Fim::derrubada},
+        {"1008, depois silencio", 1008, Fim::silencio},
+        {"1000, depois corte", 1000, Fim::corte},
+        {"1011, depois derrubada", 1011, Fim::derrubada},
+        {"4001, depois silencio", 4001, Fim::silencio},
+        {"sem codigo, depois derrubada", std::nullopt, Fim::derrubada},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        teste::CapturaDeLog log;
+        teste::PastaTemporaria pasta;
+        teste::Ambiente ambiente;
+        teste::Esperas esperas(100);
+        ServidorWs servidor(GetParam());
+        teste::escrever(pasta / "token-canal", "tok\n");
+        if (GetParam() == Transporte::tls) {
+            teste::escrever(pasta / "raizes.pem", servidor.ca_pem());
+            ambiente.definir("SSL_CERT_FILE", (pasta / "raizes.pem").string());
+        }
+        ambiente.definir("MIRU_CLIENTE_CANAL_URL", servidor.endereco());
+        const bool rejeita = caso.codigo == 1008;
+        std::vector<MomentoDoCanal> momentos;
+        std::mutex trava;
+        {
+            RuntimeAssincrono runtime{1};
+            ConfiguracaoDoCanal configuracao{"tok", pasta.caminho(), {}, esperas.funcao()};
+            configuracao.prazos.fim_do_fechamento = std::chrono::milliseconds(200);
+            auto alcas = iniciar_canal(runtime.contexto(), configuracao);
+            alcas.vida->ao_mudar([&](MomentoDoCanal m, const EstadoDaConexao&) {
+                std::lock_guard guarda(trava);
+                momentos.push_back(m);
+            });
+            ConexaoWs& c = servidor.aceitar();
+            switch (caso.fim) {
+                case Fim::aperto_completo: c.fechar(*caso.codigo); break;
+                case Fim::corte: c.enviar_fechamento(caso.codigo); c.cortar(); break;
+                case Fim::derrubada: c.enviar_fechamento(caso.codigo); c.derrubar(); break;
+                case Fim::silencio: c.enviar_fechamento(caso.codigo); break;
+            }
+            if (rejeita) {
+                ASSERT_TRUE(teste::ate_que([&] { return alcas.fila_de_saida->fechada(); }))
+                    << ::testing::PrintToString(log.linhas());
+                EXPECT_TRUE(alcas.vida->estado().rejeitado);
+            } else {
+                servidor.aceitar();  // connects again
+                ASSERT_TRUE(teste::ate_que([&] { return log.comecando_com(kConectado).size() == 2; }));
+                EXPECT_EQ(esperas.atrasos(), std::vector<int>{1});
+                EXPECT_FALSE(alcas.fila_de_saida->fechada());
+            }
+        }
+        EXPECT_EQ(std::filesystem::exists(pasta / "token-canal"), !rejeita);
+        if (rejeita) {
+            EXPECT_EQ(log.linhas(), (std::vector<std::string>{kConfigurado, kConectado, kRejeitado}));
+            EXPECT_TRUE(esperas.atrasos().empty()) << "no further attempt";
+            std::lock_guard guarda(trava);
+            EXPECT_EQ(momentos.back(), MomentoDoCanal::rejeitado);
+        } else {
+            EXPECT_EQ(log.linhas(), (std::vector<std::string>{kConfigurado, kConectado, kConectado}));
+        }
+    }
+}
+
+// A text whose send failed is tried once more, first on the next connection; when that fails
+// too it is dropped with a line giving its size and kind, and the queue goes on behind it.
+TEST_F(Canal, TextoQueFalhaDuasVezesEDescartado) {
+    auto& s = servidor();
+    esperas.liberar(10);
+    auto alcas = iniciar();
+    const std::string status = R"({"contaId":"a","id":"status-1","tipo":"status"})";
+    alcas.estado_do_canal->lembrar_status("a", status);
+    const std::string grande = R"({"tipo":"midia","x":")" + std::string(8 << 20, '.') + R"("})";
+    enfileirar(alcas, grande);
+    enfileirar(alcas, "depois");
+
+    for (int tentativa = 0; tentativa < 2; ++tentativa) {
+        ConexaoWs& c = s.aceitar();
+        EXPECT_EQ(c.ler(), status);
+        // The large text is on its way (bytes of it wait in the server's socket), never read.
+        ASSERT_TRUE(teste::ate_que([&] { return c.disponivel() > 0; }));
+        EXPECT_EQ(alcas.fila_de_saida->tamanho(), 1u);
+        c.derrubar();
+    }
+    ConexaoWs& terceira = s.aceitar();
+    EXPECT_EQ(terceira.ler(), status);
+    EXPECT_EQ(terceira.ler(), "depois");
+    EXPECT_EQ(log.comecando_com("[miru][canal] mensagem descartada"),
+              std::vector<std::string>{"[miru][canal] mensagem descartada apos duas tentativas de envio: " +
+                                       std::to_string(grande.size()) + " bytes, tipo midia"});
+}
+
+// The socket options notice a connection whose path stopped carrying anything: the proxy in
+// between stops forwarding and reading, the client's unacknowledged text runs out the time
+// limit, and the channel connects again (through the proxy, which forwards new connections).
+TEST_F(Canal, ConexaoCongeladaPercebidaPeloSoquete) {
+    auto& s = servidor();
+    teste::ProxyTcp proxy(s.porta());
+    esperas.liberar(1);
+    ambiente.definir("MIRU_CLIENTE_CANAL_URL", "ws://127.0.0.1:" + std::to_string(proxy.porta()) + "/v1/canal-cliente");
+    ConfiguracaoDoCanal configuracao{"tok", pasta.caminho(), {}, esperas.funcao()};
+    configuracao.prazos = {std::chrono::seconds(1), std::chrono::seconds(1), std::chrono::milliseconds(1500),
+                           std::chrono::milliseconds(200)};
+    auto alcas = iniciar_canal(runtime.contexto(), configuracao);
+    ConexaoWs& primeira = s.aceitar();
+    enfileirar(alcas, "antes");
+    EXPECT_EQ(primeira.ler(), "antes");
+
+    proxy.congelar();
+    enfileirar(alcas, std::string(4 << 20, 'x'));
+    s.aceitar();  // only once the frozen connection has been given up
+    const auto encerradas = log.comecando_com("[miru][canal] conexao encerrada: ");
+    ASSERT_EQ(encerradas.size(), 1u) << ::testing::PrintToString(log.linhas());
+    EXPECT_EQ(encerradas[0], "[miru][canal] conexao encerrada: Connection timed out");
+}
+
+// A reconnect request (the machine woke up, the network changed) drops a live connection, cuts
+// a back-off wait short and connects at once, with one line saying why.
+TEST_F(Canal, ReconectarAgora) {
+    auto& s = servidor();
+    auto alcas = iniciar();
+    std::vector<std::pair<MomentoDoCanal, bool>> momentos;
+    alcas.vida->ao_mudar([&](MomentoDoCanal m, const EstadoDaConexao& e) {
+        std::lock_guard guarda(trava);
+        momentos.emplace_back(m, e.conectado);
+    });
+    s.aceitar();
+    ASSERT_TRUE(teste::ate_que([&] { return alcas.vida->estado().conectado; }));
+    const auto desde = alcas.vida->estado().desde;
+    ASSERT_TRUE(desde);
+
+    alcas.vida->reconectar_agora();
+    s.recusar_com_401();  // the new attempt, at once; it fails and waits (held by the test)
+    ASSERT_TRUE(esperas.esperar_atrasos(1));
+    alcas.vida->reconectar_agora();
+    s.aceitar();  // the wait was never released
+    ASSERT_TRUE(teste::ate_que([&] { return alcas.vida->estado().conectado; }));
+    EXPECT_EQ(esperas.atrasos(), std::vector<int>{1});
+    EXPECT_GE(*alcas.vida->estado().desde, *desde);
+
+    const std::string reconectando = "[miru][canal] reconectando: a rede mudou ou o computador voltou da suspensao";
+    EXPECT_EQ(log.linhas(),
+              (std::vector<std::string>{kConfigurado, kConectado, reconectando,
+                                        "[miru][canal] falha ao conectar: The WebSocket handshake was declined by "
+                                        "the remote peer",
+                                        reconectando, kConectado}));
+    std::lock_guard guarda(trava);
+    EXPECT_EQ(momentos, (std::vector<std::pair<MomentoDoCanal, bool>>{
+                            {MomentoDoCanal::conectado, true}, {MomentoDoCanal::caiu, false},
+                            {MomentoDoCanal::conectado, true}}));
 }
 
 }  // namespace

@@ -127,6 +127,7 @@ public:
     std::filesystem::path pasta_temporaria() override;
     int executar() override;
     void sair(int codigo) override;
+    void ao_mudar_de_rede_ou_despertar(std::function<void()> aviso) override;
 
     // Used by the pieces of this backend.
     void janela_destruida(const std::string& rotulo);
@@ -163,6 +164,10 @@ private:
     // The process's own temporary folder (0700, made on first use, removed with the platform).
     std::once_flag pasta_temporaria_feita_;
     std::filesystem::path pasta_temporaria_;
+    // The network and sleep watch (rede_gtk.cpp).
+    struct VigiaDeRede;
+    friend struct VigiaDeRede;
+    std::shared_ptr<VigiaDeRede> vigia_de_rede_;  // shared: its type is complete only there
 };
 
 // The scripts this backend injects.

@@ -1,7 +1,5 @@
 #include "plataforma/simulada/simulada.h"
 
-#include <condition_variable>
-
 namespace miru::plataforma {
 
 WebviewSimulada::WebviewSimulada(PlataformaSimulada& dona, std::string janela, OpcoesWebview opcoes)
@@ -108,6 +106,7 @@ bool PlataformaSimulada::no_fio_da_ui(std::function<void()> tarefa) {
     std::lock_guard guarda(trava_fila_);
     if (fila_fechada_) return false;
     fila_.push_back(std::move(tarefa));
+    fila_mudou_.notify_all();
     return true;
 }
 
@@ -132,9 +131,13 @@ std::size_t PlataformaSimulada::tarefas_pendentes() {
 }
 
 void PlataformaSimulada::encerrar_fila() {
-    std::lock_guard guarda(trava_fila_);
-    fila_fechada_ = true;
-    fila_.clear();
+    std::deque<std::function<void()>> descartadas;
+    {
+        std::lock_guard guarda(trava_fila_);
+        fila_fechada_ = true;
+        descartadas.swap(fila_);
+    }
+    // Dropped unrun, outside the lock (dropping one may want to queue or wake someone).
 }
 
 void PlataformaSimulada::servir_paginas(
@@ -256,10 +259,31 @@ Resultado<void> PlataformaSimulada::pode_instalar_atualizacao() {
 }
 
 int PlataformaSimulada::executar() {
-    while (!codigo_de_saida) {
-        if (executar_fila() == 0) break;
+    if (!laco_real) {
+        while (!codigo_de_saida && executar_fila() > 0) {
+        }
+        return codigo_de_saida.value_or(0);
     }
-    return codigo_de_saida.value_or(0);
+    while (!codigo_de_saida) {
+        std::function<void()> tarefa;
+        {
+            std::unique_lock guarda(trava_fila_);
+            fila_mudou_.wait(guarda, [this] { return !fila_.empty(); });
+            tarefa = std::move(fila_.front());
+            fila_.pop_front();
+        }
+        tarefa();
+    }
+    encerrar_fila();
+    return *codigo_de_saida;
+}
+
+void PlataformaSimulada::ao_mudar_de_rede_ou_despertar(std::function<void()> aviso) {
+    ao_mudar_de_rede_ = std::move(aviso);
+}
+
+void PlataformaSimulada::simular_mudanca_de_rede() {
+    if (ao_mudar_de_rede_) ao_mudar_de_rede_();
 }
 
 void PlataformaSimulada::sair(int codigo) {

@@ -2,6 +2,7 @@
 // In-memory platform for tests: records every call and lets a test act as the pages, the tray,
 // a second start or the event loop. Single-threaded except no_fio_da_ui(), which any thread may
 // call; the queued work runs only when the test calls executar_fila().
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 
@@ -128,6 +129,7 @@ public:
     Resultado<void> pode_instalar_atualizacao() override;
     int executar() override;
     void sair(int codigo) override;
+    void ao_mudar_de_rede_ou_despertar(std::function<void()> aviso) override;
 
     // --- The test's side ---
     // Runs queued UI work (and work it queues) until the queue is empty; returns how many ran.
@@ -149,6 +151,8 @@ public:
     Resultado<json> invocar(const Invocacao& invocacao);
     void escolher_na_bandeja(const std::string& id);
     void simular_segunda_partida();
+    // The network changed or the machine woke up (the test's thread is the UI thread).
+    void simular_mudanca_de_rede();
     void fechar_janela_pelo_usuario(const std::string& rotulo);
 
     std::shared_ptr<WebviewSimulada> webview_simulada(const std::string& rotulo);
@@ -178,6 +182,9 @@ public:
     std::optional<int> codigo_de_saida;
 
     // Knobs.
+    // executar() as a desktop loop: waits for work until sair() or the last window closes, then
+    // takes no more (no_fio_da_ui() false, what was still queued dropped unrun).
+    bool laco_real = false;
     bool outra_instancia_rodando = false;
     std::optional<std::filesystem::path> dados;  // pasta_de_dados() answer (joined with the id)
     std::filesystem::path temporaria = std::filesystem::temp_directory_path();
@@ -190,7 +197,9 @@ public:
 
 private:
     std::mutex trava_fila_;
+    std::condition_variable fila_mudou_;
     std::deque<std::function<void()>> fila_;
+    std::function<void()> ao_mudar_de_rede_;
     bool fila_fechada_ = false;
 
     std::function<void(const PedidoDePagina&, Responder)> servidor_;

@@ -11,6 +11,8 @@
 #include <thread>
 #include <type_traits>
 
+#include <sys/ioctl.h>
+
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
@@ -160,6 +162,13 @@ public:
         rodar<bool>("derrubada", [this](auto pronto) {
             beast::error_code ignorado;
             auto& socket = beast::get_lowest_layer(ws_).socket();
+            // What the server wrote reaches the client first (a reset drops what is unsent): the
+            // test decides what the client has seen before the reset.
+            for (int i = 0; i < 1000 && socket.is_open(); ++i) {
+                int na_fila = 0;
+                if (ioctl(socket.native_handle(), TIOCOUTQ, &na_fila) != 0 || na_fila == 0) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
             socket.set_option(tcp::socket::linger(true, 0), ignorado);
             socket.close(ignorado);
             pronto(true);
@@ -171,6 +180,29 @@ public:
                                                             std::move(bytes))](auto pronto) {
             asio::async_write(ws_.next_layer(), asio::buffer(*dados),
                               [dados, pronto](beast::error_code e, std::size_t) { pronto(e); });
+        });
+    }
+
+    void enviar_fechamento(std::optional<std::uint16_t> codigo) override {
+        std::string quadro{static_cast<char>(0x88), static_cast<char>(codigo ? 2 : 0)};
+        if (codigo) {
+            quadro.push_back(static_cast<char>(*codigo >> 8));
+            quadro.push_back(static_cast<char>(*codigo & 0xff));
+        }
+        escrever_cru(std::move(quadro));
+    }
+
+    std::vector<std::string> fechar_lendo(std::optional<std::uint16_t> codigo) override {
+        enviar_fechamento(codigo);
+        std::vector<std::string> lidas;
+        while (auto m = ler()) lidas.push_back(std::move(*m));
+        return lidas;
+    }
+
+    std::size_t disponivel() override {
+        return rodar<std::size_t>("disponivel", [this](auto pronto) {
+            beast::error_code ignorado;
+            pronto(beast::get_lowest_layer(ws_).socket().available(ignorado));
         });
     }
 
@@ -199,6 +231,8 @@ private:
             ws_.async_read(entrada_, [this, promessa](beast::error_code e, std::size_t) {
                 if (e) promessa->set_value(std::nullopt);
                 else promessa->set_value(beast::buffers_to_string(entrada_.data()));
+                entrada_.clear();
+                entrada_.shrink_to_fit();  // long runs keep many ended connections around
             });
         });
     }

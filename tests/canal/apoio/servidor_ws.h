@@ -39,6 +39,15 @@ public:
     virtual void derrubar() = 0;
     // Bytes written as they are (frames built by the test).
     virtual void escrever_cru(std::string bytes) = 0;
+
+    // A close frame written as bytes (no code when nullopt), outside the server's own closing
+    // handshake: what the test does next (cut, reset, nothing) decides how the transport ends.
+    virtual void enviar_fechamento(std::optional<std::uint16_t> codigo) = 0;
+    // The same, then every message the client still sends is read until its close reply: a server
+    // that processes what arrived before the closing handshake ended. Returns those messages.
+    virtual std::vector<std::string> fechar_lendo(std::optional<std::uint16_t> codigo) = 0;
+    // Bytes from the client waiting unread in the server's socket.
+    virtual std::size_t disponivel() = 0;
 };
 
 class ServidorWs {

@@ -1,0 +1,60 @@
+#include "canal/vida_do_canal.h"
+
+namespace miru::canal {
+
+void VidaDoCanal::ao_mudar(Aviso aviso) {
+    std::lock_guard guarda(trava_);
+    aviso_ = std::move(aviso);
+}
+
+EstadoDaConexao VidaDoCanal::estado() const {
+    std::lock_guard guarda(trava_);
+    return estado_;
+}
+
+void VidaDoCanal::reconectar_agora() {
+    std::function<void()> reconectar;
+    {
+        std::lock_guard guarda(trava_);
+        reconectar = reconectar_;
+    }
+    if (reconectar) reconectar();
+}
+
+void VidaDoCanal::parar() {
+    std::function<void()> parar;
+    {
+        std::lock_guard guarda(trava_);
+        parada_pedida_ = true;
+        parar = parar_;
+    }
+    if (parar) parar();
+}
+
+void VidaDoCanal::anunciar(MomentoDoCanal momento, std::chrono::system_clock::time_point agora) {
+    Aviso aviso;
+    EstadoDaConexao estado;
+    {
+        std::lock_guard guarda(trava_);
+        estado_.conectado = momento == MomentoDoCanal::conectado;
+        estado_.rejeitado = momento == MomentoDoCanal::rejeitado;
+        estado_.desde = agora;
+        estado = estado_;
+        aviso = aviso_;
+    }
+    if (aviso) aviso(momento, estado);
+}
+
+void VidaDoCanal::ligar(std::function<void()> reconectar, std::function<void()> parar) {
+    bool parar_ja = false;
+    {
+        std::lock_guard guarda(trava_);
+        reconectar_ = std::move(reconectar);
+        parar_ = std::move(parar);
+        parar_ja = parada_pedida_;
+        if (parar_ja) parar = parar_;
+    }
+    if (parar_ja && parar) parar();
+}
+
+}  // namespace miru::canal

@@ -1,0 +1,93 @@
+// The end of the process: the UI loop stops while the channel task waits on it.
+#include <gtest/gtest.h>
+
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <thread>
+
+#include "apoio/apoio.h"
+#include "apoio/captura_de_log.h"
+#include "apoio/servidor_ws.h"
+#include "apoio/tabela.h"
+#include "main/aplicacao.h"
+#include "plataforma/simulada/simulada.h"
+
+namespace miru {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kConectado = "[miru][canal] conectado ao backend";
+
+std::string abrir_sessao(const std::string& id, const std::string& conta) {
+    return R"({"tipo":"comando","comandoId":")" + id + R"(","contaId":")" + conta + R"(","metodo":"abrirSessao"})";
+}
+
+// Runs `f`; a call still running after `prazo` is a hang: the test program stops there, since a
+// hung thread cannot be taken back.
+void sem_travar(std::chrono::seconds prazo, const char* o_que, std::function<void()> f) {
+    std::promise<void> feito;
+    auto futuro = feito.get_future();
+    std::thread fio([&] {
+        f();
+        feito.set_value();
+    });
+    if (futuro.wait_for(prazo) != std::future_status::ready) {
+        ADD_FAILURE() << o_que << " nao terminou";
+        std::fprintf(stderr, "%s travou\n", o_que);
+        std::_Exit(1);
+    }
+    fio.join();
+}
+
+struct Cliente {
+    explicit Cliente(const teste::ServidorWs& servidor) {
+        plataforma.dados = pasta.caminho();
+        ambiente.definir("MIRU_CLIENTE_TOKEN", "tok");
+        ambiente.definir("MIRU_CLIENTE_CANAL_URL", servidor.endereco());
+        // No update check leaves the machine.
+        ambiente.definir("MIRU_CLIENTE_DOWNLOAD_URL", "http://127.0.0.1:9");
+    }
+    teste::PastaTemporaria pasta;
+    teste::Ambiente ambiente;
+    teste::Tabela paginas{{{"/index.html", "entrada"}}};
+    teste::Tabela icones{{{"/32x32.png", "\x89PNG"}}};
+    plataforma::PlataformaSimulada plataforma;
+};
+
+// The channel task waits on the UI thread for an "abrirSessao" tab when the loop stops: whether
+// the ended loop drops the queued work or keeps it unrun for ever, the wait ends and the process
+// can stop.
+TEST(Encerramento, LacoParaComAbrirAbaNaFila) {
+    for (const bool descarta : {true, false}) {
+        SCOPED_TRACE(descarta ? "the loop drops the work" : "the work stays unrun");
+        teste::CapturaDeLog log;
+        teste::ServidorWs servidor;
+        Cliente cliente(servidor);
+        auto& p = cliente.plataforma;
+        RuntimeAssincrono runtime{2};
+        Aplicacao aplicacao(p, runtime, Embutidos{cliente.paginas.span(), cliente.icones.span()});
+        aplicacao.instalar();
+        ASSERT_TRUE(aplicacao.preparar().ok());
+        auto& conexao = servidor.aceitar();
+        ASSERT_TRUE(log.esperar(kConectado));
+        // The update check's failure notice goes through the UI queue too: out of the way first.
+        ASSERT_TRUE(teste::ate_que([&] {
+            p.executar_fila();
+            return !p.notificacoes.empty();
+        }));
+
+        conexao.enviar(abrir_sessao("1", "c1"));
+        ASSERT_TRUE(teste::ate_que([&] { return p.tarefas_pendentes() == 1; }));
+        if (descarta) p.encerrar_fila();
+        sem_travar(10s, "encerrar", [&] { aplicacao.encerrar(); });
+        EXPECT_TRUE(log.tem("[miru][canal] falha ao abrir a aba de c1: a interface foi encerrada"));
+        EXPECT_FALSE(p.webview_simulada("c1"));
+    }
+}
+
+}  // namespace
+}  // namespace miru

@@ -1,0 +1,198 @@
+// 1,000 forced endings in a row, through the real channel task against the in-process server,
+// with the back-off wait injected so the whole run takes seconds, while a steady stream of
+// events is queued. What may go missing and what may come twice is exactly what the channel
+// documents; the figures are printed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <iostream>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "apoio/apoio.h"
+#include "apoio/captura_de_log.h"
+#include "apoio/esperas.h"
+#include "apoio/servidor_ws.h"
+#include "canal/canal.h"
+#include "canal/json.h"
+#include "comum/runtime.h"
+
+namespace miru::canal {
+namespace {
+
+enum Fim { fechamento, recusa, derrubada, congelada, kTiposDeFim };
+constexpr const char* kNomes[] = {"fechamentos limpos", "aberturas recusadas", "quedas (reset)",
+                                  "conexoes congeladas"};
+
+struct Registro {
+    Fim fim;
+    std::vector<long> eventos;  // the event numbers read on it, statuses left out, in order
+};
+
+long numero_do_evento(const std::string& texto) {
+    auto m = ler_json(texto);
+    if (!m || !m->is_object() || !m->contains("seq")) return -1;
+    return (*m)["seq"].get<long>();
+}
+
+TEST(Resistencia, MilFinsForcadosSeguidos) {
+    constexpr int kFins = 1000;
+    teste::CapturaDeLog log;
+    teste::PastaTemporaria pasta;
+    teste::Ambiente ambiente;
+    teste::Esperas esperas(std::size_t{1} << 30);  // every back-off wait returns at once
+    teste::ServidorWs servidor;
+    ambiente.definir("MIRU_CLIENTE_CANAL_URL", servidor.endereco());
+    RuntimeAssincrono runtime{2};
+    auto alcas = iniciar_canal(runtime.contexto(), {"tok", pasta.caminho(), {}, esperas.funcao()});
+    for (const char* conta : {"c", "a", "b"})
+        alcas.estado_do_canal->lembrar_status(
+            conta, std::string(R"({"contaId":")") + conta + R"(","id":"status-1","tipo":"status"})");
+    const std::vector<std::string> status = alcas.estado_do_canal->ultimos_status();
+
+    // Events at a steady pace; one in 100 is large enough to be in flight when a connection ends.
+    std::atomic<bool> parar{false};
+    std::atomic<long> produzidos{0};
+    std::thread produtor([&] {
+        for (long i = 0; !parar; ++i) {
+            std::string texto = R"({"seq":)" + std::to_string(i) + R"(,"tipo":"evento")";
+            if (i % 100 == 99) texto += R"(,"x":")" + std::string(256 << 10, '.') + "\"";
+            enfileirar(alcas, texto + "}");
+            produzidos = i + 1;
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+
+    const unsigned semente = std::random_device{}();
+    std::mt19937 sorte(semente);
+    std::vector<Registro> conexoes;
+    std::vector<teste::ConexaoWs*> congeladas;
+    int fins[kTiposDeFim] = {};
+    int status_fora_de_lugar = 0;
+    auto ler_status = [&](teste::ConexaoWs& c) {
+        for (const auto& s : status)
+            if (c.ler() != s) ++status_fora_de_lugar;
+    };
+
+    for (int i = 0; i < kFins; ++i) {
+        const Fim fim = static_cast<Fim>(sorte() % kTiposDeFim);
+        ++fins[fim];
+        if (fim == recusa) {
+            servidor.recusar_com_401();
+            continue;
+        }
+        teste::ConexaoWs& c = servidor.aceitar();
+        for (auto* z : congeladas) z->derrubar();  // given up by the client by now
+        congeladas.clear();
+        Registro registro{fim, {}};
+        ler_status(c);
+        for (unsigned k = sorte() % 8; k > 0; --k) {
+            auto m = c.ler();
+            if (!m) break;
+            registro.eventos.push_back(numero_do_evento(*m));
+        }
+        switch (fim) {
+            case fechamento: {
+                // Valid codes other than 1008, or none.
+                static constexpr std::uint16_t kCodigos[] = {1000, 1001, 1002, 1003, 1007, 1009, 1011, 4000, 4999};
+                const unsigned escolha = sorte() % 10;
+                std::optional<std::uint16_t> codigo;
+                if (escolha < 9) codigo = kCodigos[escolha];
+                for (const auto& m : c.fechar_lendo(codigo)) registro.eventos.push_back(numero_do_evento(m));
+                break;
+            }
+            case derrubada:
+                c.derrubar();
+                break;
+            case congelada:
+                // The server reads nothing more; the machine "wakes up" and the client moves on.
+                alcas.vida->reconectar_agora();
+                congeladas.push_back(&c);
+                break;
+            default:
+                break;
+        }
+        conexoes.push_back(std::move(registro));
+    }
+    parar = true;
+    produtor.join();
+    const long total = produzidos;
+
+    // One last connection: everything still queued arrives, then the queue is empty.
+    teste::ConexaoWs& ultima = servidor.aceitar();
+    for (auto* z : congeladas) z->derrubar();
+    ler_status(ultima);
+    enfileirar(alcas, R"({"tipo":"fim"})");
+    Registro final{fechamento, {}};
+    for (;;) {
+        auto m = ultima.ler();
+        ASSERT_TRUE(m) << "the last connection ended early";
+        if (*m == R"({"tipo":"fim"})") break;
+        final.eventos.push_back(numero_do_evento(*m));
+    }
+    conexoes.push_back(std::move(final));
+    EXPECT_EQ(alcas.fila_de_saida->tamanho(), 0u);
+
+    // Order and duplicates: the event numbers never go back, except for a text sent again,
+    // which can only be the first event of a connection (the one kept from a failed send).
+    std::vector<std::pair<long, std::size_t>> primeiras;  // event number → connection, in order
+    std::set<long> vistos;
+    int duplicados = 0, duplicados_fora_do_inicio = 0, fora_de_ordem = 0;
+    for (std::size_t ci = 0; ci < conexoes.size(); ++ci) {
+        const auto& eventos = conexoes[ci].eventos;
+        for (std::size_t j = 0; j < eventos.size(); ++j) {
+            const long n = eventos[j];
+            if (!vistos.insert(n).second) {
+                ++duplicados;
+                if (j != 0) ++duplicados_fora_do_inicio;
+                continue;
+            }
+            if (!primeiras.empty() && n < primeiras.back().first) ++fora_de_ordem;
+            primeiras.emplace_back(n, ci);
+        }
+    }
+    // Losses: a missing event lies between the last event read before it and the first read
+    // after it; some connection in that stretch must have ended with texts still in its socket
+    // (a reset or a frozen connection). A clean close or a refused handshake loses nothing.
+    int perdidos[kTiposDeFim] = {};
+    int perdidos_sem_motivo = 0;
+    for (long n = 0; n < total; ++n) {
+        if (vistos.count(n)) continue;
+        auto depois = std::lower_bound(primeiras.begin(), primeiras.end(), std::make_pair(n, std::size_t{0}));
+        const std::size_t ate = depois == primeiras.end() ? conexoes.size() - 1 : depois->second;
+        const std::size_t de = depois == primeiras.begin() ? 0 : std::prev(depois)->second;
+        std::optional<Fim> motivo;
+        for (std::size_t ci = de; ci < ate && !motivo; ++ci)
+            if (conexoes[ci].fim == derrubada || conexoes[ci].fim == congelada) motivo = conexoes[ci].fim;
+        if (motivo) ++perdidos[*motivo];
+        else ++perdidos_sem_motivo;
+    }
+    const auto descartados = log.comecando_com("[miru][canal] mensagem descartada").size();
+
+    std::cout << "semente " << semente << "\n";
+    for (int f = 0; f < kTiposDeFim; ++f) std::cout << kNomes[f] << ": " << fins[f] << "\n";
+    std::cout << "conexoes: " << conexoes.size() << "\n"
+              << "eventos enfileirados: " << total << "\n"
+              << "eventos recebidos: " << vistos.size() << "\n"
+              << "duplicados (reenviados depois de um envio que falhou): " << duplicados << "\n"
+              << "perdidos em quedas (ja entregues ao soquete): " << perdidos[derrubada] << "\n"
+              << "perdidos em conexoes congeladas (ja entregues ao soquete): " << perdidos[congelada] << "\n"
+              << "descartados apos duas tentativas: " << descartados << "\n"
+              << "perdidos em fechamentos limpos ou recusas: " << perdidos_sem_motivo << "\n"
+              << "status fora do lugar: " << status_fora_de_lugar << "\n"
+              << "fora de ordem: " << fora_de_ordem << "\n";
+
+    EXPECT_EQ(status_fora_de_lugar, 0) << "the replayed statuses come first on every connection";
+    EXPECT_EQ(fora_de_ordem, 0);
+    EXPECT_EQ(duplicados_fora_do_inicio, 0);
+    EXPECT_EQ(perdidos_sem_motivo, 0) << "semente " << semente;
+    EXPECT_LE(descartados, static_cast<std::size_t>(perdidos[derrubada] + perdidos[congelada]));
+    EXPECT_EQ(log.comecando_com("[miru][canal] falha ao conectar: ").size(), static_cast<std::size_t>(fins[recusa]));
+    EXPECT_EQ(log.comecando_com("[miru][canal] reconectando: ").size(), static_cast<std::size_t>(fins[congelada]));
+    EXPECT_EQ(log.comecando_com("[miru][canal] conectado ao backend").size(), conexoes.size());
+}
+
+}  // namespace
+}  // namespace miru::canal
