@@ -440,7 +440,6 @@ private:
     ConfiguracaoDoCanal configuracao_;
     AlcasDoCanal alcas_;
     asio::steady_timer sinal_;  // wakes the writer: new text queued, or the connection ended
-    std::optional<std::string> pendente_;
     SituacaoDoCanal situacao_ = SituacaoDoCanal::desconectado;
     std::optional<Guardado> pendente_;
     bool parar_ = false;
