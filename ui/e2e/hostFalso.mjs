@@ -24,7 +24,7 @@ export async function instalarHostFalso(contexto, { janela = "casca", abas = [],
       };
       // Any other host event, as the host emits it to its pages.
       window.__emitir = (evento, payload) => {
-        for (const fn of ouvintes.get(evento) ?? []) fn(structuredClone(payload));
+        for (const fn of ouvintes.get(evento) ?? []) fn({ payload: structuredClone(payload) });
       };
       window.__anunciar = (lista) => {
         window.__lista = lista;
