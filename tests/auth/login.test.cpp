@@ -92,8 +92,11 @@ protected:
     PlataformaSimulada plataforma;
     std::optional<Aplicacao> aplicacao;
     std::shared_ptr<plataforma::WebviewSimulada> pagina;
-    // Last: its threads end before the platform and the application go.
+    // Last, so it outlives the application, whose end stops its threads first.
     RuntimeAssincrono runtime{2};
+
+public:
+    ~Login() override { aplicacao.reset(); }
 };
 
 TEST_F(Login, SucessoGuardaOTokenRespondeAbreACascaEFechaOLogin) {
