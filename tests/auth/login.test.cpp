@@ -64,7 +64,8 @@ protected:
     void SetUp() override { abrir(); }
 
     void abrir() {
-        aplicacao.emplace(plataforma, runtime, Embutidos{paginas.span(), icones.span()});
+        runtime.emplace(2);
+        aplicacao.emplace(plataforma, *runtime, Embutidos{paginas.span(), icones.span()});
         aplicacao->instalar();
         ASSERT_TRUE(aplicacao->preparar().ok());
         pagina = plataforma.webview_simulada("login");
@@ -92,8 +93,8 @@ protected:
     PlataformaSimulada plataforma;
     std::optional<Aplicacao> aplicacao;
     std::shared_ptr<plataforma::WebviewSimulada> pagina;
-    // Last, so it outlives the application, whose end stops its threads first.
-    RuntimeAssincrono runtime{2};
+    // One per application (its end stops the runtime for good); last, so it outlives it.
+    std::optional<RuntimeAssincrono> runtime;
 
 public:
     ~Login() override { aplicacao.reset(); }
