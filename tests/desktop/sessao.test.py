@@ -15,8 +15,8 @@ MAIS = (1250, 22)
 ENTRAR_NA_JANELA_DE_LOGIN = (229, 408)
 ENTRAR_NA_PAGINA = (323, 502)
 # The "..." of the first tab, then its last item.
-MENU_DA_ABA = (524, 23)
-REMOVER_E_SAIR = (416, 154)
+MENU_DA_ABA = (466, 23)  # the tab now shows its number, not its id
+REMOVER_E_SAIR = (358, 154)
 
 
 class Sessao(TesteDesktop):
