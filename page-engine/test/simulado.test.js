@@ -16,8 +16,10 @@ function clicar(rotulo) {
   botao.click();
 }
 
-function preencher(indiceDoGrupo, rotulo, valor) {
-  const grupo = painel().querySelectorAll('fieldset')[indiceDoGrupo];
+// Groups are found by their legend: the panel gains groups over time.
+function preencher(legenda, rotulo, valor) {
+  const grupo = [...painel().querySelectorAll('fieldset')].find((g) => g.querySelector('legend').textContent === legenda);
+  if (!grupo) throw new Error('sem grupo ' + legenda);
   const campo = [...grupo.querySelectorAll('label')].find((l) => l.textContent.startsWith(rotulo)).querySelector('input, select');
   if (campo.type === 'checkbox') campo.checked = valor;
   else campo.value = valor;
@@ -33,7 +35,7 @@ async function ligada(busca = '') {
 describe('control panel', () => {
   test('scanning logs in as the typed number and synchronises by itself 1.5 s later', async () => {
     await ligada();
-    preencher(0, 'Número da conta', '55 (21) 98888-7777');
+    preencher('Sessão', 'Número da conta', '55 (21) 98888-7777');
     clicar('Escanear QR');
     expect(pagina.de()).toEqual([{ tipo: 'qr', dados: null }, { tipo: 'autenticada', dados: null }]);
     await pagina.avancar(1499);
@@ -45,7 +47,7 @@ describe('control panel', () => {
 
   test('unticking "Sincronizar sozinho" leaves the account in SYNCING', async () => {
     await ligada();
-    preencher(0, 'Sincronizar sozinho', false);
+    preencher('Sessão', 'Sincronizar sozinho', false);
     clicar('Escanear QR');
     await pagina.avancar(5000);
     expect(pagina.sim.estado()).toMatchObject({ tela: 'sincronizando', modo: 'SYNCING' });
@@ -55,7 +57,7 @@ describe('control panel', () => {
 
   test('the "use here" screen shows exactly two buttons to the page, and the engine gets past it', async () => {
     await ligada('?inicio=conectada');
-    preencher(0, 'Tela “usar aqui”', 'ausente');
+    preencher('Sessão', 'Tela “usar aqui”', 'ausente');
     clicar('Travar em “usar aqui”');
     const doc = pagina.window.document;
     expect([...doc.querySelectorAll('button, [role="button"]')].map((b) => b.textContent)).toEqual(['Fechar', 'Usar aqui']);
@@ -66,9 +68,9 @@ describe('control panel', () => {
 
   test('a media message from a LID, then the seller\'s message acknowledged as read', async () => {
     await ligada('?inicio=conectada');
-    preencher(1, 'Tipo', 'imagem');
-    preencher(1, 'Texto ou legenda', 'foto do produto');
-    preencher(1, 'Remetente chega como LID', true);
+    preencher('Receber mensagem', 'Tipo', 'imagem');
+    preencher('Receber mensagem', 'Texto ou legenda', 'foto do produto');
+    preencher('Receber mensagem', 'Remetente chega como LID', true);
     clicar('Receber');
     await pagina.avancar(0);
     expect(pagina.de('mensagem')[0].dados).toMatchObject({ de: '5511912345678@c.us', tipo: 'midia', texto: 'foto do produto' });
@@ -82,7 +84,7 @@ describe('control panel', () => {
 
   test('a call rings until the engine rejects it', async () => {
     await ligada('?inicio=conectada');
-    preencher(3, 'Chamada de vídeo', true);
+    preencher('Chamada', 'Chamada de vídeo', true);
     clicar('Tocar');
     await pagina.avancar(0);
     const [chamada] = pagina.de('chamada');
@@ -94,7 +96,7 @@ describe('control panel', () => {
 
   test('logging out with a reason reports it and returns to a new QR', async () => {
     await ligada('?inicio=conectada');
-    preencher(4, 'Motivo', 'account_locked');
+    preencher('Sair', 'Motivo', 'account_locked');
     clicar('Sair');
     expect(pagina.de().map((m) => m.tipo)).toEqual(['motivo_saida', 'logout', 'qr']);
     expect(pagina.window.document.querySelector('.aviso').textContent).toContain('account_locked');

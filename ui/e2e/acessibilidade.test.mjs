@@ -139,7 +139,7 @@ for (const { tema, esquema } of TEMAS) {
         }, opcoes);
       });
 
-      it("users, with the create form and each dialog open", async (t) => {
+      it("users, with the create form and each dialog open", async () => {
         const servidor = await servir(criarEmpresa({ papel: "admin" }).api);
         await comNavegador(async (pagina) => {
           await pagina.goto(`${servidor.endereco}/#/usuarios`);
@@ -152,16 +152,10 @@ for (const { tema, esquema } of TEMAS) {
           await semViolacoes(pagina, onde("users, create form"));
           await pagina.getByRole("button", { name: "Cancelar" }).click();
 
-          if (largura < 1000) {
-            // Known fault, open: at 900×700 the action menu closes before its first item takes
-            // the focus, so its dialogs cannot be reached from it here.
-            t.skip("menu de ações em 900×700: fecha antes de o primeiro item receber o foco");
-            return;
-          }
           for (const acao of ["Nova senha", "Excluir"]) {
             await menu.click();
             await semViolacoes(pagina, onde("users, action menu"));
-            // Chosen with the keys: a click would scroll the item into view, and a scroll closes the menu.
+            // Chosen with the keys, as someone without a mouse does.
             await pagina.waitForFunction(() => document.activeElement?.getAttribute("role") === "menuitem");
             for (let i = 0; (await pagina.evaluate(() => document.activeElement?.textContent)) !== acao; i++) {
               assert.ok(i < 6, `o menu não tem ${acao}`);

@@ -25,11 +25,14 @@ export function MenuAcoes({ rotulo, acoes, gatilho }: Props) {
   const [posicao, setPosicao] = useState<PosicaoMenu | null>(null);
   const botao = useRef<HTMLButtonElement>(null);
   const lista = useRef<HTMLDivElement>(null);
+  // Where the button was when the list was placed against it.
+  const ancora = useRef<DOMRect | null>(null);
 
   useLayoutEffect(() => {
     if (!aberto || !botao.current || !lista.current) return;
+    ancora.current = botao.current.getBoundingClientRect();
     setPosicao(
-      posicaoMenu(botao.current.getBoundingClientRect(), lista.current.scrollHeight, {
+      posicaoMenu(ancora.current, lista.current.scrollHeight, {
         largura: window.innerWidth,
         altura: window.innerHeight,
       }),
@@ -52,17 +55,24 @@ export function MenuAcoes({ rotulo, acoes, gatilho }: Props) {
       setAberto(false);
       botao.current?.focus();
     };
-    // A list left where the button used to be would float over the wrong row.
+    // A list left where the button used to be would float over the wrong row. Only a scroll
+    // that moved the button counts: one scrolling the list itself, or a scroll event that was
+    // still on its way from before the list was placed, leaves it where it belongs.
     const fechar = () => setAberto(false);
+    const rolou = () => {
+      const antes = ancora.current;
+      const agora = botao.current?.getBoundingClientRect();
+      if (!antes || !agora || agora.top !== antes.top || agora.left !== antes.left) setAberto(false);
+    };
     document.addEventListener("pointerdown", fora);
     document.addEventListener("keydown", tecla);
     window.addEventListener("resize", fechar);
-    document.addEventListener("scroll", fechar, true);
+    document.addEventListener("scroll", rolou, true);
     return () => {
       document.removeEventListener("pointerdown", fora);
       document.removeEventListener("keydown", tecla);
       window.removeEventListener("resize", fechar);
-      document.removeEventListener("scroll", fechar, true);
+      document.removeEventListener("scroll", rolou, true);
     };
   }, [aberto]);
 

@@ -290,6 +290,23 @@ describe("action menu", () => {
     expect(screen.queryByRole("menu")).toBeNull();
   });
 
+  it("closes on a scroll that moves its button, not on one that leaves it in place", async () => {
+    backend();
+    await abrir();
+    const botao = within(linhaDe("Bruno Dias")).getByRole("button", { name: "Mais ações para Bruno Dias" });
+    let topo = 300;
+    botao.getBoundingClientRect = () => ({ top: topo, bottom: topo + 32, right: 1000, left: 968, width: 32, height: 32, x: 968, y: topo, toJSON: () => "" });
+    await userEvent.click(botao);
+    const menu = screen.getByRole("menu");
+    // The list's own scroll, or one still on its way from before the list was placed.
+    act(() => void menu.dispatchEvent(new Event("scroll")));
+    act(() => void document.dispatchEvent(new Event("scroll")));
+    expect(screen.getByRole("menu")).toBe(menu);
+    topo = 260;
+    act(() => void document.dispatchEvent(new Event("scroll")));
+    expect(screen.queryByRole("menu")).toBeNull();
+  });
+
   it("opens upwards near the bottom of the window", async () => {
     backend();
     await abrir();
