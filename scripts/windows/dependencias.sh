@@ -18,6 +18,35 @@ MIRU_BIBLIOTECAS_WINDOWS=(
   "libgtest-dev cmake -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=OFF"
 )
 
+# Libraries whose source package this machine's mirror does not serve whole, only an upstream
+# tarball in its pool: "VERSION FILE SHA256". The pinned file stands in, said aloud, when no
+# source package of the library can be fetched; a file whose digest differs is never built.
+declare -A MIRU_FONTES_DE_RESERVA=(
+  [uriparser]="0.9.8+dfsg uriparser_0.9.8+dfsg.orig.tar.xz cccb1fc1184b0f79fe164131dc73634997ecaf225186691bda3af84dee7809be"
+)
+
+# The pool of the Debian archive apt uses here.
+espelho_debian() {
+  local uri
+  uri=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)
+  [ -n "$uri" ] || uri=$(sed -n 's/^deb \(\[[^]]*\] \)\?\([^ ]*\) .*/\2/p' /etc/apt/sources.list 2>/dev/null | head -n 1)
+  echo "${uri%/}/pool/main"
+}
+
+# Fetches a reserve tarball into $2 and unpacks it there; prints the version.
+buscar_reserva() {
+  local fonte=$1 destino=$2 versao arquivo soma inicial
+  read -r versao arquivo soma <<<"${MIRU_FONTES_DE_RESERVA[$fonte]}"
+  inicial=${fonte:0:1}
+  [[ $fonte == lib* ]] && inicial=${fonte:0:4}
+  curl -fsSL -o "$destino/$arquivo" "$(espelho_debian)/$inicial/$fonte/${arquivo//+/%2b}" || return 1
+  if ! echo "$soma  $destino/$arquivo" | sha256sum -c --quiet >/dev/null 2>&1; then
+    echo "windows: $arquivo nao tem o SHA-256 fixado; nao sera construido" >&2
+    return 1
+  fi
+  tar -xf "$destino/$arquivo" -C "$destino" && rm -f "$destino/$arquivo" && echo "$versao"
+}
+
 cache=${1:-${MIRU_CACHE_WINDOWS:-${XDG_CACHE_HOME:-$HOME/.cache}/miru-windows}}
 prefixo="$cache/prefixo"
 alvo=x86_64-w64-mingw32
@@ -84,6 +113,10 @@ for linha in "${MIRU_BIBLIOTECAS_WINDOWS[@]}"; do
         break
       fi
     done
+    if [ -z "$versao" ] && [ -n "${MIRU_FONTES_DE_RESERVA[$fonte]:-}" ]; then
+      rm -rf "${trabalho:?}"/*
+      versao=$(buscar_reserva "$fonte" "$trabalho") || versao=
+    fi
     if [ -z "$versao" ]; then
       echo "windows: nenhum fonte de $fonte pode ser baixado (faltam entradas deb-src?)" >&2
       exit 1

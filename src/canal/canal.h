@@ -21,8 +21,6 @@ namespace miru::canal {
 using Esperar = std::function<asio::awaitable<void>(std::chrono::seconds)>;
 asio::awaitable<void> esperar_no_relogio(std::chrono::seconds atraso);
 
-// How the channel stands, for whoever shows it to the seller.
-enum class SituacaoDoCanal { conectado, desconectado, rejeitado };
 // How a connection that died without a word is noticed, without changing what goes on the wire:
 // TCP keep-alive probes after `ocioso` of silence, every `entre_sondas`; data (or probes) left
 // unacknowledged for `sem_confirmacao` end the connection. After a close frame from the backend
@@ -42,9 +40,9 @@ struct ConfiguracaoDoCanal {
     // next frame is read (rotear_comando through Roteamento::rotear).
     std::function<void(std::string_view)> ao_receber;
     Esperar esperar = esperar_no_relogio;
-    // Called on the channel task when the channel connects, when a connection ends and when the
-    // token is rejected (only on a change; it starts disconnected). May be empty.
-    std::function<void(SituacaoDoCanal)> ao_mudar_situacao = {};
+    // The channel's moments (connected, dropped, rejected; vida_do_canal.h), set before its task
+    // starts so that none is missed. May be empty.
+    VidaDoCanal::Aviso ao_mudar = {};
     PrazosDoCanal prazos = {};
 };
 

@@ -14,6 +14,7 @@
 #include "auth/armazem.h"
 #include "canal/endereco.h"
 #include "canal/json.h"
+#include "canal/soquete.h"
 #include "comum/log.h"
 #include "servicos/ambiente.h"
 #include "rede/confianca_tls.h"
@@ -61,39 +62,6 @@ struct Conexao {
     asio::steady_timer prazo_do_fechamento;
     std::shared_ptr<bool> viva = std::make_shared<bool>(true);
 };
-
-// Keep-alive and a time limit for unacknowledged data on the channel's socket. Options a system
-// does not have are left out; failures only cost the early notice.
-void vigiar(tcp::socket& soquete, const PrazosDoCanal& prazos) {
-    beast::error_code ignorado;
-    soquete.set_option(asio::socket_base::keep_alive(true), ignorado);
-    using std::chrono::duration_cast;
-    [[maybe_unused]] const int ocioso = static_cast<int>(prazos.ocioso.count());
-    [[maybe_unused]] const int intervalo = static_cast<int>(prazos.entre_sondas.count());
-    [[maybe_unused]] const auto limite = prazos.sem_confirmacao;
-#if defined(TCP_KEEPIDLE)
-    soquete.set_option(asio::detail::socket_option::integer<IPPROTO_TCP, TCP_KEEPIDLE>(ocioso), ignorado);
-#endif
-#if defined(TCP_KEEPINTVL)
-    soquete.set_option(asio::detail::socket_option::integer<IPPROTO_TCP, TCP_KEEPINTVL>(intervalo), ignorado);
-#endif
-#if defined(TCP_KEEPCNT)
-    // Enough probes to fill the time limit; the limit ends the connection first where it exists.
-    const auto sondas = (duration_cast<std::chrono::seconds>(limite).count() - ocioso) / std::max(intervalo, 1) + 1;
-    soquete.set_option(asio::detail::socket_option::integer<IPPROTO_TCP, TCP_KEEPCNT>(
-                           static_cast<int>(std::clamp<long long>(sondas, 1, 127))),
-                       ignorado);
-#endif
-#if defined(TCP_USER_TIMEOUT)
-    soquete.set_option(asio::detail::socket_option::integer<IPPROTO_TCP, TCP_USER_TIMEOUT>(
-                           static_cast<int>(limite.count())),
-                       ignorado);
-#elif defined(TCP_MAXRT)
-    soquete.set_option(asio::detail::socket_option::integer<IPPROTO_TCP, TCP_MAXRT>(
-                           static_cast<int>(duration_cast<std::chrono::seconds>(limite).count())),
-                       ignorado);
-#endif
-}
 
 // The `tipo` of a message text, for the log ("?" when it has none).
 std::string tipo_da_mensagem(const std::string& texto) {
@@ -205,14 +173,7 @@ private:
         registrar("[miru][canal] token rejeitado pelo backend; entre de novo ao reabrir o app");
         alcas_.fila_de_saida->fechar();
         pendente_.reset();
-        avisar(SituacaoDoCanal::rejeitado);
         alcas_.vida->anunciar(MomentoDoCanal::rejeitado, std::chrono::system_clock::now());
-    }
-
-    void avisar(SituacaoDoCanal situacao) {
-        if (situacao == situacao_) return;
-        situacao_ = situacao;
-        if (configuracao_.ao_mudar_situacao) configuracao_.ao_mudar_situacao(situacao);
     }
 
     // Clears interromper_atual_ when a step that set it ends (it refers to the step's locals).
@@ -249,14 +210,14 @@ private:
         if (ec) co_return falhou(ec.message());
 
         if (!contexto) {
-            websocket::stream<beast::tcp_stream> ws(fio_);
+            websocket::stream<TransporteAnotado<beast::tcp_stream>> ws(fio_);
             interrupcao = [&ws] { beast::get_lowest_layer(ws).close(); };
             co_await beast::get_lowest_layer(ws).async_connect(destinos, com_erro(ec));
             if (ec) co_return falhou(ec.message());
             vigiar(beast::get_lowest_layer(ws).socket(), configuracao_.prazos);
             co_return co_await abrir(ws, *endereco);
         }
-        websocket::stream<beast::ssl_stream<beast::tcp_stream>> ws(fio_, *contexto);
+        websocket::stream<beast::ssl_stream<TransporteAnotado<beast::tcp_stream>>> ws(fio_, *contexto);
         if (auto v = rede::verificar_servidor(ws.next_layer().native_handle(), endereco->servidor); !v)
             co_return falhou(v.erro());
         interrupcao = [&ws] { beast::get_lowest_layer(ws).close(); };
@@ -288,11 +249,9 @@ private:
             co_return falhou("o backend escolheu um subprotocolo que nao foi pedido");
         }
         registrar("[miru][canal] conectado ao backend");
-        avisar(SituacaoDoCanal::conectado);
         alcas_.vida->anunciar(MomentoDoCanal::conectado, std::chrono::system_clock::now());
         Desfecho desfecho = co_await servir(ws);
         if (desfecho.tipo != Desfecho::Tipo::token_rejeitado) {
-            avisar(SituacaoDoCanal::desconectado);
             alcas_.vida->anunciar(MomentoDoCanal::caiu, std::chrono::system_clock::now());
         }
         co_return desfecho;
@@ -343,6 +302,10 @@ private:
         // the stream (the socket reports its error once, to whichever side asks first).
         if (conexao.erro_de_escrita)
             co_return Desfecho{Desfecho::Tipo::encerrada_com_erro, conexao.erro_de_escrita->message()};
+        // The system gave the connection up: the side that learnt why may not be the one that
+        // reported it (the other saw a failed stream, or an end of stream).
+        if (const auto& erro = transporte_anotado(ws).primeiro_erro())
+            co_return Desfecho{Desfecho::Tipo::encerrada_com_erro, erro->message()};
         // The peer went away without a closing handshake (TLS included): a plain end of stream.
         if (ec == asio::error::eof || ec == ssl::error::stream_truncated)
             co_return Desfecho{Desfecho::Tipo::encerrada, {}};
@@ -440,7 +403,6 @@ private:
     ConfiguracaoDoCanal configuracao_;
     AlcasDoCanal alcas_;
     asio::steady_timer sinal_;  // wakes the writer: new text queued, or the connection ended
-    SituacaoDoCanal situacao_ = SituacaoDoCanal::desconectado;
     std::optional<Guardado> pendente_;
     bool parar_ = false;
     bool reconectar_ = false;
@@ -459,6 +421,7 @@ AlcasDoCanal iniciar_canal(asio::io_context& contexto, ConfiguracaoDoCanal confi
     std::string endereco = ambiente::endereco_canal();
     registrar("[miru][canal] configurado; conectando ao backend");
     AlcasDoCanal alcas = AlcasDoCanal::criar();
+    if (configuracao.ao_mudar) alcas.vida->ao_mudar(std::move(configuracao.ao_mudar));
     auto tarefa = std::make_shared<TarefaDoCanal>(asio::make_strand(contexto), std::move(endereco),
                                                   std::move(configuracao), alcas);
     tarefa->comecar();

@@ -18,14 +18,11 @@ namespace miru::casca {
 
 std::string titulo_da_notificacao(const abas::RegistroAbas& registro, const std::string& conta,
                                   const std::string& titulo_da_pagina) {
-    std::string nome;
-    if (auto it = registro.abas.find(conta); it != registro.abas.end() && !it->second.apelido.empty() &&
-                                             it->second.apelido != conta) {
-        nome = it->second.apelido;
-    } else {
-        const auto posicao = std::find(registro.ordem.begin(), registro.ordem.end(), conta);
-        nome = "Numero " + std::to_string(posicao - registro.ordem.begin() + 1);
-    }
+    const auto posicao = std::find(registro.ordem.begin(), registro.ordem.end(), conta);
+    const std::size_t lugar = static_cast<std::size_t>(posicao - registro.ordem.begin()) + 1;
+    auto aba = registro.abas.find(conta);
+    const std::string nome = aba != registro.abas.end() ? abas::nome_para_mostrar(aba->second, lugar)
+                                                         : "Número " + std::to_string(lugar);
     return titulo_da_pagina.empty() ? nome : nome + ": " + titulo_da_pagina;
 }
 

@@ -24,8 +24,8 @@ inline constexpr const char* kEventoAbas = "abas://atualizadas";
 inline constexpr const char* kEventoAbrirConversa = "abas://abrir-conversa";
 inline constexpr const char* kErroSemCasca = "casca nao iniciada";
 
-// The title of an account page's notification: the tab's nickname, or "Numero N" (its place in
-// the tab bar) when it has none, then the page's own title.
+// The title of an account page's notification: the tab as the seller reads it (abas/nome.h),
+// then the page's own title.
 std::string titulo_da_notificacao(const abas::RegistroAbas& registro, const std::string& conta,
                                   const std::string& titulo_da_pagina);
 

@@ -113,8 +113,8 @@ Resultado<void> Aplicacao::abrir_casca(const std::string& token) {
         canal::ConfiguracaoDoCanal configuracao{
             token, pasta_de_dados_, [rotas = roteamento_](std::string_view texto) { rotas->rotear(texto); }};
         ligacao_.iniciar(std::chrono::system_clock::now());
-        configuracao.ao_mudar_situacao = [this](canal::SituacaoDoCanal situacao) {
-            ligacao_.mudar(situacao, std::chrono::system_clock::now());
+        configuracao.ao_mudar = [this](canal::MomentoDoCanal, const canal::EstadoDaConexao& estado) {
+            ligacao_.mudar(estado);
         };
         canal_ = canal::iniciar_canal(runtime_.contexto(), std::move(configuracao));
         // After a sleep or a network change the connection may be dead without a word from

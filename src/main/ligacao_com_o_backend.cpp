@@ -7,10 +7,10 @@ void LigacaoComOBackend::iniciar(canal::Agora agora) {
     if (!estado_) estado_ = nlohmann::json{{"conectado", false}, {"desde", canal::formatar_instante(agora)}};
 }
 
-void LigacaoComOBackend::mudar(canal::SituacaoDoCanal situacao, canal::Agora agora) {
-    nlohmann::json novo{{"conectado", situacao == canal::SituacaoDoCanal::conectado},
-                        {"desde", canal::formatar_instante(agora)}};
-    if (situacao == canal::SituacaoDoCanal::rejeitado) novo["rejeitado"] = true;
+void LigacaoComOBackend::mudar(const canal::EstadoDaConexao& estado) {
+    nlohmann::json novo{{"conectado", estado.conectado},
+                        {"desde", canal::formatar_instante(estado.desde.value_or(std::chrono::system_clock::now()))}};
+    if (estado.rejeitado) novo["rejeitado"] = true;
     {
         std::lock_guard guarda(trava_);
         // A rejection ends the channel for this process: nothing after it undoes it.

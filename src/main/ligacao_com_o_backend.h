@@ -23,7 +23,7 @@ public:
     // The channel starts, not yet connected. Any thread.
     void iniciar(canal::Agora agora);
     // The channel's own report (its task's thread): kept, then announced on the UI thread.
-    void mudar(canal::SituacaoDoCanal situacao, canal::Agora agora);
+    void mudar(const canal::EstadoDaConexao& estado);
     // {conectado, desde} and, once the backend refused the token, rejeitado true; nullopt before
     // the channel starts. Any thread.
     std::optional<nlohmann::json> estado() const;

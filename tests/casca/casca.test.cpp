@@ -503,7 +503,7 @@ TEST_F(CascaTeste, NotificacaoDaPaginaLevaOApelidoEAbreAConversa) {
     for (const char* conta : {"a", "b"})
         plataforma.webview_simulada(conta)->politica()->notificar({"Cliente Joana", "Oi, tem em azul?", [&] { ++cliques_na_pagina; }});
     ASSERT_EQ(plataforma.notificacoes.size(), 2u);
-    EXPECT_EQ(plataforma.notificacoes[0].titulo, "Numero 1: Cliente Joana");
+    EXPECT_EQ(plataforma.notificacoes[0].titulo, "Número 1: Cliente Joana");
     EXPECT_EQ(plataforma.notificacoes[1].titulo, "Vendas: Cliente Joana");
     EXPECT_EQ(plataforma.notificacoes[1].corpo, "Oi, tem em azul?");
 

@@ -277,3 +277,47 @@ class Backend:
     def esperar_mensagem(self, condicao, prazo=40.0, o_que="mensagem", **filtros):
         return esperar(lambda: next((m for m in self.mensagens(**filtros) if condicao(m["mensagem"])), None),
                        prazo, 0.3, o_que)
+
+
+class Barramento:
+    """A private session bus with a stand-in notification service on it."""
+
+    def __init__(self):
+        self.pasta = tempfile.mkdtemp(prefix="miru-teste-dbus-")
+        self.daemon = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address=unix:path={self.pasta}/bus",
+             "--print-address"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.endereco = self.daemon.stdout.readline().strip()
+        if not self.endereco:
+            raise RuntimeError("o dbus-daemon nao iniciou")
+        self.servico = subprocess.Popen([os.path.join(FERRAMENTAS, "miru-teste-notificacoes")],
+                                        env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.endereco),
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        if self.servico.stdout.readline().strip() != "pronta":
+            raise RuntimeError("o servico de notificacoes de teste nao iniciou")
+        self.fila = queue.Queue()
+        self.avisos = []
+
+        def ler():
+            for linha in self.servico.stdout:
+                if linha.startswith("aviso "):
+                    numero, titulo, corpo = linha[len("aviso "):].rstrip("\n").split("\t")
+                    self.fila.put({"id": int(numero), "titulo": titulo, "corpo": corpo})
+        threading.Thread(target=ler, daemon=True).start()
+
+    def recebidos(self):
+        while True:
+            try:
+                self.avisos.append(self.fila.get_nowait())
+            except queue.Empty:
+                return list(self.avisos)
+
+    def clicar(self, aviso):
+        self.servico.stdin.write(f"clicar {aviso['id']}\n")
+        self.servico.stdin.flush()
+
+    def fechar(self):
+        for p in (self.servico, self.daemon):
+            p.terminate()
+            p.wait(10)
+        shutil.rmtree(self.pasta, ignore_errors=True)

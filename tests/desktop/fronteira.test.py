@@ -3,14 +3,12 @@ the backend simulator, and the simulated WhatsApp page with a frame of another o
 (?fronteira=1, tools/whatsapp-simulado/fronteira.js), a stand-in browser, a Downloads folder and
 a notification server of the test's own."""
 import os
-import signal
 import stat
 import subprocess
-import tempfile
 import time
 import unittest
 
-from apoio import FERRAMENTAS, Backend, TesteDesktop, esperar
+from apoio import Backend, Barramento, TesteDesktop, esperar
 
 EMAIL, SENHA = "vera@aurora.demo", "miru-demo-2025"
 ENTRAR_NA_PAGINA = (323, 502)
@@ -20,36 +18,6 @@ CONVERSA = (90, 170)
 SAIR_DA_CONTA = (214, 767)
 # Two of the stripes of the simulated page over the conversation area (y in the middle).
 FAIXA_LINK, FAIXA_JANELA = (760, 420), (1100, 420)
-
-
-class Notificacoes:
-    """A private session bus with the test's notification server on it."""
-
-    def __init__(self, ambiente):
-        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                                    stdout=subprocess.PIPE, text=True, env=ambiente)
-        self.endereco = self.bus.stdout.readline().strip()
-        self.servidor = subprocess.Popen([os.path.join(FERRAMENTAS, "miru-teste-notificacoes_dbus")],
-                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
-                                         env=dict(ambiente, DBUS_SESSION_BUS_ADDRESS=self.endereco))
-        if self.servidor.stdout.readline().strip() != "pronta":
-            raise RuntimeError("o servidor de notificacoes nao iniciou")
-        self.vistas = []
-        import threading
-
-        def ler():
-            for linha in self.servidor.stdout:
-                self.vistas.append(linha.rstrip("\n").split("\t"))
-        threading.Thread(target=ler, daemon=True).start()
-
-    def clicar(self, ident):
-        self.servidor.stdin.write(f"clicar {ident}\n")
-        self.servidor.stdin.flush()
-
-    def fechar(self):
-        for p in (self.servidor, self.bus):
-            p.terminate()
-            p.wait(5)
 
 
 class Fronteira(TesteDesktop):
@@ -65,7 +33,7 @@ class Fronteira(TesteDesktop):
 
     def setUp(self):
         super().setUp()
-        self.notificacoes = Notificacoes(self.tela.ambiente)
+        self.notificacoes = Barramento()
         self.addCleanup(self.notificacoes.fechar)
         # The stand-in browser writes down every address it gets.
         self.aberto = os.path.join(self.dados, "navegador.txt")
@@ -166,9 +134,9 @@ class Fronteira(TesteDesktop):
                 conteudos[nome] = f.read()
         self.assertEqual(sorted(conteudos), ["anexo.txt", "nota (1).txt", "nota.txt"])
         self.assertEqual(sorted(conteudos.values()), ["anexo do cliente\n", "primeira nota", "segunda nota"])
-        esperar(lambda: [n for n in self.notificacoes.vistas if n[1] == "Download concluido"], 20, 0.2,
+        esperar(lambda: [n for n in self.notificacoes.recebidos() if n["titulo"] == "Download concluido"], 20, 0.2,
                 "o aviso de download")
-        self.assertEqual(sorted(n[2] for n in self.notificacoes.vistas if n[1] == "Download concluido"),
+        self.assertEqual(sorted(n["corpo"] for n in self.notificacoes.recebidos() if n["titulo"] == "Download concluido"),
                          sorted(conteudos))
         self.assertEqual(len([l for l in c.saida().splitlines() if "[miru][casca] download salvo em" in l]), 3)
 

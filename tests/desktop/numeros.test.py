@@ -2,17 +2,12 @@
 window's title and in the tray; a number that drops raises one desktop notification whose click
 brings its tab back; the page's bar when the backend channel is down for 15 s, and when the
 backend refuses the session."""
-import os
-import queue
-import shutil
 import socket
-import subprocess
-import tempfile
 import threading
 import time
 import unittest
 
-from apoio import FERRAMENTAS, Backend, TesteDesktop, esperar
+from apoio import Backend, Barramento, TesteDesktop, esperar
 
 EMAIL, SENHA = "vera@aurora.demo", "miru-demo-2025"
 ENTRAR_NA_PAGINA = (323, 502)
@@ -23,50 +18,6 @@ NA_AREA = (748, 149)
 PRIMEIRA_ABA = (300, 24)
 # A point of the top strip of the right-hand side: the channel bar when shown, else the tab bar.
 NA_FAIXA = (900, 12)
-
-
-class Barramento:
-    """A private session bus with a stand-in notification service on it."""
-
-    def __init__(self):
-        self.pasta = tempfile.mkdtemp(prefix="miru-teste-dbus-")
-        self.daemon = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address=unix:path={self.pasta}/bus",
-             "--print-address"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.endereco = self.daemon.stdout.readline().strip()
-        if not self.endereco:
-            raise RuntimeError("o dbus-daemon nao iniciou")
-        self.servico = subprocess.Popen([os.path.join(FERRAMENTAS, "miru-teste-notificacoes")],
-                                        env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.endereco),
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        if self.servico.stdout.readline().strip() != "pronta":
-            raise RuntimeError("o servico de notificacoes de teste nao iniciou")
-        self.fila = queue.Queue()
-        self.avisos = []
-
-        def ler():
-            for linha in self.servico.stdout:
-                if linha.startswith("aviso "):
-                    numero, titulo, corpo = linha[len("aviso "):].rstrip("\n").split("\t")
-                    self.fila.put({"id": int(numero), "titulo": titulo, "corpo": corpo})
-        threading.Thread(target=ler, daemon=True).start()
-
-    def recebidos(self):
-        while True:
-            try:
-                self.avisos.append(self.fila.get_nowait())
-            except queue.Empty:
-                return list(self.avisos)
-
-    def clicar(self, aviso):
-        self.servico.stdin.write(f"clicar {aviso['id']}\n")
-        self.servico.stdin.flush()
-
-    def fechar(self):
-        for p in (self.servico, self.daemon):
-            p.terminate()
-            p.wait(10)
-        shutil.rmtree(self.pasta, ignore_errors=True)
 
 
 class Retransmissor:
@@ -157,6 +108,10 @@ class Numeros(TesteDesktop):
         b.esperar_log("GET /v1/me 200", depois=marca)
         return c, casca, token
 
+    def quedas(self):
+        # Other notices share the bus (the update pass, failing here, says so on each start).
+        return [a for a in self.barramento.recebidos() if a["titulo"].startswith("O número ")]
+
     def verde(self, casca):
         c = self.tela.cor(casca, *NA_AREA)
         return c is not None and c[1] > c[0] + 60
@@ -183,7 +138,7 @@ class Numeros(TesteDesktop):
         self.tela.x("xdotool", "key", "Escape")
 
         # The number drops (banned): one notification, with the reason in words.
-        aviso = esperar(lambda: self.barramento.recebidos(), 40, 0.2, "a notificacao da queda")[0]
+        aviso = esperar(lambda: self.quedas(), 40, 0.2, "a notificacao da queda")[0]
         self.assertEqual(aviso["titulo"], "O número +55 11 98765-4321 saiu do ar")
         self.assertEqual(aviso["corpo"], "O WhatsApp bloqueou este número")
         self.assertIn("[miru][casca] aba conta-a: caiu", c.saida())
@@ -199,7 +154,7 @@ class Numeros(TesteDesktop):
         self.barramento.clicar(aviso)
         esperar(lambda: self.verde(casca), 20, 0.2, "o QR da conta que caiu de volta na area")
         self.tela.foto("numeros-clique-no-aviso")
-        self.assertEqual(len(self.barramento.recebidos()), 1, "so a queda avisa: voltar ao ar nao")
+        self.assertEqual(len(self.quedas()), 1, "so a queda avisa: voltar ao ar nao")
 
     def test_faixa_quando_o_canal_cai_e_quando_a_sessao_e_recusada(self):
         b = self.backend

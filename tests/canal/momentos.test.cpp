@@ -1,4 +1,5 @@
-// What the channel tells about itself: connected, disconnected, rejected — once per change.
+// What the channel tells about itself, to a hook set before it starts: connected, dropped,
+// rejected — once per change, the first connection included.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -13,41 +14,44 @@
 namespace miru::canal {
 namespace {
 
-TEST(SituacaoDoCanal, MudancasNaOrdemEmQueAcontecem) {
+TEST(MomentosDoCanal, NaOrdemEmQueAcontecem) {
     teste::CapturaDeLog log;
     teste::PastaTemporaria pasta;
     teste::Ambiente ambiente;
     teste::Esperas esperas;
     std::mutex trava;
-    std::vector<SituacaoDoCanal> vistas;
+    std::vector<MomentoDoCanal> vistas;
     teste::ServidorWs servidor(teste::Transporte::simples);
     RuntimeAssincrono runtime{2};
     esperas.liberar(100);
     ambiente.definir("MIRU_CLIENTE_CANAL_URL", servidor.endereco());
     ConfiguracaoDoCanal configuracao{"tok", pasta.caminho(), {}, esperas.funcao()};
-    configuracao.ao_mudar_situacao = [&](SituacaoDoCanal s) {
+    configuracao.ao_mudar = [&](MomentoDoCanal m, const EstadoDaConexao& e) {
         std::lock_guard guarda(trava);
-        vistas.push_back(s);
+        EXPECT_EQ(e.conectado, m == MomentoDoCanal::conectado);
+        EXPECT_EQ(e.rejeitado, m == MomentoDoCanal::rejeitado);
+        EXPECT_TRUE(e.desde);
+        vistas.push_back(m);
     };
     auto alcas = iniciar_canal(runtime.contexto(), std::move(configuracao));
     auto agora = [&] {
         std::lock_guard guarda(trava);
         return vistas;
     };
-    using S = SituacaoDoCanal;
+    using M = MomentoDoCanal;
 
     servidor.recusar_com_401();  // still disconnected: nothing to tell
     servidor.aceitar().fechar(1000);
     servidor.recusar_com_401();
     servidor.aceitar().cortar();
     ASSERT_TRUE(teste::ate_que([&] { return agora().size() >= 4; }));
-    EXPECT_EQ(agora(), (std::vector<S>{S::conectado, S::desconectado, S::conectado, S::desconectado}));
+    EXPECT_EQ(agora(), (std::vector<M>{M::conectado, M::caiu, M::conectado, M::caiu}));
 
     servidor.aceitar().fechar(1008);
     ASSERT_TRUE(teste::ate_que([&] { return alcas.fila_de_saida->fechada(); }));
     ASSERT_TRUE(teste::ate_que([&] { return agora().size() >= 6; }));
-    EXPECT_EQ(agora(), (std::vector<S>{S::conectado, S::desconectado, S::conectado, S::desconectado,
-                                       S::conectado, S::rejeitado}));
+    EXPECT_EQ(agora(), (std::vector<M>{M::conectado, M::caiu, M::conectado, M::caiu, M::conectado,
+                                       M::rejeitado}));
 }
 
 }  // namespace
