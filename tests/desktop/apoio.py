@@ -135,8 +135,14 @@ class Tela:
     def cor(self, janela, x, y):
         """The (r, g, b) of one pixel of the window, or None while it cannot be read."""
         texto = self.x("import", "-window", str(janela), "-crop", f"1x1+{x}+{y}", "txt:-", verificar=False)
-        achado = re.search(r"srgb\((\d+),(\d+),(\d+)", texto.splitlines()[-1] if texto else "")
-        return tuple(int(v) for v in achado.groups()) if achado else None
+        # "0,0: (65535,65535,65535)  #FFFFFFFFFFFF  white": the hex field is always there (the
+        # last one is a colour's name when it has one).
+        achado = re.search(r"#([0-9A-Fa-f]{6}|[0-9A-Fa-f]{12})\b", texto.splitlines()[-1] if texto else "")
+        if not achado:
+            return None
+        digitos = achado.group(1)
+        largura = len(digitos) // 3
+        return tuple(int(digitos[i * largura:(i + 1) * largura][:2], 16) for i in range(3))
 
     def esperar_laranja(self, janela, x, y, o_que, prazo=30.0):
         """Waits until the brand orange (a page's main button) is drawn at (x, y)."""

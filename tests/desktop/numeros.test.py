@@ -66,6 +66,12 @@ class Retransmissor:
                 pass
 
     def parar(self):
+        # shutdown first: a close alone leaves the thread blocked in accept() holding the
+        # listening socket open, and new connections would still be taken.
+        try:
+            self.ouvinte.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
         self.ouvinte.close()
         with self.trava:
             for s in self.conexoes:
@@ -111,6 +117,17 @@ class Numeros(TesteDesktop):
     def quedas(self):
         # Other notices share the bus (the update pass, failing here, says so on each start).
         return [a for a in self.barramento.recebidos() if a["titulo"].startswith("O número ")]
+
+    def estavel(self, casca, x, y):
+        """The pixel's colour once it has stayed the same for 2 s (the page has left its sign-in
+        screen and drawn its layout)."""
+        vistas = []
+
+        def parada():
+            vistas.append(self.tela.cor(casca, x, y))
+            return len(vistas) >= 5 and vistas[-1] is not None and len(set(vistas[-5:])) == 1
+        esperar(parada, 30, 0.5, "a tela parada depois da entrada")
+        return vistas[-1]
 
     def verde(self, casca):
         c = self.tela.cor(casca, *NA_AREA)
@@ -165,8 +182,7 @@ class Numeros(TesteDesktop):
         self.addCleanup(retransmissor.parar)
         endereco = canal.replace(hospedeiro, f"127.0.0.1:{retransmissor.porta}")
         c, casca, token = self.abrir(canal=endereco)
-        time.sleep(1)
-        sem_faixa = self.tela.cor(casca, *NA_FAIXA)
+        sem_faixa = self.estavel(casca, *NA_FAIXA)
 
         retransmissor.parar()
         time.sleep(10)
