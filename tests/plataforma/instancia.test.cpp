@@ -139,10 +139,11 @@ TEST_P(Instancia, NomeTomadoPorOutroUsuario) {
 }
 
 // A start by another user reaches the listener (the abstract name is open to all) but does not
-// bring this client forward.
-TEST_P(Instancia, OutroUsuarioNaoTrazAPrimeira) {
+// bring this client forward. Only the abstract name: the private folder's 0700 bars the other
+// user before any listener.
+using InstanciaPeloNomeAbstrato = Instancia;
+TEST_P(InstanciaPeloNomeAbstrato, OutroUsuarioNaoTrazAPrimeira) {
     if (::getuid() != 0) GTEST_SKIP() << "precisa de root para agir como outro usuario";
-    if (GetParam()) GTEST_SKIP() << "a pasta 0700 ja barra o outro usuario";
     auto primeira = reservar_instancia("app", chave(), pasta.caminho());
     ASSERT_TRUE(primeira.ok() && primeira->primeira) << (primeira.ok() ? "" : primeira.erro());
     const std::string nome = nome_abstrato("app", chave());
@@ -161,6 +162,8 @@ TEST_P(Instancia, OutroUsuarioNaoTrazAPrimeira) {
 
 INSTANTIATE_TEST_SUITE_P(, Instancia, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "PastaDeExecucao" : "NomeAbstrato"; });
+INSTANTIATE_TEST_SUITE_P(, InstanciaPeloNomeAbstrato, ::testing::Values(false),
+                         [](const auto&) { return "NomeAbstrato"; });
 
 }  // namespace
 }  // namespace miru::plataforma::posix
