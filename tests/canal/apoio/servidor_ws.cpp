@@ -11,7 +11,9 @@
 #include <thread>
 #include <type_traits>
 
+#if !defined(_WIN32)
 #include <sys/ioctl.h>
+#endif
 
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -164,11 +166,16 @@ public:
             auto& socket = beast::get_lowest_layer(ws_).socket();
             // What the server wrote reaches the client first (a reset drops what is unsent): the
             // test decides what the client has seen before the reset.
+#if defined(TIOCOUTQ)
             for (int i = 0; i < 1000 && socket.is_open(); ++i) {
                 int na_fila = 0;
                 if (ioctl(socket.native_handle(), TIOCOUTQ, &na_fila) != 0 || na_fila == 0) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
+#else
+            // No count of unsent bytes to read here: they get a moment to leave.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+#endif
             socket.set_option(tcp::socket::linger(true, 0), ignorado);
             socket.close(ignorado);
             pronto(true);
