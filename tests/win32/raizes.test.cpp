@@ -6,14 +6,15 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
-#include <windows.h>
-#include <wincrypt.h>
-
+// Asio first: it brings winsock2.h, which must come before windows.h.
 #include "apoio/apoio.h"
 #include "apoio_rede/rede_de_teste.h"
 #include "auth/https.h"
 #include "comum/runtime.h"
 #include "plataforma/variaveis.h"
+
+#include <windows.h>
+#include <wincrypt.h>
 
 namespace miru::plataforma::win32 {
 namespace {
