@@ -10,6 +10,13 @@
 namespace miru::atualizacao {
 namespace {
 
+// The platform these tests were built for, as release manifests name it.
+#if defined(_WIN32)
+constexpr const char* kAlvoDestaCompilacao = "windows-x86_64";
+#else
+constexpr const char* kAlvoDestaCompilacao = "linux-x86_64";
+#endif
+
 TEST(Versao, AnaliseEPrecedencia) {
     const char* invalidas[] = {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.02.3", "1.2.03", "v1.2.3", "1.2.3-",
                                "1.2.3-01", "1.2.3-a..b", "1.2.3+", "1.2.3+a..b", "1.2.3-a_b", " 1.2.3",
@@ -124,7 +131,7 @@ TEST(Lancamento, CamposEPacoteDoAlvo) {
               "the `signature` field was not set on the updater response");
     EXPECT_EQ(pacote_para(*ler(R"({"version":"1.2.0","signature":"s","url":7})"), "linux-x86_64").erro(),
               "the `url` field was not set on the updater response");
-    EXPECT_EQ(alvo_da_compilacao(), "linux-x86_64");
+    EXPECT_EQ(alvo_da_compilacao(), kAlvoDestaCompilacao);
 }
 
 TEST(Minisign, TextosMalFormados) {
@@ -145,7 +152,7 @@ TEST(Minisign, ChaveDoAplicativo) {
     const Configuracao c = Configuracao::do_aplicativo();
     EXPECT_TRUE(ler_chave_publica(c.chave_publica).ok()) << c.chave_publica;
     EXPECT_EQ(c.versao_atual, "0.1.0");
-    EXPECT_EQ(c.alvo, "linux-x86_64");
+    EXPECT_EQ(c.alvo, kAlvoDestaCompilacao);
 }
 
 }  // namespace
