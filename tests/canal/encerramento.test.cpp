@@ -89,5 +89,45 @@ TEST(Encerramento, LacoParaComAbrirAbaNaFila) {
     }
 }
 
+// Quitting (the tray's item posts sair on the UI thread) while the backend keeps sending
+// "abrirSessao": every one of 50 runs ends with 0, within 2 s of the request.
+TEST(Encerramento, CinquentaSaidasComComandosChegando) {
+    for (int vez = 0; vez < 50; ++vez) {
+        SCOPED_TRACE("run " + std::to_string(vez));
+        teste::CapturaDeLog log;
+        teste::ServidorWs servidor;
+        Cliente cliente(servidor);
+        auto& p = cliente.plataforma;
+        RuntimeAssincrono runtime{2};
+        Aplicacao aplicacao(p, runtime, Embutidos{cliente.paginas.span(), cliente.icones.span()});
+        aplicacao.instalar();
+        ASSERT_TRUE(aplicacao.preparar().ok());
+        auto& conexao = servidor.aceitar();
+
+        std::atomic<bool> parar{false};
+        std::thread enxurrada([&] {
+            for (int n = 0; !parar; ++n) {
+                conexao.enviar(abrir_sessao(std::to_string(n), "c" + std::to_string(n % 4)));
+                std::this_thread::sleep_for(1ms);
+            }
+        });
+        // The quit a little later each run, from the UI thread as the tray's item does.
+        std::atomic<std::chrono::steady_clock::time_point> pedido{};
+        std::thread saida([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5 + 7 * (vez % 8)));
+            pedido = std::chrono::steady_clock::now();
+            p.no_fio_da_ui([&p] { p.sair(0); });
+        });
+        int codigo = -1;
+        sem_travar(10s, "executar", [&] { codigo = aplicacao.executar(); });
+        const auto fim = std::chrono::steady_clock::now();
+        saida.join();
+        parar = true;
+        enxurrada.join();
+        EXPECT_EQ(codigo, 0);
+        EXPECT_LT(fim - pedido.load(), 2s);
+    }
+}
+
 }  // namespace
 }  // namespace miru
