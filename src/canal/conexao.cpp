@@ -79,6 +79,13 @@ public:
         : fio_(std::move(fio)), endereco_(std::move(endereco)),
           configuracao_(std::move(configuracao)), alcas_(std::move(alcas)), sinal_(fio_) {}
 
+    // The queue and the life handle outlive the task (others hold them), and the hooks below hold
+    // copies of its strand: they go with the task, while the runtime that owns the strand exists.
+    ~TarefaDoCanal() {
+        alcas_.fila_de_saida->ao_chegar({});
+        alcas_.vida->ligar({}, {});
+    }
+
     void comecar() {
         // A producer that finds the writer idle wakes it on the strand; the weak reference keeps
         // a late producer away from a runtime that is gone.
