@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "apoio/apoio.h"
@@ -50,12 +51,17 @@ struct Cliente {
         ambiente.definir("MIRU_CLIENTE_CANAL_URL", servidor.endereco());
         // No update check leaves the machine.
         ambiente.definir("MIRU_CLIENTE_DOWNLOAD_URL", "http://127.0.0.1:9");
+        aplicacao.emplace(plataforma, runtime, Embutidos{paginas.span(), icones.span()});
+        aplicacao->instalar();
     }
     teste::PastaTemporaria pasta;
     teste::Ambiente ambiente;
     teste::Tabela paginas{{{"/index.html", "entrada"}}};
     teste::Tabela icones{{{"/32x32.png", "\x89PNG"}}};
     plataforma::PlataformaSimulada plataforma;
+    // Ends before the runtime it stops, which ends before the platform.
+    RuntimeAssincrono runtime{2};
+    std::optional<Aplicacao> aplicacao;
 };
 
 // The channel task waits on the UI thread for an "abrirSessao" tab when the loop stops: whether
@@ -68,9 +74,7 @@ TEST(Encerramento, LacoParaComAbrirAbaNaFila) {
         teste::ServidorWs servidor;
         Cliente cliente(servidor);
         auto& p = cliente.plataforma;
-        RuntimeAssincrono runtime{2};
-        Aplicacao aplicacao(p, runtime, Embutidos{cliente.paginas.span(), cliente.icones.span()});
-        aplicacao.instalar();
+        auto& aplicacao = *cliente.aplicacao;
         ASSERT_TRUE(aplicacao.preparar().ok());
         auto& conexao = servidor.aceitar();
         ASSERT_TRUE(log.esperar(kConectado));
@@ -98,9 +102,7 @@ TEST(Encerramento, CinquentaSaidasComComandosChegando) {
         teste::ServidorWs servidor;
         Cliente cliente(servidor);
         auto& p = cliente.plataforma;
-        RuntimeAssincrono runtime{2};
-        Aplicacao aplicacao(p, runtime, Embutidos{cliente.paginas.span(), cliente.icones.span()});
-        aplicacao.instalar();
+        auto& aplicacao = *cliente.aplicacao;
         ASSERT_TRUE(aplicacao.preparar().ok());
         auto& conexao = servidor.aceitar();
 
