@@ -5,7 +5,9 @@
 ;   /PASSIVO    the update step's mode: progress shown, nothing asked, the client started again
 ; Uninstaller: a page offers to delete the data too; silent, /APAGAR_DADOS does it.
 ; Defined by the build: VERSAO, CONSTRUCAO (the folder with the executable), RECURSOS, SAIDA.
-Unicode true
+; 64-bit like the client it installs (which runs nowhere else), and with no 32-bit layer needed
+; where it is tested (Wine without its 32-bit half).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 !include "MUI2.nsh"
 !include "FileFunc.nsh"

@@ -1,6 +1,6 @@
 // The update task end to end: a local HTTPS manifest server, keys and signatures made at test
-// time by the minisign tool, the in-memory platform observing installs and notices, and a clock
-// that the test moves.
+// time (by the tests' signer, and by the real minisign tool where it runs), the in-memory platform
+// observing installs and notices, and a clock that the test moves.
 #include "atualizacao/tarefa.h"
 
 #include <cstdio>
@@ -11,6 +11,8 @@
 #include <sodium.h>
 
 #include "apoio/apoio.h"
+#include "assinador_minisign.h"
+#include "atualizacao/minisign.h"
 #include "apoio_rede/rede_de_teste.h"
 #include "comum/runtime.h"
 #include "plataforma/simulada/simulada.h"
@@ -22,13 +24,7 @@ using json = nlohmann::json;
 using plataforma::PlataformaSimulada;
 using teste::RespostaDeTeste;
 
-std::string base64(const std::string& bytes) {
-    std::string saida(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(saida.data(), saida.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                      bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-    saida.resize(saida.size() - 1);
-    return saida;
-}
+using teste_minisign::base64;
 
 int rodar(const std::string& comando) { return std::system((comando + " >/dev/null 2>&1").c_str()); }
 
@@ -37,30 +33,18 @@ std::string comentario(const std::string& versao, const std::string& plataforma 
     return "miru-cliente versao=" + versao + " plataforma=" + plataforma;
 }
 
-// A minisign key pair made by the real tool, unencrypted, in its own folder.
+// The release key of these tests.
 class ChavesMinisign {
 public:
-    ChavesMinisign() {
-        EXPECT_EQ(rodar("minisign -G -W -f -p '" + (pasta / "chave.pub").string() + "' -s '" +
-                        (pasta / "chave.sec").string() + "'"),
-                  0);
-    }
-    std::string publica_base64() const { return base64(teste::ler(pasta / "chave.pub")); }
-    std::filesystem::path secreta() const { return pasta / "chave.sec"; }
+    std::string publica_base64() const { return base64(assinador.arquivo_da_chave()); }
     // Base64 of the .minisig text, as the update manifest carries it.
     std::string assinar(const std::string& dados, const std::string& comentario_confiavel = comentario("0.2.0"),
                         bool legado = false) const {
-        const auto arquivo = pasta / "pacote";
-        teste::escrever(arquivo, dados);
-        EXPECT_EQ(rodar("minisign -S " + std::string(legado ? "-l " : "") + "-s '" + secreta().string() +
-                        "' -m '" + arquivo.string() + "' -x '" + (pasta / "pacote.minisig").string() + "' -t '" +
-                        comentario_confiavel + "'"),
-                  0);
-        return base64(teste::ler(pasta / "pacote.minisig"));
+        return base64(assinador.assinar(dados, comentario_confiavel, legado));
     }
 
 private:
-    teste::PastaTemporaria pasta;
+    teste_minisign::Assinador assinador;
 };
 
 // The waits of the task: each one is recorded and holds the task until the test lets it go;
@@ -446,14 +430,61 @@ TEST_F(Atualizacao, DownloadLimitadoPeloSilencio) {
     espera_falha("tempo esgotado esperando o servidor");
 }
 
+// The release tools (bash, minisign) run on the Linux build machine, never beside a Windows program.
+#ifdef _WIN32
+#define SO_ONDE_HA_FERRAMENTAS_DE_LANCAMENTO() \
+    GTEST_SKIP() << "minisign e assinar-pacote rodam na maquina de build Linux; este caso roda la"
+#else
+#define SO_ONDE_HA_FERRAMENTAS_DE_LANCAMENTO() (void)0
+#endif
+
+// The real tool and the tests' signer agree both ways: what minisign signs the client accepts,
+// and what the signer writes minisign accepts (so the other tests' signatures are real ones).
+TEST_F(Atualizacao, MinisignReal) {
+    SO_ONDE_HA_FERRAMENTAS_DE_LANCAMENTO();
+    const auto arquivo = pasta / "pacote";
+    teste::escrever(arquivo, kPacote);
+    ASSERT_EQ(rodar("minisign -G -W -f -p '" + (pasta / "real.pub").string() + "' -s '" +
+                    (pasta / "real.sec").string() + "'"),
+              0);
+    for (const bool legado : {false, true}) {
+        SCOPED_TRACE(legado ? "Ed" : "ED");
+        ASSERT_EQ(rodar("minisign -S " + std::string(legado ? "-l " : "") + "-s '" + (pasta / "real.sec").string() +
+                        "' -m '" + arquivo.string() + "' -x '" + (pasta / "real.minisig").string() + "' -t '" +
+                        comentario("0.2.0") + "'"),
+                  0);
+        auto chave = ler_chave_publica(base64(teste::ler(pasta / "real.pub")));
+        auto assinatura = ler_assinatura(base64(teste::ler(pasta / "real.minisig")));
+        ASSERT_TRUE(chave && assinatura);
+        EXPECT_EQ(assinatura->pre_hash, !legado);
+        EXPECT_TRUE(verificar(*chave, *assinatura, kPacote));
+        EXPECT_FALSE(verificar(*chave, *assinatura, kPacote + "!"));
+
+        const teste_minisign::Assinador nosso;
+        teste::escrever(pasta / "nosso.minisig", nosso.assinar(kPacote, comentario("0.2.0"), legado));
+        EXPECT_EQ(rodar("minisign -V -P '" + nosso.linha_da_chave() + "' -m '" + arquivo.string() + "' -x '" +
+                        (pasta / "nosso.minisig").string() + "'"),
+                  0);
+        teste::escrever(arquivo, kPacote + "!");
+        EXPECT_NE(rodar("minisign -V -P '" + nosso.linha_da_chave() + "' -m '" + arquivo.string() + "' -x '" +
+                        (pasta / "nosso.minisig").string() + "'"),
+                  0);
+        teste::escrever(arquivo, kPacote);
+    }
+}
+
 // The release tool's own output: the manifest and signature it writes are what the client takes.
 TEST_F(Atualizacao, FerramentaDeLancamento) {
+    SO_ONDE_HA_FERRAMENTAS_DE_LANCAMENTO();
     const std::string raiz = std::getenv("MIRU_RAIZ") ? std::getenv("MIRU_RAIZ") : ".";
+    ASSERT_EQ(rodar("minisign -G -W -f -p '" + (pasta / "lancamento.pub").string() + "' -s '" +
+                    (pasta / "lancamento.sec").string() + "'"),
+              0);
     const auto manifesto_gerado = pasta / "latest.json";
     const auto arquivo = pasta / "MIRU.AppImage";
     teste::escrever(arquivo, kPacote);
     const auto assinar = [&](const std::string& versao, const std::string& plataforma_do_pacote) {
-        return rodar("'" + raiz + "/tools/lancamento/assinar-pacote' -s '" + chaves.secreta().string() + "' -v " +
+        return rodar("'" + raiz + "/tools/lancamento/assinar-pacote' -s '" + (pasta / "lancamento.sec").string() + "' -v " +
                      versao + " -p " + plataforma_do_pacote + " -u '" + servidor.base("localhost") +
                      "/pacote' -n notas -m '" + manifesto_gerado.string() + "' '" + arquivo.string() + "'");
     };
@@ -467,7 +498,7 @@ TEST_F(Atualizacao, FerramentaDeLancamento) {
         manifesto = json::parse(teste::ler(manifesto_gerado));
     }
     EXPECT_EQ(manifesto["platforms"].size(), 2u);
-    primeira_passagem(chaves.publica_base64());
+    primeira_passagem(base64(teste::ler(pasta / "lancamento.pub")));
     ASSERT_EQ(instaladas(), 1u);
     EXPECT_EQ(plataforma.instalacoes[0].versao, "0.2.0");
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <iostream>
 #include <random>
@@ -18,6 +19,7 @@
 #include "canal/canal.h"
 #include "canal/json.h"
 #include "comum/runtime.h"
+#include "plataforma/variaveis.h"
 
 namespace miru::canal {
 namespace {
@@ -37,8 +39,15 @@ long numero_do_evento(const std::string& texto) {
     return (*m)["seq"].get<long>();
 }
 
+// Under Wine every socket call goes through its server and a thousand endings take too long; the
+// Windows test run asks for fewer (tests/CMakeLists.txt) and the count is printed with the rest.
+int fins_pedidos() {
+    const auto pedido = plataforma::ler_variavel("MIRU_TESTE_FINS_FORCADOS");
+    return pedido ? std::max(1, std::atoi(pedido->c_str())) : 1000;
+}
+
 TEST(Resistencia, MilFinsForcadosSeguidos) {
-    constexpr int kFins = 1000;
+    const int kFins = fins_pedidos();
     teste::CapturaDeLog log;
     teste::PastaTemporaria pasta;
     teste::Ambiente ambiente;
@@ -171,7 +180,7 @@ TEST(Resistencia, MilFinsForcadosSeguidos) {
     }
     const auto descartados = log.comecando_com("[miru][canal] mensagem descartada").size();
 
-    std::cout << "semente " << semente << "\n";
+    std::cout << "semente " << semente << "\n" << "fins forcados: " << kFins << "\n";
     for (int f = 0; f < kTiposDeFim; ++f) std::cout << kNomes[f] << ": " << fins[f] << "\n";
     std::cout << "conexoes: " << conexoes.size() << "\n"
               << "eventos enfileirados: " << total << "\n"

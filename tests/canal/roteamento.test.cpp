@@ -163,6 +163,9 @@ setTimeout(() => process.stdout.write(JSON.stringify(postados)), 0);
 }
 
 TEST_F(Contas, DoComandoARespostaPelaPagina) {
+#ifdef _WIN32
+    GTEST_SKIP() << "as paginas rodam no Node.js da maquina de build Linux; este caso roda la";
+#endif
     ligar("c1");
     plataforma.executar_fila();
     struct Caso {

@@ -163,16 +163,23 @@ TEST(Downloads, ReservaSemSobrescreverNemSairDaPasta) {
     EXPECT_EQ(*oculto, downloads / "profile");
     for (const auto& a : std::filesystem::directory_iterator(pasta.caminho()))
         EXPECT_EQ(a.path(), downloads) << "nada fora da pasta";
+    EXPECT_FALSE(reservar_download({}, "x.pdf").ok());
+}
 
-    // A file a download would replace, reached through a link, is left alone.
+// A file a download would replace, reached through a link, is left alone.
+TEST(Downloads, LinkNaPastaNaoESeguido) {
+    teste::PastaTemporaria pasta;
+    const auto downloads = pasta / "Baixados";
+    std::filesystem::create_directories(downloads);
     teste::escrever(pasta / "segredo.txt", "nao mexa");
-    std::filesystem::create_symlink(pasta / "segredo.txt", downloads / "relatorio.txt");
+    std::error_code erro;
+    std::filesystem::create_symlink(pasta / "segredo.txt", downloads / "relatorio.txt", erro);
+    // Windows makes links only with developer mode or elevation, Wine not at all.
+    if (erro) GTEST_SKIP() << "este sistema nao cria links simbolicos aqui: " << erro.message();
     auto ao_lado = reservar_download(downloads, "relatorio.txt");
     ASSERT_TRUE(ao_lado.ok());
     EXPECT_EQ(*ao_lado, downloads / "relatorio (1).txt");
     EXPECT_EQ(teste::ler(pasta / "segredo.txt"), "nao mexa");
-
-    EXPECT_FALSE(reservar_download({}, "x.pdf").ok());
 }
 
 class Filtro : public ::testing::Test {

@@ -39,7 +39,13 @@ class Tela:
                 del self.ambiente[nome]
 
     def fechar(self):
-        subprocess.run(["wineserver", "-w"], env=dict(self.ambiente, WINEPREFIX=PREFIXO), timeout=60)
+        ambiente = dict(self.ambiente, WINEPREFIX=PREFIXO)
+        try:
+            subprocess.run(["wineserver", "-w"], env=ambiente, timeout=60)
+        except subprocess.TimeoutExpired:
+            # A program a failed test left open would hold the next test's files: end them all.
+            subprocess.run(["wineserver", "-k"], env=ambiente, timeout=60)
+            raise
         if self.xvfb:
             self.xvfb.terminate()
             self.xvfb.wait(10)

@@ -85,10 +85,13 @@ class Instalador(unittest.TestCase):
         # Progress shown (a window of the installer), no page that waits for the seller.
         esperar(lambda: self.tela.janelas("MIRU Cliente") or p.poll() is not None, o_que="a janela do instalador")
         self.tela.foto("instalador-passivo.png")
-        saida, _ = p.communicate(timeout=300)
-        self.assertEqual(p.returncode, 0, saida)
+        # The client it starts shares its output, which ends only when that client does: wait for
+        # the installer itself, then let the client go, then read.
+        codigo = p.wait(timeout=300)
         self.assertTrue(os.path.isfile(os.path.join(self.programa, "miru-cliente.exe")))
         self.cliente_sem_runtime()  # started again by the installer
+        saida, _ = p.communicate(timeout=120)
+        self.assertEqual(codigo, 0, saida)
         self.desinstalar()
 
 

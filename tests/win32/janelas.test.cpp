@@ -11,6 +11,7 @@
 #include "apoio/captura_de_log.h"
 #include "auth/armazem.h"
 #include "main/bandeja.h"
+#include "plataforma/win32/icone_png.h"
 #include "plataforma/variaveis.h"
 #include "servicos/arquivos_embutidos.h"
 #include "servicos/janelas.h"
@@ -111,12 +112,49 @@ TEST(JanelasWin32, FilaDaUiNaOrdemDeCadaFio) {
     for (auto [f, i] : rodadas) EXPECT_EQ(i, proximo[f]++) << "fio " << f;
 }
 
+// The tray's icon from the app's PNG (a test program has no icon resource of its own, so this is
+// the path its tray takes): the requested size, the transparency kept; no image, no icon.
+TEST(BandejaWin32, IconeDoPng) {
+    PlataformaWin32 p(false);  // COM on this thread
+    std::string png;
+    for (const auto& icone : icones_do_app())
+        if (icone.caminho.ends_with("32x32.png")) png = descomprimir(icone).value_or("");
+    ASSERT_FALSE(png.empty());
+    for (const int lado : {16, 20, 32, 48}) {
+        HICON icone = icone_de_png(png, lado);
+        ASSERT_NE(icone, nullptr) << lado;
+        ICONINFO info{};
+        ASSERT_TRUE(GetIconInfo(icone, &info));
+        BITMAP cor{};
+        GetObjectW(info.hbmColor, sizeof cor, &cor);
+        EXPECT_EQ(cor.bmWidth, lado);
+        EXPECT_EQ(cor.bmHeight, lado);
+        EXPECT_EQ(cor.bmBitsPixel, 32);
+        // The corner of the round icon is transparent.
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(lado) * lado);
+        BITMAPINFO formato{};
+        formato.bmiHeader = {sizeof(BITMAPINFOHEADER), lado, -lado, 1, 32, BI_RGB};
+        HDC dc = GetDC(nullptr);
+        ASSERT_EQ(GetDIBits(dc, info.hbmColor, 0, lado, pixels.data(), &formato, DIB_RGB_COLORS), lado);
+        ReleaseDC(nullptr, dc);
+        EXPECT_EQ(pixels.front() >> 24, 0u) << lado;
+        EXPECT_NE(pixels[pixels.size() / 2] >> 24, 0u) << lado;
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+        DestroyIcon(icone);
+    }
+    EXPECT_EQ(icone_de_png("nao e png", 16), nullptr);
+    EXPECT_EQ(icone_de_png(png.substr(0, png.size() / 2), 16), nullptr);
+    EXPECT_EQ(icone_de_png("", 16), nullptr);
+}
+
 // The tray's items reach the host as the shell delivers a menu choice (WM_COMMAND to the
 // backend's window), through the same handler the client installs.
 TEST(BandejaWin32, AbrirTrazAJanelaESairEncerra) {
     PlataformaWin32 p(false);
     ASSERT_TRUE(p.criar_janela(opcoes("login")).ok());
-    ASSERT_TRUE(bandeja::criar(p, icones_do_app()).ok());
+    auto criada = bandeja::criar(p, icones_do_app());
+    ASSERT_TRUE(criada.ok()) << criada.erro();
     auto de_novo = bandeja::criar(p, icones_do_app());
     EXPECT_FALSE(de_novo.ok());
     HWND login = hwnd_de(p, "login");
@@ -149,7 +187,8 @@ TEST(BandejaWin32, AvisoEOCliqueNele) {
     }
     PlataformaWin32 p(false);
     ASSERT_TRUE(p.criar_janela(opcoes("casca")).ok());
-    ASSERT_TRUE(bandeja::criar(p, icones_do_app()).ok());
+    auto criada = bandeja::criar(p, icones_do_app());
+    ASSERT_TRUE(criada.ok()) << criada.erro();
     int cliques = 0;
     teste::CapturaDeLog log;
     p.notificar("MIRU atualizado", "A versao 0.2.0 sera usada no proximo inicio.", [&] { ++cliques; });

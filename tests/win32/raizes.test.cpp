@@ -19,7 +19,9 @@
 namespace miru::plataforma::win32 {
 namespace {
 
-// Adds a PEM certificate to the user's "ROOT" store for the life of the object.
+// Adds a PEM certificate to the machine's "Root" store for the life of the object, the way an
+// administrator deploys a company CA (the user's own store would ask the user on Windows, and Wine
+// keeps what is added there in that one handle).
 class NaLojaRoot {
 public:
     explicit NaLojaRoot(const std::string& pem) {
@@ -29,10 +31,12 @@ public:
         unsigned char* der = nullptr;
         const int tamanho = certificado ? i2d_X509(certificado, &der) : 0;
         X509_free(certificado);
-        loja_ = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"ROOT");
+        loja_ = CertOpenStore(CERT_STORE_PROV_SYSTEM_REGISTRY_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
         if (loja_ && tamanho > 0)
             CertAddEncodedCertificateToStore(loja_, X509_ASN_ENCODING, der, static_cast<DWORD>(tamanho),
                                              CERT_STORE_ADD_REPLACE_EXISTING, &contexto_);
+        // A registry store is written out when closed or committed; the client opens its own.
+        if (contexto_) CertControlStore(loja_, 0, CERT_STORE_CTRL_COMMIT, nullptr);
         OPENSSL_free(der);
     }
     ~NaLojaRoot() {

@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include "comum/log.h"
+#include "plataforma/win32/icone_png.h"
 #include "plataforma/win32/texto.h"
 
 namespace miru::plataforma::win32 {
@@ -37,11 +38,8 @@ HICON carregar_icone(const std::string& png, bool& proprio) {
     if (auto* icone = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(32512),
                                                     IMAGE_ICON, lado, lado, LR_DEFAULTCOLOR)))
         return icone;
-    if (png.empty()) return nullptr;
     proprio = true;
-    return CreateIconFromResourceEx(reinterpret_cast<PBYTE>(const_cast<char*>(png.data())),
-                                    static_cast<DWORD>(png.size()), TRUE, 0x00030000, lado, lado,
-                                    LR_DEFAULTCOLOR);
+    return icone_de_png(png, lado);
 }
 
 }  // namespace
