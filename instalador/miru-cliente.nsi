@@ -29,6 +29,7 @@ VIAddVersionKey /LANG=1046 "ProductName" "${PRODUTO}"
 VIAddVersionKey /LANG=1046 "FileDescription" "Instalador do ${PRODUTO}"
 VIAddVersionKey /LANG=1046 "ProductVersion" "${VERSAO}"
 VIAddVersionKey /LANG=1046 "FileVersion" "${VERSAO}"
+VIAddVersionKey /LANG=1046 "LegalCopyright" "MIRU"
 
 !define MUI_ICON "${RECURSOS}/icon.ico"
 !define MUI_UNICON "${RECURSOS}/icon.ico"

@@ -3,6 +3,17 @@
 #include <algorithm>
 #include <chrono>
 
+// Windows has these since Windows 10 1709 (TCP_KEEPALIVE is its idle time; TCP_MAXRT the
+// seconds a retransmission may wait); Debian's mingw-w64 headers do not name them yet.
+#if defined(_WIN32) && !defined(TCP_KEEPIDLE)
+#define TCP_KEEPIDLE 3
+#define TCP_KEEPCNT 16
+#define TCP_KEEPINTVL 17
+#endif
+#if defined(_WIN32) && !defined(TCP_MAXRT)
+#define TCP_MAXRT 5
+#endif
+
 namespace miru::canal {
 
 void vigiar(asio::ip::tcp::socket& soquete, const PrazosDoCanal& prazos) {

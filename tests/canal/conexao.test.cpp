@@ -486,6 +486,17 @@ TEST_F(Canal, TextoQueFalhaDuasVezesEDescartado) {
 // between stops forwarding and reading, the client's unacknowledged text runs out the time
 // limit, and the channel connects again (through the proxy, which forwards new connections).
 TEST_F(Canal, ConexaoCongeladaPercebidaPeloSoquete) {
+#ifdef _WIN32
+    {
+        asio::io_context io;
+        asio::ip::tcp::socket sonda(io, asio::ip::tcp::v4());
+        boost::system::error_code recusada;
+        sonda.set_option(asio::detail::socket_option::integer<IPPROTO_TCP, 5>(1), recusada);  // TCP_MAXRT
+        if (recusada)
+            GTEST_SKIP() << "este sistema recusa TCP_MAXRT (" << recusada.message()
+                         << "); so o Windows de verdade mostra este caso";
+    }
+#endif
     auto& s = servidor();
     teste::ProxyTcp proxy(s.porta());
     esperas.liberar(1);
@@ -503,7 +514,8 @@ TEST_F(Canal, ConexaoCongeladaPercebidaPeloSoquete) {
     s.aceitar();  // only once the frozen connection has been given up
     const auto encerradas = log.comecando_com("[miru][canal] conexao encerrada: ");
     ASSERT_EQ(encerradas.size(), 1u) << ::testing::PrintToString(log.linhas());
-    EXPECT_EQ(encerradas[0], "[miru][canal] conexao encerrada: Connection timed out");
+    EXPECT_EQ(encerradas[0], "[miru][canal] conexao encerrada: " +
+                                 boost::system::error_code(asio::error::timed_out).message());
 }
 
 // A reconnect request (the machine woke up, the network changed) drops a live connection, cuts
