@@ -32,14 +32,7 @@ protected:
     RuntimeAssincrono runtime{2};
 };
 
-ServidorDeTeste::Tratador responde(int codigo, std::string corpo,
-                                   RespostaDeTeste::Fim fim = RespostaDeTeste::Fim::fechar) {
-    return [=](const teste::PedidoRecebido&) {
-        auto r = teste::resposta_http(codigo, corpo);
-        r.fim = fim;
-        return r;
-    };
-}
+using teste::responde;
 
 TEST_F(Postar, BytesExatosSobreTcp) {
     ServidorDeTeste servidor(responde(200, R"({"tokenCanal":"t"})"));

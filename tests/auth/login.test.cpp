@@ -30,9 +30,7 @@ std::string mensagem_script(const std::string& texto) {
     return kPrefixo + "{ok:false,mensagem:" + json(texto).dump() + "})";
 }
 
-ServidorDeTeste::Tratador responde(int codigo, const std::string& corpo) {
-    return [=](const teste::PedidoRecebido&) { return teste::resposta_http(codigo, corpo); };
-}
+using teste::responde;
 
 // The log of the login alone: the channel that a login starts writes its own lines.
 std::string sem_canal(const std::string& log) {

@@ -126,6 +126,14 @@ RespostaDeTeste resposta_http(int codigo, const std::string& corpo, const std::s
     return {r, RespostaDeTeste::Fim::fechar};
 }
 
+ServidorDeTeste::Tratador responde(int codigo, std::string corpo, RespostaDeTeste::Fim fim) {
+    return [=](const PedidoRecebido&) {
+        auto r = resposta_http(codigo, corpo);
+        r.fim = fim;
+        return r;
+    };
+}
+
 struct ServidorDeTeste::Tls {
     asio::ssl::context contexto{asio::ssl::context::tls_server};
 };

@@ -109,6 +109,10 @@ private:
     std::thread fio_;
 };
 
+// A server that answers every request with `codigo` and `corpo` (JSON), ending as `fim` says.
+ServidorDeTeste::Tratador responde(int codigo, std::string corpo,
+                                   RespostaDeTeste::Fim fim = RespostaDeTeste::Fim::fechar);
+
 // Writes `conteudo` to a file in `pasta` and returns its path.
 std::filesystem::path gravar(const std::filesystem::path& pasta, const std::string& nome,
                              const std::string& conteudo);
