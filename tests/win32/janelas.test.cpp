@@ -133,7 +133,12 @@ TEST(BandejaWin32, IconeDoPng) {
         // The corner of the round icon is transparent.
         std::vector<std::uint32_t> pixels(static_cast<std::size_t>(lado) * lado);
         BITMAPINFO formato{};
-        formato.bmiHeader = {sizeof(BITMAPINFOHEADER), lado, -lado, 1, 32, BI_RGB};
+        formato.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        formato.bmiHeader.biWidth = lado;
+        formato.bmiHeader.biHeight = -lado;  // top-down
+        formato.bmiHeader.biPlanes = 1;
+        formato.bmiHeader.biBitCount = 32;
+        formato.bmiHeader.biCompression = BI_RGB;
         HDC dc = GetDC(nullptr);
         ASSERT_EQ(GetDIBits(dc, info.hbmColor, 0, lado, pixels.data(), &formato, DIB_RGB_COLORS), lado);
         ReleaseDC(nullptr, dc);

@@ -108,6 +108,7 @@ LRESULT PlataformaWin32::tratar_oculta(UINT msg, WPARAM wp, LPARAM lp) {
         rodar_tarefas();
         return 0;
     }
+    if (tratar_rede(msg, wp)) return msg == WM_POWERBROADCAST ? TRUE : 0;
     if (msg == kMensagemBandeja) {
         switch (LOWORD(lp)) {
         case WM_CONTEXTMENU:

@@ -84,6 +84,7 @@ PlataformaWin32::~PlataformaWin32() {
     for (auto& [_, janela] : janelas_)
         if (janela->hwnd()) abertas.push_back(janela->hwnd());
     for (HWND hwnd : abertas) DestroyWindow(hwnd);
+    parar_de_ouvir_a_rede();
     if (oculta_) DestroyWindow(oculta_);
     views_.reset();
     instancia = nullptr;

@@ -63,6 +63,7 @@ public:
     std::optional<std::filesystem::path> pasta_de_dados(const std::string& id_do_app) override;
     std::filesystem::path pasta_temporaria() override;
     std::filesystem::path pasta_de_downloads() override;
+    void ao_mudar_de_rede_ou_despertar(std::function<void()> aviso) override;
     int executar() override;
     void sair(int codigo) override;
 
@@ -72,12 +73,15 @@ public:
     static constexpr UINT kPrimeiroItemDoMenu = 1000;
     static constexpr UINT kMensagemTarefas = WM_APP + 1;
     static constexpr UINT kMensagemBandeja = WM_APP + 2;
+    static constexpr UINT kMensagemRede = WM_APP + 3;  // posted by the network-change callback
     static constexpr const wchar_t* kClasseOculta = L"MIRU.Cliente.Oculta";
 
 private:
     static LRESULT CALLBACK procedimento_oculto(HWND, UINT, WPARAM, LPARAM);
     static LRESULT CALLBACK procedimento_da_janela(HWND, UINT, WPARAM, LPARAM);
     LRESULT tratar_oculta(UINT msg, WPARAM wp, LPARAM lp);
+    bool tratar_rede(UINT msg, WPARAM wp);
+    void parar_de_ouvir_a_rede();
     LRESULT tratar_janela(JanelaWin32& janela, UINT msg, WPARAM wp, LPARAM lp);
     void rodar_tarefas();
     void mostrar_menu();
@@ -111,6 +115,8 @@ private:
     std::unique_ptr<Bandeja> bandeja_;
     UINT mensagem_barra_criada_ = 0;
     std::function<void()> ao_clicar_no_aviso_;
+    std::function<void()> aviso_de_rede_;
+    HANDLE notificacao_de_rede_ = nullptr;
 };
 
 // Logical to physical pixels at a DPI (96 = 100 %).

@@ -18,7 +18,9 @@ add_custom_command(OUTPUT "${MIRU_WEBVIEW2_GERADO}/webview2_uuids.h"
 add_custom_target(miru_webview2_uuids DEPENDS "${MIRU_WEBVIEW2_GERADO}/webview2_uuids.h")
 add_dependencies(miru_plataforma_win32 miru_webview2_uuids)
 target_include_directories(miru_plataforma_win32 SYSTEM PUBLIC "${MIRU_WEBVIEW2}/include" "${MIRU_WEBVIEW2_GERADO}")
-target_link_libraries(miru_plataforma_win32 PUBLIC shlwapi wininet windowscodecs gdi32)
+target_link_libraries(miru_plataforma_win32 PUBLIC shlwapi wininet windowscodecs gdi32 iphlpapi)
+# Needs winsock2.h before any windows.h, which a unity file mixing it with the others cannot promise.
+set_source_files_properties("${CMAKE_CURRENT_LIST_DIR}/rede_win32.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 set(MIRU_RECURSOS_WINDOWS "${CMAKE_SOURCE_DIR}/recursos/windows")
 configure_file("${MIRU_RECURSOS_WINDOWS}/miru-cliente.rc.in" "${MIRU_GERADO}/miru-cliente.rc" @ONLY)
