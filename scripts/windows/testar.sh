@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows suite of ./test: the CMake workflow (configure, build, tests under Wine) on a
-# display of its own, then the sizes of what it made beside the Linux AppImage.
+# display of its own, then the sizes of what it made beside the Linux client's.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/dependencias.sh
@@ -16,4 +16,11 @@ tamanho() { [ -f "$1" ] && printf '%-48s %8d KiB\n' "$1" $(( $(stat -c %s "$1") 
 tamanho build-windows/miru-cliente.exe
 tamanho build-windows/WebView2Loader.dll
 for instalador in build-windows/MIRU-Cliente-*-setup.exe; do tamanho "$instalador"; done
-for appimage in build/*.AppImage artefatos/*.AppImage; do tamanho "$appimage"; done
+# Beside them, the Linux client as it would ship: without its debug symbols (GTK and WebKitGTK
+# are the system's shared libraries there, where Windows carries its libraries inside).
+if [ -f build/miru-cliente ]; then
+  linux=$(mktemp -d)
+  strip -o "$linux/miru-cliente" build/miru-cliente
+  printf '%-48s %8d KiB\n' "linux: build/miru-cliente (sem simbolos)" $(( $(stat -c %s "$linux/miru-cliente") / 1024 ))
+  rm -rf "$linux"
+fi
