@@ -438,15 +438,19 @@ TEST_F(Atualizacao, DownloadLimitadoPeloSilencio) {
 #define SO_ONDE_HA_FERRAMENTAS_DE_LANCAMENTO() (void)0
 #endif
 
+// A key pair made by the real tool, unencrypted: `nome`.pub and `nome`.sec in `pasta`.
+int gerar_chaves_reais(const std::filesystem::path& pasta, const std::string& nome) {
+    return rodar("minisign -G -W -f -p '" + (pasta / (nome + ".pub")).string() + "' -s '" +
+                 (pasta / (nome + ".sec")).string() + "'");
+}
+
 // The real tool and the tests' signer agree both ways: what minisign signs the client accepts,
 // and what the signer writes minisign accepts (so the other tests' signatures are real ones).
 TEST_F(Atualizacao, MinisignReal) {
     SO_ONDE_HA_FERRAMENTAS_DE_LANCAMENTO();
     const auto arquivo = pasta / "pacote";
     teste::escrever(arquivo, kPacote);
-    ASSERT_EQ(rodar("minisign -G -W -f -p '" + (pasta / "real.pub").string() + "' -s '" +
-                    (pasta / "real.sec").string() + "'"),
-              0);
+    ASSERT_EQ(gerar_chaves_reais(pasta.caminho(), "real"), 0);
     for (const bool legado : {false, true}) {
         SCOPED_TRACE(legado ? "Ed" : "ED");
         ASSERT_EQ(rodar("minisign -S " + std::string(legado ? "-l " : "") + "-s '" + (pasta / "real.sec").string() +
@@ -462,13 +466,13 @@ TEST_F(Atualizacao, MinisignReal) {
 
         const teste_minisign::Assinador nosso;
         teste::escrever(pasta / "nosso.minisig", nosso.assinar(kPacote, comentario("0.2.0"), legado));
-        EXPECT_EQ(rodar("minisign -V -P '" + nosso.linha_da_chave() + "' -m '" + arquivo.string() + "' -x '" +
-                        (pasta / "nosso.minisig").string() + "'"),
-                  0);
-        teste::escrever(arquivo, kPacote + "!");
-        EXPECT_NE(rodar("minisign -V -P '" + nosso.linha_da_chave() + "' -m '" + arquivo.string() + "' -x '" +
-                        (pasta / "nosso.minisig").string() + "'"),
-                  0);
+        const auto minisign_aceita = [&](const std::string& dados) {
+            teste::escrever(arquivo, dados);
+            return rodar("minisign -V -P '" + nosso.linha_da_chave() + "' -m '" + arquivo.string() + "' -x '" +
+                         (pasta / "nosso.minisig").string() + "'") == 0;
+        };
+        EXPECT_TRUE(minisign_aceita(kPacote));
+        EXPECT_FALSE(minisign_aceita(kPacote + "!"));
         teste::escrever(arquivo, kPacote);
     }
 }
@@ -477,9 +481,7 @@ TEST_F(Atualizacao, MinisignReal) {
 TEST_F(Atualizacao, FerramentaDeLancamento) {
     SO_ONDE_HA_FERRAMENTAS_DE_LANCAMENTO();
     const std::string raiz = std::getenv("MIRU_RAIZ") ? std::getenv("MIRU_RAIZ") : ".";
-    ASSERT_EQ(rodar("minisign -G -W -f -p '" + (pasta / "lancamento.pub").string() + "' -s '" +
-                    (pasta / "lancamento.sec").string() + "'"),
-              0);
+    ASSERT_EQ(gerar_chaves_reais(pasta.caminho(), "lancamento"), 0);
     const auto manifesto_gerado = pasta / "latest.json";
     const auto arquivo = pasta / "MIRU.AppImage";
     teste::escrever(arquivo, kPacote);
