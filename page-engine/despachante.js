@@ -209,4 +209,7 @@
   }
 
   window.miruCanal = { despachar: despachar };
+  // The host keeps a new document's commands until this arrives: before it, they would find no
+  // dispatcher and fail.
+  if (typeof window.__quorvelEvento === 'function') window.__quorvelEvento('miru:canal-pronto', null);
 })();

@@ -368,3 +368,11 @@ describe('the host\'s command wrapper around the dispatcher', () => {
     });
   });
 });
+
+describe('readiness', () => {
+  test('a new document tells the host once that its dispatcher exists, and it does', async () => {
+    await conectada();
+    expect(pagina.prontidao).toEqual([{ tipo: 'miru:canal-pronto', dados: null }]);
+    expect(typeof pagina.window.miruCanal.despachar).toBe('function');
+  });
+});

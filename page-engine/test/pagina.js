@@ -57,8 +57,14 @@ export async function abrirPagina({ busca = '', scripts = true, waJs = '' } = {}
   // jsdom cannot navigate; logouts here go straight back to a new QR instead.
   w.simulado.recarregarAoSair(false);
 
+  // The dispatcher's word to the host that the document can take commands, set apart so the
+  // tests see the page's events only.
+  const prontidao = postadas.filter((t) => JSON.parse(t).tipo === 'miru:canal-pronto');
+  postadas.splice(0, postadas.length, ...postadas.filter((t) => !prontidao.includes(t)));
+
   const pagina = {
     window: w,
+    prontidao: prontidao.map((t) => JSON.parse(t)),
     sim: w.simulado,
     postadas,
     /** Every page message so far, parsed. */

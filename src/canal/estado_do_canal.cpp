@@ -15,6 +15,11 @@ std::vector<std::string> EstadoDoCanal::ultimos_status() const {
     return copias;
 }
 
+void EstadoDoCanal::esquecer_status(const std::string& conta) {
+    std::lock_guard guarda(trava_);
+    ultimos_status_.erase(conta);
+}
+
 void EstadoDoCanal::lembrar_motivo_de_saida(const std::string& conta, std::string motivo) {
     std::lock_guard guarda(trava_);
     motivos_de_saida_[conta] = std::move(motivo);

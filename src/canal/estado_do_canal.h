@@ -23,6 +23,8 @@ public:
     void lembrar_status(const std::string& conta, std::string texto);
     // Copies of every last status, in ascending order of account id (the replay on connection).
     std::vector<std::string> ultimos_status() const;
+    // The account's tab was removed: nothing of it is replayed any more.
+    void esquecer_status(const std::string& conta);
 
     // `motivos_de_saida`: the account's last logout reason; kept for the life of the process.
     void lembrar_motivo_de_saida(const std::string& conta, std::string motivo);

@@ -13,6 +13,9 @@ namespace miru::canal {
 
 // The page message kind of a command reply (the command wrapper posts it).
 inline constexpr const char* kTipoRespostaDaPagina = "miru:canal-resposta";
+// Posted by the page's dispatcher once `window.miruCanal` exists in a new document: commands
+// that waited for the page can run.
+inline constexpr const char* kTipoDespachantePronto = "miru:canal-pronto";
 
 // {"comandoId":…,"resultado":…,"tipo":"resposta"}, the result written again in the channel's form.
 std::string mensagem_resposta(const std::string& comando_id, const json& resultado);

@@ -88,7 +88,17 @@ Resultado<void> Casca::abrir_aba(const std::string& conta, const std::optional<s
         return sucesso();
     }
 
-    const auto pasta = pasta_da_conta(pasta_de_dados_, plataforma_.pasta_temporaria(), conta);
+    // Two open tabs never share a profile: one browser profile would serve two numbers, and
+    // `deslogar` of one would delete the other's login.
+    std::vector<std::filesystem::path> em_uso;
+    estado->com_registro([&](abas::RegistroAbas& r) {
+        for (const auto& [id, aba] : r.abas) em_uso.push_back(aba.pasta_de_perfil);
+    });
+    auto usada = [&](const std::filesystem::path& p) {
+        return std::any_of(em_uso.begin(), em_uso.end(), [&](const auto& u) { return mesma_pasta(u, p); });
+    };
+    const auto pasta = pasta_da_conta(pasta_de_dados_, plataforma_.pasta_temporaria(), conta, usada);
+    if (usada(pasta)) return erro("a pasta de perfil de " + conta + " ja e usada por outra aba");
     const AreaConversa area = estado->com_area([](AreaConversa& a) { return a; });
     const auto url = ambiente::endereco_whatsapp();
     if (!url) return erro("URL do WhatsApp Web invalida");
@@ -304,15 +314,15 @@ Resultado<void> Casca::remover(const std::string& conta, bool deslogar) {
         if (auto webview = plataforma_.webview(conta)) webview->fechar();
         plataforma_.no_fio_da_ui([this, conta] { webviews_.esquecer(conta); });
     }
-    bool aberta = false;
+    std::optional<std::filesystem::path> pasta_da_aba;
     if (auto estado = this->estado())
         estado->com_registro([&](abas::RegistroAbas& r) {
-            aberta = r.abas.contains(conta);
+            if (auto it = r.abas.find(conta); it != r.abas.end()) pasta_da_aba = it->second.pasta_de_perfil;
             r.remover(conta);
         });
-    // Only the profile of a tab that was open is the page's to delete.
-    if (deslogar && aberta) {
-        const auto pasta = pasta_da_conta(pasta_de_dados_, plataforma_.pasta_temporaria(), conta);
+    // Only the profile of a tab that was open is the page's to delete: the folder it used.
+    if (deslogar && pasta_da_aba) {
+        const auto& pasta = *pasta_da_aba;
         std::error_code falha;
         if (!std::filesystem::exists(pasta, falha) && !falha)
             falha = std::make_error_code(std::errc::no_such_file_or_directory);

@@ -1,11 +1,26 @@
 #include "webview/contas.h"
 
+#include <algorithm>
+
 #include "canal/mensagens.h"
 #include "comum/log.h"
 #include "webview/origem.h"
 #include "webview/politica.h"
 
 namespace miru::webview {
+
+namespace {
+
+bool despachante_pronto(const std::string& texto) {
+    // Most messages are events: look for the kind's name before parsing.
+    if (texto.find(canal::kTipoDespachantePronto) == std::string::npos) return false;
+    const auto mensagem = nlohmann::json::parse(texto, nullptr, false);
+    if (!mensagem.is_object()) return false;
+    const auto tipo = mensagem.find("tipo");
+    return tipo != mensagem.end() && *tipo == canal::kTipoDespachantePronto;
+}
+
+}  // namespace
 
 Resultado<std::string> compor_script_de_inicio(std::span<const ArquivoEmbutido> scripts) {
     auto texto = [&](std::string_view nome) -> std::optional<std::string> {
@@ -54,11 +69,18 @@ void WebviewsDasContas::ligar(const std::string& conta, const std::string& ender
     }
 
     // Only the account's own top document on the WhatsApp Web origin speaks for the account: a
-    // frame, or the page once it is elsewhere, could fake events and replies.
+    // frame, or the page once it is elsewhere, could fake events and replies. A view that was
+    // closed or replaced speaks for nobody.
     auto filtro = std::make_shared<FiltroDeMensagens>(conta, origem);
     auto ouvindo = webview->ao_receber_mensagem_da_pagina(
-        [this, conta, filtro, canal = std::move(canal)](const plataforma::MensagemDaPagina& m) {
+        [this, conta, filtro, canal = std::move(canal), propria = webview.get()](const plataforma::MensagemDaPagina& m) {
+            auto it = webviews_.find(conta);
+            if (it == webviews_.end() || it->second.webview.get() != propria) return;
             if (!filtro->aceitar(m)) return;
+            if (despachante_pronto(m.texto)) {
+                ao_despachante_pronto(conta);
+                return;
+            }
             if (!canal::tratar_mensagem_da_pagina(canal, conta, m.texto)) return;
             if (ao_evento_) ao_evento_(conta, m.texto);
             plataforma_.emitir("miru://whatsapp", nlohmann::json(m.texto));
@@ -94,23 +116,69 @@ void WebviewsDasContas::executar_comando(const std::string& conta, const std::st
         registrar("[miru] ExecuteScript sem webview da conta " + conta + "; chamada ignorada");
         return;
     }
-    const auto& ligada = it->second;
-    if (origem_de(ligada.webview->endereco_confirmado()) == ligada.origem_do_whatsapp) {
+    auto& ligada = it->second;
+    if (ligada.pendentes.empty() && pagina_pronta(ligada)) {
         ligada.webview->executar_script(script);
         return;
     }
-    // No document of the account's page yet (or not on WhatsApp Web): the page's reply could not
-    // reach the host, so the host gives the one the page would give without its dispatcher.
+    const std::uint64_t serie = proxima_serie_++;
+    ligada.pendentes.push_back({serie, comando_id, script});
+    if (agendar_)
+        agendar_(kEsperaPelaPagina, [this, viva = std::weak_ptr<bool>(viva_), conta, serie] {
+            if (viva.lock()) expirar(conta, serie);
+        });
+}
+
+bool WebviewsDasContas::pagina_pronta(const Ligada& ligada) const {
+    return ligada.despachante_pronto &&
+           origem_de(ligada.webview->endereco_confirmado()) == ligada.origem_do_whatsapp;
+}
+
+void WebviewsDasContas::ao_despachante_pronto(const std::string& conta) {
+    auto it = webviews_.find(conta);
+    if (it == webviews_.end()) return;
+    auto& ligada = it->second;
+    ligada.despachante_pronto = true;
+    // In arrival order; the page runs each from a promise continuation, so they keep it there too.
+    auto pendentes = std::move(ligada.pendentes);
+    ligada.pendentes.clear();
+    for (const auto& pendente : pendentes) ligada.webview->executar_script(pendente.script);
+}
+
+void WebviewsDasContas::pagina_recarregando(const std::string& conta) {
+    if (auto it = webviews_.find(conta); it != webviews_.end()) it->second.despachante_pronto = false;
+}
+
+void WebviewsDasContas::expirar(const std::string& conta, std::uint64_t serie) {
+    auto it = webviews_.find(conta);
+    if (it == webviews_.end()) return;
+    auto& pendentes = it->second.pendentes;
+    auto pendente = std::find_if(pendentes.begin(), pendentes.end(), [&](const Pendente& p) { return p.serie == serie; });
+    if (pendente == pendentes.end()) return;
+    const Pendente vencido = std::move(*pendente);
+    pendentes.erase(pendente);
+    responder_sem_pagina(it->second, conta, vencido, "pagina da conta ainda nao carregada");
+}
+
+// The page's reply could not come, so the host gives the one the page would give without its
+// dispatcher.
+void WebviewsDasContas::responder_sem_pagina(const Ligada& ligada, const std::string& conta,
+                                             const Pendente& pendente, const char* detalhe) {
     const nlohmann::json resposta = {
         {"tipo", canal::kTipoRespostaDaPagina},
         {"dados",
-         {{"id", comando_id},
-          {"resultado",
-           {{"ok", false},
-            {"erro", {{"codigo", "DESCONHECIDO"}, {"detalhe", "pagina da conta ainda nao carregada"}}}}}}}};
+         {{"id", pendente.comando_id},
+          {"resultado", {{"ok", false}, {"erro", {{"codigo", "DESCONHECIDO"}, {"detalhe", detalhe}}}}}}}};
     canal::tratar_mensagem_da_pagina(ligada.canal, conta, resposta.dump());
 }
 
-void WebviewsDasContas::esquecer(const std::string& conta) { webviews_.erase(conta); }
+void WebviewsDasContas::esquecer(const std::string& conta) {
+    auto it = webviews_.find(conta);
+    if (it == webviews_.end()) return;
+    const Ligada ligada = std::move(it->second);
+    webviews_.erase(it);
+    for (const auto& pendente : ligada.pendentes) responder_sem_pagina(ligada, conta, pendente, "aba da conta fechada");
+    if (ligada.canal.estado_do_canal) ligada.canal.estado_do_canal->esquecer_status(conta);
+}
 
 }  // namespace miru::webview

@@ -1,6 +1,9 @@
 #pragma once
 // The account webviews' wiring (UI thread only): the document-start script, the page messages
 // into the channel, the proxy's credentials, and running scripts in an account's page.
+#include <chrono>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,24 +37,52 @@ public:
                std::optional<plataforma::CredenciaisBasicas> credenciais, canal::AlcasDoCanal canal);
     // executar_na_conta: logs and drops the script when the account has no webview.
     void executar(const std::string& conta, const std::string& script);
-    // A backend command's script: run in the page when its top document is on the WhatsApp Web
-    // origin; otherwise (the view's first moments, before its first document) the host answers
-    // "DESCONHECIDO" itself, so every command routed to a view gets exactly one reply.
+    // A backend command's script: runs in the page once its dispatcher exists (the page says so
+    // with a "miru:canal-pronto" message in every new document). Until then commands wait, per
+    // view and in arrival order; when kEsperaPelaPagina passes, or the view closes, the host
+    // answers "DESCONHECIDO" itself, so every command routed to a view gets exactly one reply.
     void executar_comando(const std::string& conta, const std::string& comando_id, const std::string& script);
-    // esquecer_conta
+    // The account's page is being loaded again (a reload, a new web process): commands wait for
+    // its dispatcher again.
+    void pagina_recarregando(const std::string& conta);
+    // esquecer_conta: commands still waiting are answered; the account's last status is no
+    // longer replayed.
     void esquecer(const std::string& conta);
     bool tem(const std::string& conta) const { return webviews_.contains(conta); }
 
+    static constexpr std::chrono::seconds kEsperaPelaPagina{60};
+    // Runs `tarefa` on the UI thread after `espera` (the composition's timer); unset, waiting
+    // commands are answered only when their view closes.
+    using Agendar = std::function<void(std::chrono::steady_clock::duration espera, std::function<void()> tarefa)>;
+    void definir_agendador(Agendar agendar) { agendar_ = std::move(agendar); }
+
 private:
-    plataforma::Plataforma& plataforma_;
-    std::span<const ArquivoEmbutido> scripts_;
-    AoEvento ao_evento_;
+    struct Pendente {
+        std::uint64_t serie;
+        std::string comando_id;
+        std::string script;
+    };
     struct Ligada {
         std::shared_ptr<plataforma::Webview> webview;
         std::string origem_do_whatsapp;
         canal::AlcasDoCanal canal;
+        bool despachante_pronto = false;
+        std::deque<Pendente> pendentes;
     };
+    bool pagina_pronta(const Ligada& ligada) const;
+    void ao_despachante_pronto(const std::string& conta);
+    void expirar(const std::string& conta, std::uint64_t serie);
+    void responder_sem_pagina(const Ligada& ligada, const std::string& conta, const Pendente& pendente,
+                              const char* detalhe);
+
+    plataforma::Plataforma& plataforma_;
+    std::span<const ArquivoEmbutido> scripts_;
+    AoEvento ao_evento_;
+    Agendar agendar_;
+    std::uint64_t proxima_serie_ = 1;
     std::map<std::string, Ligada> webviews_;
+    // Timers outlive nothing: a task that fires after this object is gone finds its token dead.
+    std::shared_ptr<bool> viva_ = std::make_shared<bool>(true);
 };
 
 }  // namespace miru::webview

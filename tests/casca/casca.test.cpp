@@ -67,6 +67,11 @@ protected:
             if (it->nome == "abas://atualizadas") return it->carga;
         throw std::logic_error("nenhum anuncio");
     }
+    std::size_t difundidas_de(const std::string& texto) {
+        std::size_t n = 0;
+        for (const auto& e : plataforma.eventos) n += e.nome == "miru://whatsapp" && e.carga == texto;
+        return n;
+    }
     std::vector<std::string> fila() {
         std::vector<std::string> textos;
         while (auto t = alcas.fila_de_saida->tirar()) textos.push_back(*t);
@@ -170,7 +175,7 @@ TEST_F(CascaTeste, RemoverAAtivaAtivaAPrimeira) {
 TEST_F(CascaTeste, RemoverComDeslogarApagaOPerfil) {
     abrir_casca();
     abrir({"a.b"});
-    const auto pasta = dados.caminho() / "sessoes" / "a_b";
+    const auto pasta = dados.caminho() / "sessoes" / "a_2Eb";
     teste::escrever(pasta / "dados" / "cookies.sqlite", "x");
     teste::CapturaDeLog log;
     ASSERT_TRUE(comando("aba_remover", {{"contaId", "a.b"}, {"deslogar", true}}).ok());
@@ -183,6 +188,32 @@ TEST_F(CascaTeste, RemoverComDeslogarApagaOPerfil) {
     EXPECT_EQ(anuncios(), antes + 1);
     EXPECT_EQ(log.comecando_com("[miru][casca] nao apaguei a pasta de " +
                                 (dados.caminho() / "sessoes" / "vazia").string() + ": ").size(), 1u);
+}
+
+// Ids whose old folder names collided: each gets a profile of its own, the one that finds the
+// old folder keeps the login in it, and signing one out deletes nobody else's.
+TEST_F(CascaTeste, IdsParecidosNuncaDividemUmPerfil) {
+    const auto sessoes = dados.caminho() / "sessoes";
+    teste::escrever(sessoes / "a_b" / "login", "de antes");
+    abrir_casca();
+    abrir({"a.b", "a b", "a_b"});
+    const auto perfil = [&](const std::string& conta) { return plataforma.webview_simulada(conta)->opcoes().pasta_de_perfil; };
+    EXPECT_EQ(perfil("a.b"), sessoes / "a_b");  // the old folder, found again
+    EXPECT_EQ(perfil("a b"), sessoes / "a_20b");
+    EXPECT_EQ(perfil("a_b"), sessoes / "a_5Fb");
+
+    teste::escrever(sessoes / "a_5Fb" / "login", "outro");
+    ASSERT_TRUE(comando("aba_remover", {{"contaId", "a_b"}, {"deslogar", true}}).ok());
+    EXPECT_FALSE(std::filesystem::exists(sessoes / "a_5Fb"));
+    EXPECT_TRUE(std::filesystem::exists(sessoes / "a_b" / "login"));
+
+    // Ids that differ only in case name one folder on Windows: the second is refused while the
+    // first is open.
+    abrir({"Caixa"});
+    auto r = casca.abrir_aba("caixa", std::nullopt);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.erro(), "a pasta de perfil de caixa ja e usada por outra aba");
+    EXPECT_FALSE(plataforma.webview("caixa"));
 }
 
 TEST_F(CascaTeste, Reordenar) {
@@ -342,13 +373,24 @@ TEST_F(CascaTeste, SemJanelaDaCascaOuUrlInvalida) {
 }
 
 TEST(PastaDaConta, NomesDasPastas) {
-    const std::pair<std::string, std::string> casos[] = {
-        {"a.b", "a_b"}, {"a b", "a_b"}, {"a_b", "a_b"}, {"", "sem-id"},
-        {"5511-9", "5511-9"}, {"\u00e7a", "_a"}, {"../x", "___x"}, {"A/Z", "A_Z"},
+    const struct {
+        std::string conta, nome, antigo;
+    } casos[] = {
+        {"a.b", "a_2Eb", "a_b"},   {"a b", "a_20b", "a_b"},   {"a_b", "a_5Fb", "a_b"},
+        {"", "_", "sem-id"},       {"sem-id", "sem-id", "sem-id"},
+        {"5511-9", "5511-9", "5511-9"},
+        {"7c9e6679-7425-40de-944b-e07fc1f90ae7", "7c9e6679-7425-40de-944b-e07fc1f90ae7",
+         "7c9e6679-7425-40de-944b-e07fc1f90ae7"},
+        {"\u00e7a", "_C3_A7a", "_a"}, {"../x", "_2E_2E_2Fx", "___x"}, {"A/Z", "A_2FZ", "A_Z"},
     };
-    for (const auto& [conta, nome] : casos) EXPECT_EQ(nome_da_pasta(conta), nome) << conta;
+    for (const auto& c : casos) {
+        EXPECT_EQ(nome_da_pasta(c.conta), c.nome) << c.conta;
+        EXPECT_EQ(nome_antigo_da_pasta(c.conta), c.antigo) << c.conta;
+    }
     EXPECT_EQ(pasta_da_conta(std::nullopt, "/tmp/t", "a"), std::filesystem::path("/tmp/t/sessoes/a"));
     EXPECT_EQ(pasta_da_conta(std::filesystem::path("/d"), "/tmp/t", "a"), std::filesystem::path("/d/sessoes/a"));
+    EXPECT_TRUE(mesma_pasta("/d/sessoes/Caixa", "/d/sessoes/cAIXA"));
+    EXPECT_FALSE(mesma_pasta("/d/sessoes/a_2Eb", "/d/sessoes/a_20b"));
 }
 
 TEST_F(CascaTeste, LigacaoDaWebviewDaConta) {
@@ -461,26 +503,82 @@ TEST_F(CascaTeste, SoODocumentoPrincipalNaOrigemFalaPelaConta) {
     EXPECT_EQ(difundidas(), 1u);
 }
 
-TEST_F(CascaTeste, TodoComandoTemUmaRespostaMesmoNosPrimeirosMomentos) {
+// Commands wait for the page's dispatcher, in arrival order; the host answers for the page only
+// when the wait runs out or the view closes, so every command gets exactly one reply.
+TEST_F(CascaTeste, ComandosEsperamPelaPagina) {
+    std::vector<std::function<void()>> relogios;
+    std::vector<std::chrono::steady_clock::duration> esperas;
+    casca.webviews().definir_agendador([&](auto espera, std::function<void()> tarefa) {
+        esperas.push_back(espera);
+        relogios.push_back(std::move(tarefa));
+    });
     abrir_casca();
     abrir({"nova"});
     auto wv = plataforma.webview_simulada("nova");
     const auto operacoes = casca.operacoes_de_roteamento();
-    wv->confirmar_documento("");  // created, its first document not there yet
-    canal::rotear_comando(R"({"tipo":"comando","comandoId":"c\"1","contaId":"nova","metodo":"statusSessao"})",
-                          operacoes);
-    plataforma.executar_fila();
-    EXPECT_TRUE(wv->scripts_executados().empty());
-    EXPECT_EQ(fila(), (std::vector<std::string>{
-                          R"({"comandoId":"c\"1","resultado":{"erro":{"codigo":"DESCONHECIDO","detalhe":"pagina da conta ainda nao carregada"},"ok":false},"tipo":"resposta"})"}));
+    auto rotear = [&](const std::string& id) {
+        canal::rotear_comando(R"({"tipo":"comando","comandoId":")" + id +
+                                  R"(","contaId":"nova","metodo":"statusSessao"})",
+                              operacoes);
+        plataforma.executar_fila();
+    };
+    const std::string pronto = R"({"tipo":"miru:canal-pronto","dados":null})";
 
-    // Once the page is there, the page answers: the host adds nothing.
-    wv->confirmar_documento("http://localhost:9/wa/");
-    canal::rotear_comando(R"({"tipo":"comando","comandoId":"c2","contaId":"nova","metodo":"statusSessao"})",
-                          operacoes);
-    plataforma.executar_fila();
-    EXPECT_EQ(wv->scripts_executados().size(), 1u);
+    wv->confirmar_documento("");  // created, its first document not there yet
+    rotear("c1");
+    rotear("c2");
+    EXPECT_TRUE(wv->scripts_executados().empty());
     EXPECT_TRUE(fila().empty());
+    ASSERT_EQ(esperas, (std::vector<std::chrono::steady_clock::duration>{std::chrono::seconds(60),
+                                                                          std::chrono::seconds(60)}));
+
+    // A frame cannot release them; the page's own document can, and they run in order.
+    wv->confirmar_documento("http://localhost:9/wa/");
+    wv->postar_de_quadro(pronto);
+    EXPECT_TRUE(wv->scripts_executados().empty());
+    wv->postar(pronto);
+    ASSERT_EQ(wv->scripts_executados().size(), 2u);
+    EXPECT_NE(wv->scripts_executados()[0].find("\"c1\""), std::string::npos);
+    EXPECT_NE(wv->scripts_executados()[1].find("\"c2\""), std::string::npos);
+    for (auto& r : relogios) r();  // their time runs out after they ran: nothing more
+    EXPECT_TRUE(fila().empty());
+    EXPECT_EQ(difundidas_de(pronto), 0u);  // the host's own word, not a page event
+
+    // Ready: a command runs at once. After a reload it waits again, until it runs out.
+    rotear("c3");
+    EXPECT_EQ(wv->scripts_executados().size(), 3u);
+    casca.webviews().pagina_recarregando("nova");
+    rotear("c4");
+    EXPECT_EQ(wv->scripts_executados().size(), 3u);
+    relogios.back()();
+    EXPECT_EQ(fila(), (std::vector<std::string>{
+                          R"({"comandoId":"c4","resultado":{"erro":{"codigo":"DESCONHECIDO","detalhe":"pagina da conta ainda nao carregada"},"ok":false},"tipo":"resposta"})"}));
+
+    // The view closes with a command still waiting: answered once, never run.
+    rotear("c5");
+    ASSERT_TRUE(comando("aba_remover", {{"contaId", "nova"}, {"deslogar", false}}).ok());
+    plataforma.executar_fila();
+    relogios.back()();
+    EXPECT_EQ(fila(), (std::vector<std::string>{
+                          R"({"comandoId":"c5","resultado":{"erro":{"codigo":"DESCONHECIDO","detalhe":"aba da conta fechada"},"ok":false},"tipo":"resposta"})"}));
+    EXPECT_EQ(wv->scripts_executados().size(), 3u);
+}
+
+// A removed tab's last status is not replayed to the backend, and its closed view speaks no more.
+TEST_F(CascaTeste, AbaRemovidaSaiDoReenvio) {
+    abrir_casca();
+    abrir({"a", "b"});
+    auto wa = plataforma.webview_simulada("a");
+    wa->postar(R"({"tipo":"pronta","dados":{"eu":"5511"}})");
+    plataforma.webview_simulada("b")->postar(R"({"tipo":"pronta","dados":{"eu":"5512"}})");
+    ASSERT_EQ(alcas.estado_do_canal->ultimos_status().size(), 2u);
+    ASSERT_TRUE(comando("aba_remover", {{"contaId", "a"}, {"deslogar", false}}).ok());
+    wa->postar(R"({"tipo":"pronta","dados":{"eu":"5511"}})");  // still in the queue as it closed
+    plataforma.executar_fila();
+    wa->postar(R"({"tipo":"pronta","dados":{"eu":"5511"}})");
+    const auto reenvio = alcas.estado_do_canal->ultimos_status();
+    ASSERT_EQ(reenvio.size(), 1u);
+    EXPECT_NE(reenvio[0].find(R"("contaId":"b")"), std::string::npos);
 }
 
 TEST_F(CascaTeste, ContaEscondidaNaoTomaOTeclado) {

@@ -2,6 +2,7 @@
 the backend simulator, and the simulated WhatsApp page with a frame of another origin
 (?fronteira=1, tools/whatsapp-simulado/fronteira.js), a stand-in browser, a Downloads folder and
 a notification server of the test's own."""
+import json
 import os
 import stat
 import subprocess
@@ -194,9 +195,11 @@ class Fronteira(TesteDesktop):
         for conta in ("primeiros-a", "primeiros-b"):
             abrir = b.comando(conta, "abrirSessao")
             status = b.comando(conta, "statusSessao")
+            # Both answered by the page itself: the commands waited for its dispatcher.
             for comando in (abrir, status):
                 resultado = b.resposta(comando, 30000)
                 self.assertIsNotNone(resultado, comando)
+                self.assertNotIn("pagina da conta ainda nao carregada", json.dumps(resultado), comando)
 
 
 if __name__ == "__main__":
