@@ -59,7 +59,11 @@ void WebviewsDasContas::ligar(const std::string& conta, const std::string& ender
         return;
     }
     const std::string origem = origem_de(endereco_do_whatsapp).value_or("");
-    webviews_[conta] = {webview, origem, canal};  // a second wiring for the same id replaces the first
+    // A second wiring for the same id replaces the first; commands waiting for the page go on
+    // waiting for the new one.
+    std::deque<Pendente> pendentes;
+    if (auto antiga = webviews_.find(conta); antiga != webviews_.end()) pendentes = std::move(antiga->second.pendentes);
+    webviews_[conta] = {webview, origem, canal, false, std::move(pendentes)};
 
     auto script = compor_script_de_inicio(scripts_);
     if (!script) {
