@@ -60,14 +60,19 @@ TEST_F(AbrirCasca, ComandoVaiAPaginaERespostaVoltaAoBackend) {
         return log.tem("[miru] ExecuteScript sem webview da conta c1; chamada ignorada");
     }));
 
-    // "abrirSessao" opens the tab on the UI thread (the channel task waits for it), then the
-    // script runs in the new account page.
+    // "abrirSessao" opens the tab on the UI thread (the channel task waits for it); the script
+    // runs in the new account page once its dispatcher says it is there.
     conexao.enviar(R"({"tipo":"comando","comandoId":"1","contaId":"c1","metodo":"abrirSessao"})");
     std::shared_ptr<plataforma::WebviewSimulada> pagina;
     ASSERT_TRUE(teste::ate_que([&] {
         plataforma.executar_fila();
         pagina = plataforma.webview_simulada("c1");
-        return pagina && !pagina->scripts_executados().empty();
+        return pagina && aplicacao->casca().webviews().tem("c1");
+    }));
+    pagina->postar(R"({"tipo":"miru:canal-pronto","dados":null})");
+    ASSERT_TRUE(teste::ate_que([&] {
+        plataforma.executar_fila();
+        return !pagina->scripts_executados().empty();
     }));
     EXPECT_TRUE(pagina->scripts_executados()[0].starts_with("(function(){var id=\"1\";"));
 

@@ -126,7 +126,7 @@ TEST_F(CascaTeste, AbrirCriaWebviewComPerfilProprioEAtiva) {
     auto wv = plataforma.webview_simulada("5511 9");
     ASSERT_TRUE(wv);
     EXPECT_EQ(wv->opcoes().url, "http://localhost:9/wa/");
-    EXPECT_EQ(wv->opcoes().pasta_de_perfil, dados.caminho() / "sessoes" / "5511_9");
+    EXPECT_EQ(wv->opcoes().pasta_de_perfil, dados.caminho() / "sessoes" / "5511_209");
     EXPECT_EQ(wv->opcoes().retangulo, (Retangulo{240, 48, 1040, 752}));
     EXPECT_FALSE(wv->opcoes().segue_a_janela);
     EXPECT_EQ(lista(), json::parse(R"([{"contaId":"5511 9","apelido":"Loja","estado":"conectando","ativa":true,"naoLidas":0}])"));
