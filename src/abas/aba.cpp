@@ -11,6 +11,7 @@ std::string_view nome_do_estado(EstadoAba estado) {
         case EstadoAba::pedindo_qr: return "pedindo_qr";
         case EstadoAba::no_ar: return "no_ar";
         case EstadoAba::caiu: return "caiu";
+        case EstadoAba::parou: return "parou";
     }
     return "conectando";
 }
@@ -40,6 +41,7 @@ nlohmann::json RegistroAbas::lista() const {
                                 {"naoLidas", aba.nao_lidas}};
         if (!aba.numero.empty()) registro["numero"] = "+" + aba.numero;
         if (!aba.motivo_de_saida.empty()) registro["motivoSaida"] = aba.motivo_de_saida;
+        if (aba.estado == EstadoAba::parou) registro["motivoParada"] = aba.motivo_da_parada;
         saida.push_back(std::move(registro));
     }
     return saida;

@@ -14,7 +14,9 @@
 
 namespace miru::abas {
 
-enum class EstadoAba : std::uint8_t { conectando = 0, pedindo_qr = 1, no_ar = 2, caiu = 3 };
+// `parou`: the page's process ended too often in a short time and is no longer loaded again by
+// itself (the seller reloads it).
+enum class EstadoAba : std::uint8_t { conectando = 0, pedindo_qr = 1, no_ar = 2, caiu = 3, parou = 4 };
 
 std::string_view nome_do_estado(EstadoAba estado);
 
@@ -35,6 +37,8 @@ struct Aba {
     int nao_lidas = 0;
     std::string numero = {};
     std::string motivo_de_saida = {};
+    // Why the page stopped while it is "parou" ("falha", "memoria" or "sem_resposta").
+    std::string motivo_da_parada = {};
 };
 
 struct RegistroAbas {
@@ -44,7 +48,7 @@ struct RegistroAbas {
 
     // The tab list the page reads: one record per id of `ordem` that has a tab, in order. Besides
     // contaId, apelido, estado and ativa each record has naoLidas, and numero ("+" and digits)
-    // and motivoSaida when known.
+    // and motivoSaida when known, and motivoParada while it is "parou".
     nlohmann::json lista() const;
     // Removes the tab; when it was the active one, the first tab left becomes active.
     void remover(const std::string& conta_id);

@@ -165,4 +165,11 @@ bool tratar_mensagem_da_pagina(const AlcasDoCanal& alcas, const std::string& con
     return true;
 }
 
+void informar_conectando(const AlcasDoCanal& alcas, const std::string& conta) {
+    if (!alcas.estado_do_canal || !alcas.contador_de_eventos || !alcas.fila_de_saida) return;
+    MensagemDoCanal saida = status(alcas, conta, "CONECTANDO", nullptr);
+    alcas.estado_do_canal->lembrar_status(conta, saida.texto);
+    enfileirar(alcas, std::move(saida.texto));
+}
+
 }  // namespace miru::canal

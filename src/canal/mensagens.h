@@ -40,4 +40,8 @@ bool tratar_mensagem_da_pagina(const AlcasDoCanal& alcas, const std::string& con
                                std::string_view texto,
                                Agora agora = std::chrono::system_clock::now());
 
+// The account's page is being loaded again (its process ended): the backend is told CONECTANDO,
+// which also replaces an ATIVA that would otherwise be replayed for a page that is not there.
+void informar_conectando(const AlcasDoCanal& alcas, const std::string& conta);
+
 }  // namespace miru::canal

@@ -13,6 +13,7 @@
 #include "servicos/janelas.h"
 #include "webview/origem.h"
 #include "webview/politica.h"
+#include "canal/mensagens.h"
 
 namespace miru::casca {
 
@@ -33,9 +34,12 @@ std::string argumentos_com_proxy(const std::string& proxy) {
 Casca::Casca(plataforma::Plataforma& plataforma, std::optional<std::filesystem::path> pasta_de_dados,
              std::span<const ArquivoEmbutido> scripts)
     : plataforma_(plataforma), pasta_de_dados_(std::move(pasta_de_dados)),
-      webviews_(plataforma, scripts, [this](const std::string& conta, const std::string& texto) {
-          ao_evento_da_pagina(conta, texto);
-      }) {}
+      webviews_(
+          plataforma, scripts,
+          [this](const std::string& conta, const std::string& texto) { ao_evento_da_pagina(conta, texto); },
+          [this](const std::string& conta, webview::VigiaDaPagina::Situacao situacao, webview::MotivoDaParada motivo) {
+              ao_processo_da_conta(conta, situacao, motivo);
+          }) {}
 
 void Casca::criar_estado(std::optional<std::string> argumentos,
                          std::optional<plataforma::CredenciaisBasicas> credenciais,
@@ -301,6 +305,26 @@ void Casca::ao_evento_da_pagina(const std::string& conta, const std::string& tex
     if (mudou_estado && *novo == abas::EstadoAba::caiu) avisar_que_caiu(conta, nome, motivo);
 }
 
+void Casca::ao_processo_da_conta(const std::string& conta, webview::VigiaDaPagina::Situacao situacao,
+                                 webview::MotivoDaParada motivo) {
+    auto estado = this->estado();
+    if (!estado) return;
+    const bool parou = situacao == webview::VigiaDaPagina::Situacao::parou;
+    const bool aberta = estado->com_registro([&](abas::RegistroAbas& r) {
+        auto it = r.abas.find(conta);
+        if (it == r.abas.end()) return false;
+        it->second.estado = parou ? abas::EstadoAba::parou : abas::EstadoAba::conectando;
+        it->second.motivo_da_parada = parou ? std::string(webview::nome_do_motivo(motivo)) : "";
+        it->second.motivo_de_saida.clear();
+        return true;
+    });
+    if (!aberta) return;
+    // The page that was on the air is gone: the backend must not be told ATIVA again on its
+    // next connection, and hears CONECTANDO until the new page says more.
+    canal::informar_conectando(estado->canal, conta);
+    anunciar_abas();
+}
+
 // A number that drops is told at once, wherever the seller is looking; its click leads to the
 // tab, whose conversation area shows the QR code to connect it again.
 void Casca::avisar_que_caiu(const std::string& conta, const std::string& nome, const std::string& motivo) {
@@ -408,6 +432,14 @@ void Casca::registrar_comandos(ComandosDoHost& comandos) {
         if (!deslogar) return erro(deslogar.erro());
         auto removida = remover(*conta, *deslogar);
         if (!removida) return erro(removida.erro());
+        return json(nullptr);
+    });
+
+    // "Recarregar a página": the seller's own reload of an account's page, also one that stopped.
+    comandos.registrar("aba_recarregar", [this](const json& args) -> Resultado<json> {
+        auto conta = argumento_texto(args, "contaId");
+        if (!conta) return erro(conta.erro());
+        if (!webviews_.recarregar(*conta)) return erro("numero nao esta aberto");
         return json(nullptr);
     });
 

@@ -59,6 +59,11 @@ public:
     // A page event of an account moves its tab's state; a change is announced. UI thread.
     void ao_evento_da_pagina(const std::string& conta, const std::string& texto);
 
+    // An account page's process ended or its page is loading again (webview/vigia.h): the tab
+    // shows it. UI thread.
+    void ao_processo_da_conta(const std::string& conta, webview::VigiaDaPagina::Situacao situacao,
+                              webview::MotivoDaParada motivo);
+
     // An account page's title changed: its unread count, announced when it changes. UI thread.
     void ao_titulo_da_conta(const std::string& conta, const std::string& titulo);
     // Told on the UI thread whenever the numbers at a glance change (after an announcement); the

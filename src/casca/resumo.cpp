@@ -11,6 +11,7 @@ const char* rotulo(abas::EstadoAba estado) {
         case abas::EstadoAba::pedindo_qr: return "Aguardando leitura do QR";
         case abas::EstadoAba::no_ar: return "No ar";
         case abas::EstadoAba::caiu: return "Fora do ar";
+        case abas::EstadoAba::parou: return "A página parou";
     }
     return "Conectando";
 }

@@ -41,16 +41,33 @@ void Aplicacao::instalar() {
     casca_.registrar_comandos(comandos_);
     casca_.webviews().definir_agendador(
         [this](std::chrono::steady_clock::duration espera, std::function<void()> tarefa) {
-            auto relogio = std::make_shared<asio::steady_timer>(runtime_.contexto(), espera);
-            relogio->async_wait([relogio, &p = plataforma_, tarefa = std::move(tarefa)](const boost::system::error_code& e) {
-                if (!e) p.no_fio_da_ui(tarefa);
-            });
+            agendar(espera, std::move(tarefa));
         });
     ligacao_.registrar_comando(comandos_);
     casca_.ao_resumir([this](const casca::Resumo& resumo) {
         // Tabs open only once set-up is over, so the tray exists by then.
         (void)bandeja::atualizar(plataforma_, resumo);
     });
+}
+
+void Aplicacao::agendar(std::chrono::steady_clock::duration espera, std::function<void()> tarefa) {
+    auto relogio = std::make_shared<asio::steady_timer>(runtime_.contexto(), espera);
+    relogio->async_wait([relogio, &p = plataforma_, tarefa = std::move(tarefa)](const boost::system::error_code& e) {
+        if (!e) p.no_fio_da_ui(tarefa);
+    });
+}
+
+void Aplicacao::vigiar_pagina_do_app(const std::string& rotulo) {
+    auto webview = plataforma_.webview(rotulo);
+    if (!webview) return;
+    auto vigia = webview::VigiaDaPagina::criar(
+        "[miru] pagina " + rotulo,
+        [this](std::chrono::steady_clock::duration espera, std::function<void()> tarefa) {
+            agendar(espera, std::move(tarefa));
+        });
+    if (auto vigiando = vigia->vigiar(webview, {}); !vigiando)
+        registrar("[miru] sem vigia do processo da pagina " + rotulo + ": " + vigiando.erro());
+    vigias_do_app_[rotulo] = std::move(vigia);
 }
 
 void Aplicacao::encaminhar_ao_backend(const plataforma::PedidoDePagina& pedido,
@@ -88,6 +105,7 @@ Resultado<void> Aplicacao::preparar() {
     } else {
         const std::string base = ambiente::endereco_api();
         if (auto login = janelas::criar_login(plataforma_); !login) return login;
+        vigiar_pagina_do_app(janelas::kLogin);
         // The base address is read once, here, for the life of the process.
         webview_do_login_.ligar_webview_login(
             [this, base](const std::string& mensagem) { login_.tratar_mensagem(mensagem, base); });
@@ -130,7 +148,9 @@ Resultado<void> Aplicacao::abrir_casca(const std::string& token) {
     }
     casca_.criar_estado(std::move(argumentos), std::move(credenciais), *canal_);
     roteamento_->ligar(casca_.operacoes_de_roteamento());
-    return janelas::criar_casca(plataforma_);
+    if (auto casca = janelas::criar_casca(plataforma_); !casca) return casca;
+    vigiar_pagina_do_app(janelas::kCasca);
+    return sucesso();
 }
 
 void Aplicacao::segunda_partida() { janelas::trazer_para_frente(plataforma_); }

@@ -1,7 +1,10 @@
 #pragma once
 // The application object: the set-up step that chooses between login and shell, and
 // abrir_casca. Everything here runs on the UI thread.
+#include <chrono>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +20,7 @@
 #include "servicos/comandos.h"
 #include "plataforma/plataforma.h"
 #include "webview/login.h"
+#include "webview/vigia.h"
 
 namespace miru {
 
@@ -69,6 +73,11 @@ public:
     const std::shared_ptr<canal::Roteamento>& roteamento() const { return roteamento_; }
 
 private:
+    // Runs `tarefa` on the UI thread after `espera`.
+    void agendar(std::chrono::steady_clock::duration espera, std::function<void()> tarefa);
+    // The app's own page of that view comes back by itself when its process dies: the shell on
+    // the route it showed (its address keeps it), still signed in (the host keeps the cookies).
+    void vigiar_pagina_do_app(const std::string& rotulo);
     void encaminhar_ao_backend(const plataforma::PedidoDePagina& pedido,
                                plataforma::Plataforma::Responder responder);
 
@@ -84,6 +93,7 @@ private:
     webview::WebviewDoLogin webview_do_login_;
     auth::Login login_;
     atualizacao::Atualizador atualizador_;
+    std::map<std::string, std::shared_ptr<webview::VigiaDaPagina>> vigias_do_app_;
     bool encerrada_ = false;
 };
 

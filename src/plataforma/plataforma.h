@@ -94,6 +94,15 @@ struct PoliticaDaWebview {
     bool microfone = false;  // media streams at all (getUserMedia exists in the page)
 };
 
+// The page's web process changed: it ended (`motivo` says why, for the log and the seller) or it
+// stopped or started answering the host again.
+enum class MudancaDoProcesso { terminou, sem_resposta, respondendo };
+enum class FimDoProcesso { falha, memoria, encerrado };
+struct EventoDoProcesso {
+    MudancaDoProcesso mudanca = MudancaDoProcesso::terminou;
+    FimDoProcesso fim = FimDoProcesso::falha;  // when it ended
+};
+
 class Webview {
 public:
     virtual ~Webview() = default;
@@ -130,6 +139,15 @@ public:
     }
     // The address of the document that the top frame committed last ("" before the first).
     virtual std::string endereco_confirmado() const { return {}; }
+
+    // --- The page's web process ---
+    // When the process that runs the page ends (a crash, a memory limit, encerrar_processo()) or
+    // stops or starts answering again. The view stays on screen, blank, until recarregar().
+    virtual Resultado<void> ao_mudar_processo(std::function<void(const EventoDoProcesso&)> tratador) = 0;
+    // Loads the current address again, in a new process where the last one ended.
+    virtual void recarregar() = 0;
+    // Ends the page's process (one that stopped answering); ao_mudar_processo then says so.
+    virtual void encerrar_processo() = 0;
 };
 
 class Janela {

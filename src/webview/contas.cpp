@@ -1,6 +1,7 @@
 #include "webview/contas.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "canal/mensagens.h"
 #include "comum/log.h"
@@ -11,13 +12,30 @@ namespace miru::webview {
 
 namespace {
 
+// The message when it is of kind `tipo` (most messages are events: the kind's name is looked
+// for before parsing).
+std::optional<nlohmann::json> mensagem_do_tipo(const std::string& texto, const char* tipo) {
+    if (texto.find(tipo) == std::string::npos) return std::nullopt;
+    auto mensagem = nlohmann::json::parse(texto, nullptr, false);
+    if (!mensagem.is_object()) return std::nullopt;
+    const auto t = mensagem.find("tipo");
+    if (t == mensagem.end() || *t != tipo) return std::nullopt;
+    return mensagem;
+}
+
 bool despachante_pronto(const std::string& texto) {
-    // Most messages are events: look for the kind's name before parsing.
-    if (texto.find(canal::kTipoDespachantePronto) == std::string::npos) return false;
-    const auto mensagem = nlohmann::json::parse(texto, nullptr, false);
-    if (!mensagem.is_object()) return false;
-    const auto tipo = mensagem.find("tipo");
-    return tipo != mensagem.end() && *tipo == canal::kTipoDespachantePronto;
+    return mensagem_do_tipo(texto, canal::kTipoDespachantePronto).has_value();
+}
+
+// The command id a reply answers.
+std::optional<std::string> id_respondido(const std::string& texto) {
+    const auto mensagem = mensagem_do_tipo(texto, canal::kTipoRespostaDaPagina);
+    if (!mensagem) return std::nullopt;
+    const auto dados = mensagem->find("dados");
+    if (dados == mensagem->end() || !dados->is_object()) return std::nullopt;
+    const auto id = dados->find("id");
+    if (id == dados->end() || !id->is_string()) return std::nullopt;
+    return id->get<std::string>();
 }
 
 }  // namespace
@@ -46,8 +64,10 @@ Resultado<std::string> compor_script_de_inicio(std::span<const ArquivoEmbutido> 
 }
 
 WebviewsDasContas::WebviewsDasContas(plataforma::Plataforma& plataforma,
-                                     std::span<const ArquivoEmbutido> scripts, AoEvento ao_evento)
-    : plataforma_(plataforma), scripts_(scripts), ao_evento_(std::move(ao_evento)) {}
+                                     std::span<const ArquivoEmbutido> scripts, AoEvento ao_evento,
+                                     AoProcesso ao_processo)
+    : plataforma_(plataforma), scripts_(scripts), ao_evento_(std::move(ao_evento)),
+      ao_processo_(std::move(ao_processo)) {}
 
 void WebviewsDasContas::ligar(const std::string& conta, const std::string& endereco_do_whatsapp,
                               std::optional<plataforma::CredenciaisBasicas> credenciais,
@@ -63,7 +83,7 @@ void WebviewsDasContas::ligar(const std::string& conta, const std::string& ender
     // waiting for the new one.
     std::deque<Pendente> pendentes;
     if (auto antiga = webviews_.find(conta); antiga != webviews_.end()) pendentes = std::move(antiga->second.pendentes);
-    webviews_[conta] = {webview, origem, canal, false, std::move(pendentes)};
+    webviews_[conta] = {webview, origem, canal, false, std::move(pendentes), nullptr, {}};
 
     auto script = compor_script_de_inicio(scripts_);
     if (!script) {
@@ -85,11 +105,24 @@ void WebviewsDasContas::ligar(const std::string& conta, const std::string& ender
                 ao_despachante_pronto(conta);
                 return;
             }
+            if (auto id = id_respondido(m.texto)) it->second.em_curso.erase(*id);
             if (!canal::tratar_mensagem_da_pagina(canal, conta, m.texto)) return;
             if (ao_evento_) ao_evento_(conta, m.texto);
             plataforma_.emitir("miru://whatsapp", nlohmann::json(m.texto));
         });
     if (!ouvindo) registrar("[miru] falha ao ligar WebMessageReceived: " + ouvindo.erro());
+
+    // A page whose process died is loaded again by itself; commands wait for its new dispatcher.
+    auto vigia = VigiaDaPagina::criar("[miru][casca] pagina da conta " + conta, agendar_, relogio_);
+    auto vigiando = vigia->vigiar(webview, [this, conta, propria = webview.get()](VigiaDaPagina::Situacao situacao,
+                                                                                 MotivoDaParada motivo) {
+        auto it = webviews_.find(conta);
+        if (it == webviews_.end() || it->second.webview.get() != propria) return;
+        pagina_recarregando(conta);
+        if (ao_processo_) ao_processo_(conta, situacao, motivo);
+    });
+    if (!vigiando) registrar("[miru][casca] sem vigia do processo da conta " + conta + ": " + vigiando.erro());
+    webviews_[conta].vigia = std::move(vigia);
 
     if (credenciais) {
         // Only the proxy's own challenges get the proxy's password; a site that asks for basic
@@ -122,7 +155,7 @@ void WebviewsDasContas::executar_comando(const std::string& conta, const std::st
     }
     auto& ligada = it->second;
     if (ligada.pendentes.empty() && pagina_pronta(ligada)) {
-        ligada.webview->executar_script(script);
+        enviar_a_pagina(ligada, {0, comando_id, script});
         return;
     }
     const std::uint64_t serie = proxima_serie_++;
@@ -146,11 +179,28 @@ void WebviewsDasContas::ao_despachante_pronto(const std::string& conta) {
     // In arrival order; the page runs each from a promise continuation, so they keep it there too.
     auto pendentes = std::move(ligada.pendentes);
     ligada.pendentes.clear();
-    for (const auto& pendente : pendentes) ligada.webview->executar_script(pendente.script);
+    for (const auto& pendente : pendentes) enviar_a_pagina(ligada, pendente);
+}
+
+void WebviewsDasContas::enviar_a_pagina(Ligada& ligada, const Pendente& pendente) {
+    ligada.em_curso.insert(pendente.comando_id);
+    ligada.webview->executar_script(pendente.script);
 }
 
 void WebviewsDasContas::pagina_recarregando(const std::string& conta) {
-    if (auto it = webviews_.find(conta); it != webviews_.end()) it->second.despachante_pronto = false;
+    auto it = webviews_.find(conta);
+    if (it == webviews_.end()) return;
+    auto& ligada = it->second;
+    ligada.despachante_pronto = false;
+    const auto em_curso = std::exchange(ligada.em_curso, {});
+    for (const auto& id : em_curso) responder_sem_pagina(ligada, conta, id, "a pagina da conta foi recarregada");
+}
+
+bool WebviewsDasContas::recarregar(const std::string& conta) {
+    auto it = webviews_.find(conta);
+    if (it == webviews_.end() || !it->second.vigia) return false;
+    it->second.vigia->recarregar_a_pedido();
+    return true;
 }
 
 void WebviewsDasContas::expirar(const std::string& conta, std::uint64_t serie) {
@@ -161,17 +211,17 @@ void WebviewsDasContas::expirar(const std::string& conta, std::uint64_t serie) {
     if (pendente == pendentes.end()) return;
     const Pendente vencido = std::move(*pendente);
     pendentes.erase(pendente);
-    responder_sem_pagina(it->second, conta, vencido, "pagina da conta ainda nao carregada");
+    responder_sem_pagina(it->second, conta, vencido.comando_id, "pagina da conta ainda nao carregada");
 }
 
 // The page's reply could not come, so the host gives the one the page would give without its
 // dispatcher.
 void WebviewsDasContas::responder_sem_pagina(const Ligada& ligada, const std::string& conta,
-                                             const Pendente& pendente, const char* detalhe) {
+                                             const std::string& comando_id, const char* detalhe) {
     const nlohmann::json resposta = {
         {"tipo", canal::kTipoRespostaDaPagina},
         {"dados",
-         {{"id", pendente.comando_id},
+         {{"id", comando_id},
           {"resultado", {{"ok", false}, {"erro", {{"codigo", "DESCONHECIDO"}, {"detalhe", detalhe}}}}}}}};
     canal::tratar_mensagem_da_pagina(ligada.canal, conta, resposta.dump());
 }
@@ -181,7 +231,9 @@ void WebviewsDasContas::esquecer(const std::string& conta) {
     if (it == webviews_.end()) return;
     const Ligada ligada = std::move(it->second);
     webviews_.erase(it);
-    for (const auto& pendente : ligada.pendentes) responder_sem_pagina(ligada, conta, pendente, "aba da conta fechada");
+    for (const auto& pendente : ligada.pendentes)
+        responder_sem_pagina(ligada, conta, pendente.comando_id, "aba da conta fechada");
+    for (const auto& id : ligada.em_curso) responder_sem_pagina(ligada, conta, id, "aba da conta fechada");
     if (ligada.canal.estado_do_canal) ligada.canal.estado_do_canal->esquecer_status(conta);
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "canal/estado_do_canal.h"
 #include "servicos/arquivos_embutidos.h"
 #include "plataforma/plataforma.h"
+#include "webview/vigia.h"
 
 namespace miru::webview {
 
@@ -26,9 +28,12 @@ class WebviewsDasContas {
 public:
     // Called for each page message that is not a command reply, after the channel took it.
     using AoEvento = std::function<void(const std::string& conta, const std::string& texto)>;
+    // The account's page is loading again after its process ended (or the seller asked), or it
+    // stopped for good (VigiaDaPagina).
+    using AoProcesso = std::function<void(const std::string& conta, VigiaDaPagina::Situacao, MotivoDaParada)>;
 
     WebviewsDasContas(plataforma::Plataforma& plataforma, std::span<const ArquivoEmbutido> scripts,
-                      AoEvento ao_evento);
+                      AoEvento ao_evento, AoProcesso ao_processo = {});
 
     // ligar_webview_conta: registers the account's webview, injects the scripts, routes its
     // messages and answers the proxy's authentication. `endereco_do_whatsapp` is the address the
@@ -43,8 +48,12 @@ public:
     // answers "DESCONHECIDO" itself, so every command routed to a view gets exactly one reply.
     void executar_comando(const std::string& conta, const std::string& comando_id, const std::string& script);
     // The account's page is being loaded again (a reload, a new web process): commands wait for
-    // its dispatcher again.
+    // its dispatcher again, and those the old page had taken but not answered are answered
+    // "DESCONHECIDO" by the host (their page is gone).
     void pagina_recarregando(const std::string& conta);
+    // "Recarregar a página": the seller's reload, also of a page that stopped for good. False
+    // when the account has no view.
+    bool recarregar(const std::string& conta);
     // esquecer_conta: commands still waiting are answered; the account's last status is no
     // longer replayed.
     void esquecer(const std::string& conta);
@@ -55,6 +64,8 @@ public:
     // commands are answered only when their view closes.
     using Agendar = std::function<void(std::chrono::steady_clock::duration espera, std::function<void()> tarefa)>;
     void definir_agendador(Agendar agendar) { agendar_ = std::move(agendar); }
+    // The clock of the reload limit (tests move it).
+    void definir_relogio(VigiaDaPagina::Relogio relogio) { relogio_ = std::move(relogio); }
 
 private:
     struct Pendente {
@@ -68,17 +79,23 @@ private:
         canal::AlcasDoCanal canal;
         bool despachante_pronto = false;
         std::deque<Pendente> pendentes;
+        std::shared_ptr<VigiaDaPagina> vigia;
+        // Commands the page took and has not answered yet.
+        std::set<std::string> em_curso;
     };
     bool pagina_pronta(const Ligada& ligada) const;
     void ao_despachante_pronto(const std::string& conta);
     void expirar(const std::string& conta, std::uint64_t serie);
-    void responder_sem_pagina(const Ligada& ligada, const std::string& conta, const Pendente& pendente,
+    void responder_sem_pagina(const Ligada& ligada, const std::string& conta, const std::string& comando_id,
                               const char* detalhe);
+    void enviar_a_pagina(Ligada& ligada, const Pendente& pendente);
 
     plataforma::Plataforma& plataforma_;
     std::span<const ArquivoEmbutido> scripts_;
     AoEvento ao_evento_;
+    AoProcesso ao_processo_;
     Agendar agendar_;
+    VigiaDaPagina::Relogio relogio_ = std::chrono::steady_clock::now;
     std::uint64_t proxima_serie_ = 1;
     std::map<std::string, Ligada> webviews_;
     // Timers outlive nothing: a task that fires after this object is gone finds its token dead.

@@ -540,11 +540,15 @@ TEST_F(CascaTeste, ComandosEsperamPelaPagina) {
     ASSERT_EQ(wv->scripts_executados().size(), 2u);
     EXPECT_NE(wv->scripts_executados()[0].find("\"c1\""), std::string::npos);
     EXPECT_NE(wv->scripts_executados()[1].find("\"c2\""), std::string::npos);
+    for (const char* id : {"c1", "c2"})
+        wv->postar(std::string(R"({"tipo":"miru:canal-resposta","dados":{"id":")") + id + R"(","resultado":true}})");
+    EXPECT_EQ(fila().size(), 2u);  // the page's own answers
     for (auto& r : relogios) r();  // their time runs out after they ran: nothing more
     EXPECT_TRUE(fila().empty());
     EXPECT_EQ(difundidas_de(pronto), 0u);  // the host's own word, not a page event
 
-    // Ready: a command runs at once. After a reload it waits again, until it runs out.
+    // Ready: a command runs at once. After a reload it waits again, until it runs out; the one
+    // the old page had taken is answered, since that page is gone.
     rotear("c3");
     EXPECT_EQ(wv->scripts_executados().size(), 3u);
     casca.webviews().pagina_recarregando("nova");
@@ -552,6 +556,7 @@ TEST_F(CascaTeste, ComandosEsperamPelaPagina) {
     EXPECT_EQ(wv->scripts_executados().size(), 3u);
     relogios.back()();
     EXPECT_EQ(fila(), (std::vector<std::string>{
+                          R"({"comandoId":"c3","resultado":{"erro":{"codigo":"DESCONHECIDO","detalhe":"a pagina da conta foi recarregada"},"ok":false},"tipo":"resposta"})",
                           R"({"comandoId":"c4","resultado":{"erro":{"codigo":"DESCONHECIDO","detalhe":"pagina da conta ainda nao carregada"},"ok":false},"tipo":"resposta"})"}));
 
     // The view closes with a command still waiting: answered once, never run.
@@ -652,6 +657,139 @@ TEST_F(CascaTeste, PoliticaDaWebviewDaConta) {
     ambiente.definir("MIRU_CLIENTE_DEVTOOLS", "1");
     abrir({"b"});
     EXPECT_TRUE(plataforma.webview_simulada("b")->politica()->ferramentas_de_desenvolvedor);
+}
+
+}  // namespace
+}  // namespace miru::casca
+
+namespace miru::casca {
+namespace {
+
+// A page whose process dies comes back by itself, a few times; the backend never hears an ATIVA
+// for a page that is gone, and no command is left without an answer.
+class PaginaQueCai : public CascaTeste {
+protected:
+    PaginaQueCai() {
+        casca.webviews().definir_relogio([this] { return agora; });
+        casca.webviews().definir_agendador([this](auto espera, std::function<void()> tarefa) {
+            esperas.push_back(espera);
+            relogios.push_back(std::move(tarefa));
+        });
+        abrir_casca();
+        abrir({"a"});
+        wv = plataforma.webview_simulada("a");
+        wv->postar(pronto);
+        wv->postar(R"({"tipo":"pronta","dados":"5511"})");
+        fila();
+    }
+    void rotear(const std::string& id) {
+        canal::rotear_comando(R"({"tipo":"comando","comandoId":")" + id +
+                                  R"(","contaId":"a","metodo":"statusSessao"})",
+                              casca.operacoes_de_roteamento());
+        plataforma.executar_fila();
+    }
+    json aba() { return lista().at(0); }
+
+    const std::string pronto = R"({"tipo":"miru:canal-pronto","dados":null})";
+    std::chrono::steady_clock::time_point agora{};
+    std::vector<std::chrono::steady_clock::duration> esperas;
+    std::vector<std::function<void()>> relogios;
+    std::shared_ptr<plataforma::WebviewSimulada> wv;
+};
+
+TEST_F(PaginaQueCai, RecarregaAteTresVezesEmCincoMinutosDepoisPara) {
+    using plataforma::FimDoProcesso;
+    teste::CapturaDeLog log;
+    rotear("c1");  // taken by the page that is about to die
+    ASSERT_EQ(wv->scripts_executados().size(), 1u);
+
+    wv->terminar_processo(FimDoProcesso::falha);
+    EXPECT_EQ(wv->recargas(), 1);
+    EXPECT_EQ(aba()["estado"], "conectando");
+    const auto depois_da_queda = fila();
+    ASSERT_EQ(depois_da_queda.size(), 2u);
+    EXPECT_EQ(depois_da_queda[0],
+              R"({"comandoId":"c1","resultado":{"erro":{"codigo":"DESCONHECIDO","detalhe":"a pagina da conta foi recarregada"},"ok":false},"tipo":"resposta"})");
+    EXPECT_NE(depois_da_queda[1].find(R"("status":"CONECTANDO")"), std::string::npos);
+    const auto reenvio = alcas.estado_do_canal->ultimos_status();
+    ASSERT_EQ(reenvio.size(), 1u);
+    EXPECT_EQ(reenvio[0].find("ATIVA"), std::string::npos) << reenvio[0];
+    EXPECT_TRUE(log.esperar("[miru][casca] pagina da conta a: processo terminou (falha); recarregando"));
+
+    // The new page's dispatcher is not there yet: a command waits for it, then runs.
+    rotear("c2");
+    EXPECT_EQ(wv->scripts_executados().size(), 1u);
+    wv->postar(pronto);
+    ASSERT_EQ(wv->scripts_executados().size(), 2u);
+    EXPECT_NE(wv->scripts_executados()[1].find("\"c2\""), std::string::npos);
+
+    agora += std::chrono::minutes(2);
+    wv->terminar_processo(FimDoProcesso::falha);
+    agora += std::chrono::minutes(2);
+    wv->terminar_processo(FimDoProcesso::falha);
+    EXPECT_EQ(wv->recargas(), 3);
+    // The fourth within five minutes of the first two: no more reloading by itself.
+    agora += std::chrono::seconds(59);
+    wv->terminar_processo(FimDoProcesso::memoria);
+    EXPECT_EQ(wv->recargas(), 3);
+    EXPECT_EQ(aba()["estado"], "parou");
+    EXPECT_EQ(aba()["motivoParada"], "memoria");
+    EXPECT_TRUE(log.esperar(
+        "[miru][casca] pagina da conta a: processo terminou (limite de memoria); parada apos 3 recargas em 5 min"));
+    // Stopped means stopped, also once the window has passed.
+    agora += std::chrono::minutes(10);
+    wv->terminar_processo(FimDoProcesso::falha);
+    EXPECT_EQ(wv->recargas(), 3);
+
+    // The seller's reload brings it back and starts the count again.
+    ASSERT_TRUE(comando("aba_recarregar", {{"contaId", "a"}}).ok());
+    EXPECT_EQ(wv->recargas(), 4);
+    EXPECT_EQ(aba()["estado"], "conectando");
+    EXPECT_FALSE(aba().contains("motivoParada"));
+    EXPECT_TRUE(log.esperar("[miru][casca] pagina da conta a: recarregada a pedido"));
+    wv->terminar_processo(FimDoProcesso::falha);
+    EXPECT_EQ(wv->recargas(), 5);
+    EXPECT_FALSE(comando("aba_recarregar", {{"contaId", "outra"}}).ok());
+}
+
+TEST_F(PaginaQueCai, QuedasEspacadasNuncaParam) {
+    for (int i = 0; i < 10; ++i) {
+        agora += std::chrono::minutes(2);
+        wv->terminar_processo(plataforma::FimDoProcesso::falha);
+    }
+    EXPECT_EQ(wv->recargas(), 10);
+    EXPECT_EQ(aba()["estado"], "conectando");
+}
+
+TEST_F(PaginaQueCai, PaginaCaladaTrintaSegundosEEncerrada) {
+    teste::CapturaDeLog log;
+    // Silent, then answering again before its time: nothing is ended.
+    wv->mudar_resposta(false);
+    ASSERT_EQ(esperas.size(), 1u);
+    EXPECT_EQ(esperas.back(), std::chrono::seconds(30));
+    wv->mudar_resposta(true);
+    relogios.back()();
+    EXPECT_EQ(wv->encerramentos(), 0);
+
+    // Silent for good: ended, and the end that follows is the silence's.
+    wv->mudar_resposta(false);
+    wv->mudar_resposta(false);  // said again: one wait
+    ASSERT_EQ(esperas.size(), 2u);
+    relogios.back()();
+    EXPECT_EQ(wv->encerramentos(), 1);
+    EXPECT_TRUE(log.esperar("[miru][casca] pagina da conta a: sem resposta ha 30 s; encerrando o processo"));
+    wv->terminar_processo(plataforma::FimDoProcesso::encerrado);
+    EXPECT_EQ(wv->recargas(), 1);
+    EXPECT_TRUE(log.esperar("[miru][casca] pagina da conta a: processo terminou (sem resposta); recarregando"));
+    EXPECT_EQ(aba()["estado"], "conectando");
+}
+
+TEST_F(PaginaQueCai, AbaFechadaNaoEVigiada) {
+    ASSERT_TRUE(comando("aba_remover", {{"contaId", "a"}, {"deslogar", false}}).ok());
+    plataforma.executar_fila();
+    wv->terminar_processo(plataforma::FimDoProcesso::falha);
+    EXPECT_EQ(wv->recargas(), 0);
+    EXPECT_TRUE(lista().empty());
 }
 
 }  // namespace

@@ -42,6 +42,9 @@ public:
     Resultado<void> ao_mudar_titulo(std::function<void(const std::string&)> tratador) override;
     Resultado<void> ao_receber_mensagem_da_pagina(std::function<void(const MensagemDaPagina&)> t) override;
     std::string endereco_confirmado() const override { return endereco_confirmado_; }
+    Resultado<void> ao_mudar_processo(std::function<void(const EventoDoProcesso&)> tratador) override;
+    void recarregar() override;
+    void encerrar_processo() override;
 
     WebKitWebView* vista() const { return vista_; }
     bool do_app() const { return do_app_; }
@@ -64,6 +67,12 @@ public:
 
 private:
     void ligar_politica();
+    // The page's process (processo_gtk.cpp): its end, and whether it still answers.
+    void ligar_processo();
+    void desligar_processo();
+    void sondar();
+    void avisar_processo(const EventoDoProcesso& evento);
+    void mudar_resposta(bool respondendo);
 
     PlataformaGtk& dona_;
     std::string rotulo_;
@@ -75,6 +84,11 @@ private:
     std::shared_ptr<const PoliticaDaWebview> politica_;
     std::string segredo_;              // only the top frame's message path knows it
     std::string endereco_confirmado_;  // the top document committed last
+    std::function<void(const EventoDoProcesso&)> ao_mudar_processo_;
+    guint sonda_ = 0;          // the timer of the probe that asks the page to answer
+    bool sondando_ = false;    // a probe went out and has not come back
+    bool sem_resposta_ = false;
+    std::shared_ptr<bool> viva_ = std::make_shared<bool>(true);  // probes' answers outlive nothing
 };
 
 class JanelaGtk final : public Janela {

@@ -141,6 +141,7 @@ WebviewGtk::WebviewGtk(PlataformaGtk& dona, std::string rotulo, WebKitWebView* v
     : dona_(dona), rotulo_(std::move(rotulo)), vista_(vista), do_app_(do_app),
       preenche_a_janela_(preenche_a_janela), politica_(std::move(politica)), segredo_(std::move(segredo)) {
     ligar_politica();
+    ligar_processo();
     WebKitUserContentManager* conteudo = webkit_web_view_get_user_content_manager(vista_);
     if (do_app_) {
         g_signal_connect(conteudo, "script-message-with-reply-received::miruHost",
@@ -193,10 +194,11 @@ WebviewGtk::WebviewGtk(PlataformaGtk& dona, std::string rotulo, WebKitWebView* v
                      this);
 }
 
-WebviewGtk::~WebviewGtk() = default;
+WebviewGtk::~WebviewGtk() { desligar_processo(); }
 
 void WebviewGtk::ao_ser_destruida() {
     if (!vista_) return;
+    desligar_processo();
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(vista_), this);
     g_signal_handlers_disconnect_by_data(vista_, this);
     vista_ = nullptr;

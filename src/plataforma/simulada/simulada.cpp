@@ -58,6 +58,31 @@ Resultado<void> WebviewSimulada::ao_mudar_titulo(std::function<void(const std::s
     return sucesso();
 }
 
+Resultado<void> WebviewSimulada::ao_mudar_processo(std::function<void(const EventoDoProcesso&)> tratador) {
+    if (fechada_) return erro("webview fechada");
+    ao_mudar_processo_ = std::move(tratador);
+    return sucesso();
+}
+
+void WebviewSimulada::recarregar() {
+    dona_.anotar("recarregar " + opcoes_.rotulo);
+    ++recargas_;
+}
+
+void WebviewSimulada::encerrar_processo() {
+    dona_.anotar("encerrar_processo " + opcoes_.rotulo);
+    ++encerramentos_;
+}
+
+void WebviewSimulada::terminar_processo(FimDoProcesso fim) {
+    if (ao_mudar_processo_ && !fechada_) ao_mudar_processo_({MudancaDoProcesso::terminou, fim});
+}
+
+void WebviewSimulada::mudar_resposta(bool respondendo) {
+    if (ao_mudar_processo_ && !fechada_)
+        ao_mudar_processo_({respondendo ? MudancaDoProcesso::respondendo : MudancaDoProcesso::sem_resposta, {}});
+}
+
 void WebviewSimulada::mudar_titulo(const std::string& titulo) {
     if (ao_mudar_titulo_ && !fechada_) ao_mudar_titulo_(titulo);
 }

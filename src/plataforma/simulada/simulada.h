@@ -32,6 +32,16 @@ public:
     Resultado<void> ao_mudar_titulo(std::function<void(const std::string&)> tratador) override;
     Resultado<void> ao_receber_mensagem_da_pagina(std::function<void(const MensagemDaPagina&)> t) override;
     std::string endereco_confirmado() const override { return endereco_confirmado_; }
+    Resultado<void> ao_mudar_processo(std::function<void(const EventoDoProcesso&)> tratador) override;
+    void recarregar() override;
+    void encerrar_processo() override;
+
+    // --- The page's process, the test's side ---
+    // The process ends (an encerrar_processo() asked for ends only when the test says so).
+    void terminar_processo(FimDoProcesso fim);
+    void mudar_resposta(bool respondendo);
+    int recargas() const { return recargas_; }
+    int encerramentos() const { return encerramentos_; }
 
     // --- The account boundary, the test's side ---
     // The top document the view holds: a new view "commits" its creation address at once; a
@@ -72,6 +82,9 @@ private:
     std::string endereco_confirmado_;
     std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> ao_autenticar_;
     std::function<void(const std::string&)> ao_mudar_titulo_;
+    std::function<void(const EventoDoProcesso&)> ao_mudar_processo_;
+    int recargas_ = 0;
+    int encerramentos_ = 0;
     bool visivel_ = true;
     bool fechada_ = false;
     int focos_ = 0;

@@ -64,6 +64,11 @@ public:
     void posicionar(const Retangulo& r) override;
     void fechar() override;
     bool fechada() const override { return fechada_; }
+    // webview2_processo.cpp: ProcessFailed; a view whose browser process went away (or whose
+    // hung page the host ended) is made again on its environment, its scripts and handlers kept.
+    Resultado<void> ao_mudar_processo(std::function<void(const EventoDoProcesso&)> tratador) override;
+    void recarregar() override;
+    void encerrar_processo() override;
 
     bool do_app() const { return do_app_; }
     bool pronta() const { return webview_ != nullptr; }
@@ -85,6 +90,8 @@ private:
     void ligar_autenticacao();     // webview2_autenticacao.cpp
     void ligar_esquema();          // webview2_esquema.cpp
     void ligar_politica();         // webview2_politica.cpp
+    void ligar_processo();         // webview2_processo.cpp
+    void recriar();
     void registrar_script(const std::string& script);
     void aplicar_retangulo();
     void aplicar_visibilidade();
@@ -106,6 +113,10 @@ private:
     std::function<void(const MensagemDaPagina&)> ao_receber_da_pagina_;
     std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> ao_autenticar_;
     bool autenticacao_pedida_ = false;
+    std::function<void(const EventoDoProcesso&)> ao_mudar_processo_;
+    std::vector<std::string> scripts_da_pagina_;  // every document-start script, for a new controller
+    bool recriar_ = false;  // the controller is gone with its browser process: Reload cannot help
+    std::string endereco_de_volta_;  // where a view made again goes instead of its first address
     ComPtr<ICoreWebView2Environment> ambiente_;
     ComPtr<ICoreWebView2Controller> controlador_;
     ComPtr<ICoreWebView2> webview_;
@@ -141,6 +152,8 @@ public:
     void atender_invocacao(WebviewWebView2& view, const std::string& json_da_pagina,
                            const std::string& origem);
     void view_fechada(const std::string& rotulo);
+    // Asks the factory for a (new) controller of a view; its answer reaches ao_ficar_pronta.
+    void pedir_controlador(const std::shared_ptr<WebviewWebView2>& view);
 
 private:
     void responder(WebviewWebView2& view, ICoreWebView2WebResourceRequestedEventArgs* args,

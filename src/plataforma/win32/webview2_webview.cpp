@@ -25,9 +25,14 @@ Resultado<std::shared_ptr<Webview>> ViewsWebView2::criar(HWND pai, const OpcoesW
     const bool do_app = opcoes.url.starts_with(std::string(Plataforma::kOrigemDoApp) + "/");
     auto view = std::make_shared<WebviewWebView2>(*this, opcoes, do_app);
     views_[opcoes.rotulo] = {view, pai};
+    pedir_controlador(view);
+    return std::shared_ptr<Webview>(view);
+}
 
+void ViewsWebView2::pedir_controlador(const std::shared_ptr<WebviewWebView2>& view) {
+    const OpcoesWebview& opcoes = view->opcoes();
     PedidoDeAmbiente pedido;
-    if (do_app) {
+    if (view->do_app()) {
         // The app's views share one profile, where their local storage persists.
         pedido.pasta_de_dados = pasta_do_app_ / "webview2";
         pedido.esquema_do_app = true;
@@ -36,7 +41,7 @@ Resultado<std::shared_ptr<Webview>> ViewsWebView2::criar(HWND pai, const OpcoesW
         pedido.argumentos_do_navegador = opcoes.argumentos_do_navegador;
     }
     std::weak_ptr<WebviewWebView2> fraca = view;
-    fabrica_->criar(pedido, pai,
+    fabrica_->criar(pedido, pai_de(opcoes.rotulo),
                     [fraca, viva = viva_](HRESULT hr, ComPtr<ICoreWebView2Environment> ambiente,
                                           ComPtr<ICoreWebView2Controller> controlador) {
                         auto view = fraca.lock();
@@ -46,7 +51,6 @@ Resultado<std::shared_ptr<Webview>> ViewsWebView2::criar(HWND pai, const OpcoesW
                         }
                         view->ao_ficar_pronta(hr, std::move(ambiente), std::move(controlador));
                     });
-    return std::shared_ptr<Webview>(view);
 }
 
 std::shared_ptr<Webview> ViewsWebView2::webview(const std::string& rotulo) const {
@@ -140,15 +144,17 @@ void WebviewWebView2::agendar_navegacao() {
         auto view = fraca.lock();
         if (!view || view->navegou_ || view->fechada_ || view->scripts_a_confirmar_ > 0) return;
         view->navegou_ = true;
-        const HRESULT hr = view->webview_->Navigate(largo(view->opcoes_.url).c_str());
+        const std::string endereco = view->endereco_de_volta_.empty() ? view->opcoes_.url : view->endereco_de_volta_;
+        const HRESULT hr = view->webview_->Navigate(largo(endereco).c_str());
         if (FAILED(hr))
-            registrar("[miru] WebView2 nao abriu " + view->opcoes_.url + " (" + texto_do_hresult(hr) + ")");
+            registrar("[miru] WebView2 nao abriu " + endereco + " (" + texto_do_hresult(hr) + ")");
     });
     (void)aceita;  // a loop that takes no more work is ending: nothing to load
 }
 
 Resultado<void> WebviewWebView2::adicionar_script_de_inicio(const std::string& script) {
     if (fechada_) return erro("webview fechada");
+    scripts_da_pagina_.push_back(script);
     if (!webview_) {
         scripts_pendentes_.push_back(script);
         return sucesso();
@@ -255,6 +261,7 @@ void WebviewWebView2::ligar_eventos() {
     ligar_autenticacao();
     if (do_app_) ligar_esquema();
     ligar_politica();
+    ligar_processo();
 }
 
 }  // namespace miru::plataforma::win32

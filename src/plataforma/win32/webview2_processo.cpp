@@ -1,0 +1,102 @@
+// The page's processes as WebView2 reports them (ProcessFailed): a main-frame renderer that
+// exited is reloaded by the core; a browser process that exited takes the controller with it, so
+// the view is made again on its environment; an unresponsive renderer is reported every few
+// seconds until it answers, which a probe script's completion tells.
+#include "comum/log.h"
+#include "plataforma/win32/webview2_views.h"
+
+namespace miru::plataforma::win32 {
+
+void WebviewWebView2::ligar_processo() {
+    std::weak_ptr<WebviewWebView2> fraca = weak_from_this();
+    EventRegistrationToken token{};
+    const HRESULT hr = webview_->add_ProcessFailed(
+        manipulador<ICoreWebView2ProcessFailedEventHandler>(
+            [fraca](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) -> HRESULT {
+                auto view = fraca.lock();
+                if (!view || view->fechada_ || !args) return S_OK;
+                COREWEBVIEW2_PROCESS_FAILED_KIND tipo{};
+                if (FAILED(args->get_ProcessFailedKind(&tipo))) return S_OK;
+                EventoDoProcesso evento;
+                switch (tipo) {
+                    case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
+                        view->recriar_ = true;
+                        break;
+                    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED: {
+                        ComPtr<ICoreWebView2ProcessFailedEventArgs2> args2;
+                        COREWEBVIEW2_PROCESS_FAILED_REASON motivo{};
+                        if (SUCCEEDED(args->QueryInterface(IID_PPV_ARGS(&args2))) &&
+                            SUCCEEDED(args2->get_Reason(&motivo)) &&
+                            motivo == COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY)
+                            evento.fim = FimDoProcesso::memoria;
+                        break;
+                    }
+                    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE: {
+                        evento.mudanca = MudancaDoProcesso::sem_resposta;
+                        // Its completion comes once the page runs scripts again.
+                        view->webview_->ExecuteScript(
+                            L"0", manipulador<ICoreWebView2ExecuteScriptCompletedHandler>(
+                                      [fraca](HRESULT, LPCWSTR) -> HRESULT {
+                                          auto v = fraca.lock();
+                                          if (v && !v->fechada_ && v->ao_mudar_processo_)
+                                              v->ao_mudar_processo_({MudancaDoProcesso::respondendo, {}});
+                                          return S_OK;
+                                      })
+                                      .Get());
+                        break;
+                    }
+                    default:
+                        return S_OK;  // a frame's or a helper's process: the page goes on
+                }
+                if (view->ao_mudar_processo_) view->ao_mudar_processo_(evento);
+                return S_OK;
+            })
+            .Get(),
+        &token);
+    if (FAILED(hr)) registrar("[miru] falha ao ligar ProcessFailed em " + opcoes_.rotulo + ": " + texto_do_hresult(hr));
+}
+
+Resultado<void> WebviewWebView2::ao_mudar_processo(std::function<void(const EventoDoProcesso&)> tratador) {
+    if (fechada_) return erro("webview fechada");
+    ao_mudar_processo_ = std::move(tratador);
+    return sucesso();
+}
+
+void WebviewWebView2::recarregar() {
+    if (fechada_) return;
+    if (recriar_ || !webview_) {
+        recriar();
+        return;
+    }
+    webview_->Reload();
+}
+
+void WebviewWebView2::encerrar_processo() {
+    if (fechada_ || !controlador_) return;
+    // WebView2 ends no renderer on request; closing the controller lets its process go, and the
+    // view comes back on a new one.
+    recriar_ = true;
+    std::weak_ptr<WebviewWebView2> fraca = weak_from_this();
+    dona_.plataforma().no_fio_da_ui([fraca] {
+        auto view = fraca.lock();
+        if (view && !view->fechada_ && view->ao_mudar_processo_)
+            view->ao_mudar_processo_({MudancaDoProcesso::terminou, FimDoProcesso::encerrado});
+    });
+}
+
+void WebviewWebView2::recriar() {
+    recriar_ = false;
+    // Back to the address it showed (the shell's route), on its own origin as before.
+    const std::string voltar_a = endereco_atual();
+    if (controlador_) controlador_->Close();
+    controlador_.Reset();
+    webview_.Reset();
+    ambiente_.Reset();
+    navegou_ = false;
+    scripts_a_confirmar_ = 0;
+    scripts_pendentes_ = scripts_da_pagina_;
+    if (!voltar_a.empty() && destino(voltar_a, false) == DestinoDaNavegacao::na_webview) endereco_de_volta_ = voltar_a;
+    dona_.pedir_controlador(shared_from_this());
+}
+
+}  // namespace miru::plataforma::win32
