@@ -19,6 +19,7 @@ function montar(props: Partial<Parameters<typeof BarraAbas>[0]> = {}) {
     aoRemover: vi.fn(),
     aoApelidar: vi.fn(),
     aoReordenar: vi.fn(),
+    aoRecarregar: vi.fn(),
   };
   const arvore = (abas: Aba[]) => (
     <div>
@@ -35,7 +36,7 @@ function montar(props: Partial<Parameters<typeof BarraAbas>[0]> = {}) {
 
 describe("rendering", () => {
   it("labels every tab with its state and marks the active one only in conversation mode", () => {
-    const { rerender, aoAtivar, aoAdicionar, aoApelidar, aoRemover, aoReordenar } = montar();
+    const { rerender, aoAtivar, aoAdicionar, aoApelidar, aoRemover, aoReordenar, aoRecarregar } = montar();
     const lista = screen.getByRole("tablist", { name: "Numeros abertos" });
     const abas = within(lista).getAllByRole("tab");
     expect(abas.map((a) => a.getAttribute("title"))).toEqual([
@@ -47,7 +48,7 @@ describe("rendering", () => {
     expect(abas.map((a) => a.getAttribute("aria-selected"))).toEqual(["true", "false", "false", "false"]);
 
     rerender(
-      <BarraAbas abas={ABAS} emConversa={false} {...{ aoAtivar, aoAdicionar, aoApelidar, aoRemover, aoReordenar }} />,
+      <BarraAbas abas={ABAS} emConversa={false} {...{ aoAtivar, aoAdicionar, aoApelidar, aoRemover, aoReordenar, aoRecarregar }} />,
     );
     expect(screen.getAllByRole("tab").map((a) => a.getAttribute("aria-selected"))).toEqual(["false", "false", "false", "false"]);
   });
@@ -101,6 +102,20 @@ describe("menu", () => {
     expect(aoRemover).toHaveBeenCalledWith("conta-02", deslogar);
     expect(aoAtivar).not.toHaveBeenCalled();
     expect(screen.queryByRole("menu")).toBeNull();
+  });
+});
+
+describe("a page that stopped", () => {
+  it("says why in its tab and any tab's menu reloads its page", async () => {
+    const parada: Aba = { contaId: "conta-05", apelido: "Loja", estado: "parou", motivoParada: "sem_resposta", ativa: false };
+    const { aoRecarregar, aba } = montar({ abas: [...ABAS, parada] });
+    expect(aba("Loja")).toHaveAttribute("title", "Loja — A página parou: a página deixou de responder");
+    for (const [apelido, conta] of [["Loja", "conta-05"], ["Vendas 01", "conta-01"]]) {
+      await userEvent.click(screen.getByRole("button", { name: `Opcoes de ${apelido}` }));
+      await userEvent.click(screen.getByRole("menuitem", { name: "Recarregar a página" }));
+      expect(aoRecarregar).toHaveBeenLastCalledWith(conta);
+      expect(screen.queryByRole("menu")).toBeNull();
+    }
   });
 });
 
@@ -240,7 +255,7 @@ describe("keyboard and screen reader", () => {
     const itens = within(screen.getByRole("menu", { name: "Opcoes de Vendas 02" })).getAllByRole("menuitem");
     expect(itens[0]).toHaveFocus();
     expect(aoMenuAberto).toHaveBeenLastCalledWith(true);
-    for (const [tecla, item] of [["{ArrowDown}", 1], ["{End}", 2], ["{ArrowDown}", 0], ["{ArrowUp}", 2], ["{Home}", 0]] as const) {
+    for (const [tecla, item] of [["{ArrowDown}", 1], ["{End}", 3], ["{ArrowDown}", 0], ["{ArrowUp}", 3], ["{Home}", 0]] as const) {
       await userEvent.keyboard(tecla);
       expect(itens[item]).toHaveFocus();
     }

@@ -2,7 +2,7 @@ import { useEffect, useId, useRef, useState, type DragEvent, type FocusEvent, ty
 import { Icone } from "../icones/Icone";
 import { teclaNoMenu } from "../menu/teclasDoMenu";
 import { ConteudoAba } from "./ConteudoAba";
-import { naoLidasDe, textoDoMotivo, textoNaoLidas } from "./naoLidas";
+import { naoLidasDe, textoDaParada, textoDoMotivo, textoNaoLidas } from "./naoLidas";
 import { apelidoProprio, nomeDaAba } from "./nomeDaAba";
 import { novaOrdem } from "./novaOrdem";
 import { rotuloDoEstado } from "./rotulos";
@@ -18,6 +18,7 @@ interface Props {
   aoRemover: (contaId: string, deslogar: boolean) => void;
   aoApelidar: (contaId: string, apelido: string) => void;
   aoReordenar: (ordem: string[]) => void;
+  aoRecarregar: (contaId: string) => void;
   /** Told when a tab menu opens or closes: the account view drawn over the page would hide it. */
   aoMenuAberto?: (aberto: boolean) => void;
 }
@@ -48,6 +49,7 @@ export function BarraAbas({
   aoRemover,
   aoApelidar,
   aoReordenar,
+  aoRecarregar,
   aoMenuAberto,
 }: Props) {
   const [menuDe, setMenuDe] = useState<string | null>(null);
@@ -213,7 +215,7 @@ export function BarraAbas({
             const rotulo = rotuloDoEstado(aba.estado);
             const nome = nomeDaAba(aba, indice + 1);
             const naoLidas = naoLidasDe(aba);
-            const motivo = textoDoMotivo(aba.motivoSaida);
+            const motivo = textoDaParada(aba) || textoDoMotivo(aba.motivoSaida);
             const dica = `${nome} — ${rotulo}${motivo ? `: ${motivo}` : ""}`;
             const ativa = aba.contaId === selecionada;
             const emRenome = renomeando?.contaId === aba.contaId;
@@ -315,6 +317,11 @@ export function BarraAbas({
                       setMenuDe(null);
                       comecarRenome(aba);
                     }}
+                    aoRecarregar={() => {
+                      setMenuDe(null);
+                      elementoDaAba(aba.contaId)?.focus();
+                      aoRecarregar(aba.contaId);
+                    }}
                     aoRemover={(deslogar) => {
                       setMenuDe(null);
                       // The tab goes when the host says so; until then the focus waits on it.
@@ -355,10 +362,11 @@ interface PropsMenu {
   aoFechar: () => void;
   aoApelidar: () => void;
   aoRemover: (deslogar: boolean) => void;
+  aoRecarregar: () => void;
 }
 
 /** A tab's menu: it takes the focus when it opens and closes as soon as the focus leaves it. */
-function MenuDaAba({ aba, nome, aoSair, aoFechar, aoApelidar, aoRemover }: PropsMenu) {
+function MenuDaAba({ aba, nome, aoSair, aoFechar, aoApelidar, aoRemover, aoRecarregar }: PropsMenu) {
   const menu = useRef<HTMLDivElement>(null);
   useEffect(() => {
     menu.current?.querySelector<HTMLElement>('[role="menuitem"]')?.focus();
@@ -386,6 +394,9 @@ function MenuDaAba({ aba, nome, aoSair, aoFechar, aoApelidar, aoRemover }: Props
     >
       <button type="button" role="menuitem" tabIndex={-1} onClick={aoApelidar}>
         Apelidar
+      </button>
+      <button type="button" role="menuitem" tabIndex={-1} onClick={aoRecarregar}>
+        Recarregar a página
       </button>
       <button type="button" role="menuitem" tabIndex={-1} onClick={() => aoRemover(false)}>
         Fechar aba <span className="aba-menu-dica">mantem o login</span>

@@ -49,6 +49,10 @@ export function criarFonteDemonstracao(): FonteAbas {
       if (eraAtiva) marcarAtiva(abas[0]?.contaId);
       anunciar();
     },
+    async recarregar(contaId) {
+      mudarEstado(contaId, "conectando");
+      setTimeout(() => mudarEstado(contaId, "no_ar"), NO_AR_APOS_MS);
+    },
     async apelidar(contaId, apelido) {
       abas = abas.map((aba) => (aba.contaId === contaId ? { ...aba, apelido } : aba));
       anunciar();

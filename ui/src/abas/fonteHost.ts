@@ -18,6 +18,7 @@ export function criarFonteHost(ponte: PonteHost): FonteAbas {
     remover: (contaId, deslogar) => ponte.invoke("aba_remover", { contaId, deslogar }),
     apelidar: (contaId, apelido) => ponte.invoke("aba_apelidar", { contaId, apelido }),
     reordenar: (ordem) => ponte.invoke("aba_reordenar", { ordem }),
+    recarregar: (contaId) => ponte.invoke("aba_recarregar", { contaId }),
     aoAtualizar: (callback) =>
       ouvirHost(ponte, "abas://atualizadas", (payload) => {
         const abas = lista(payload);

@@ -95,6 +95,7 @@ describe("host source and useAbas", () => {
     await fonte.remover("a", true);
     await fonte.apelidar("b", "Bê");
     await fonte.reordenar(["b", "a"]);
+    await fonte.recarregar("a");
     expect(falsa.chamadas).toEqual([
       ["abas_listar", {}],
       ["aba_ativar", { contaId: "a" }],
@@ -102,6 +103,7 @@ describe("host source and useAbas", () => {
       ["aba_remover", { contaId: "a", deslogar: true }],
       ["aba_apelidar", { contaId: "b", apelido: "Bê" }],
       ["aba_reordenar", { ordem: ["b", "a"] }],
+      ["aba_recarregar", { contaId: "a" }],
     ]);
   });
 

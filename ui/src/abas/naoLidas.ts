@@ -25,3 +25,16 @@ const MOTIVOS: Record<string, string> = {
 export function textoDoMotivo(motivo: string | undefined): string {
   return motivo && Object.hasOwn(MOTIVOS, motivo) ? MOTIVOS[motivo] : "";
 }
+
+const PARADAS: Record<string, string> = {
+  falha: "o processo da página falhou várias vezes",
+  memoria: "a página passou do limite de memória",
+  sem_resposta: "a página deixou de responder",
+};
+
+/** Why a tab's page stopped, in words ("" when it did not). */
+export function textoDaParada(aba: Aba): string {
+  if (aba.estado !== "parou") return "";
+  const motivo = aba.motivoParada;
+  return motivo && Object.hasOwn(PARADAS, motivo) ? PARADAS[motivo] : "o processo da página falhou";
+}

@@ -5,6 +5,7 @@ const ROTULOS: Record<EstadoAba, string> = {
   pedindo_qr: "Aguardando leitura do QR",
   no_ar: "No ar",
   caiu: "Fora do ar",
+  parou: "A página parou",
 };
 
 const TEXTOS_AREA: Record<EstadoAba, string> = {
@@ -12,6 +13,7 @@ const TEXTOS_AREA: Record<EstadoAba, string> = {
   pedindo_qr: "Leia o QR na tela do WhatsApp Web para conectar este numero.",
   no_ar: "Numero no ar. As conversas aparecem aqui.",
   caiu: "Este numero caiu. Reconecte pela aba ou pela tela de Numeros.",
+  parou: "A página deste número parou. Use Recarregar a página no menu da aba.",
 };
 
 function ehEstado(estado: string): estado is EstadoAba {

@@ -1,4 +1,5 @@
-export type EstadoAba = "conectando" | "pedindo_qr" | "no_ar" | "caiu";
+/** "parou": the page's process ended too often and is reloaded only when the seller asks. */
+export type EstadoAba = "conectando" | "pedindo_qr" | "no_ar" | "caiu" | "parou";
 
 /** One open WhatsApp account, as the host reports it. */
 export interface Aba {
@@ -12,6 +13,8 @@ export interface Aba {
   numero?: string;
   /** Why it dropped, while it is "caiu": "LOGOUT_REMOTO" or "BANIDO". */
   motivoSaida?: string;
+  /** Why the page stopped, while it is "parou": "falha", "memoria" or "sem_resposta". */
+  motivoParada?: string;
 }
 
 /** Where the tabs live: the desktop host, or the in-memory demonstration. */
@@ -22,6 +25,8 @@ export interface FonteAbas {
   remover(contaId: string, deslogar: boolean): Promise<unknown>;
   apelidar(contaId: string, apelido: string): Promise<unknown>;
   reordenar(ordem: string[]): Promise<unknown>;
+  /** Loads the account's page again (also one that stopped). */
+  recarregar(contaId: string): Promise<unknown>;
   aoAtualizar(callback: (abas: Aba[]) => void): () => void;
   /** The host asks for the conversation area (a notification or the tray menu was clicked). */
   aoPedirConversa(callback: () => void): () => void;

@@ -34,6 +34,7 @@ export function useAbas(fonte: FonteAbas) {
       remover: (contaId: string, deslogar: boolean) => void fonte.remover(contaId, deslogar).catch(ignorar),
       apelidar: (contaId: string, apelido: string) => void fonte.apelidar(contaId, apelido).catch(ignorar),
       reordenar: (ordem: string[]) => void fonte.reordenar(ordem).catch(ignorar),
+      recarregar: (contaId: string) => void fonte.recarregar(contaId).catch(ignorar),
     }),
     [fonte],
   );

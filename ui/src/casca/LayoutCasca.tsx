@@ -49,6 +49,7 @@ export function LayoutCasca() {
           aoRemover={abas.remover}
           aoApelidar={abas.apelidar}
           aoReordenar={abas.reordenar}
+          aoRecarregar={abas.recarregar}
           aoMenuAberto={setMenuAberto}
         />
         <main className={emConversa ? "conteudo em-conversa" : "conteudo"}>
