@@ -30,6 +30,9 @@ struct PrazosDoCanal {
     std::chrono::seconds entre_sondas{10};
     std::chrono::milliseconds sem_confirmacao{45000};
     std::chrono::milliseconds fim_do_fechamento{5000};
+    // After the network changed or the machine woke up, a ping that gets no pong within this
+    // ends the connection (verificar_agora).
+    std::chrono::milliseconds resposta_ao_ping{5000};
 };
 
 struct ConfiguracaoDoCanal {

@@ -51,7 +51,7 @@ Desfecho falhou(std::string erro) { return {Desfecho::Tipo::falhou, std::move(er
 
 // What the reading and the writing side of one connection share (both run on the channel strand).
 struct Conexao {
-    explicit Conexao(const Fio& fio) : fim_do_escritor(fio), prazo_do_fechamento(fio) {}
+    explicit Conexao(const Fio& fio) : fim_do_escritor(fio), prazo_do_fechamento(fio), prazo_do_ping(fio) {}
     bool acabou = false;
     bool escritor_ativo = true;
     std::optional<beast::error_code> erro_de_escrita;
@@ -60,6 +60,9 @@ struct Conexao {
     std::optional<std::uint16_t> fechamento;
     asio::steady_timer fim_do_escritor;
     asio::steady_timer prazo_do_fechamento;
+    // A ping asked by verificar_agora() that has not had its pong.
+    bool ping_sem_pong = false;
+    asio::steady_timer prazo_do_ping;
     std::shared_ptr<bool> viva = std::make_shared<bool>(true);
 };
 
@@ -95,15 +98,17 @@ public:
                 if (auto tarefa = fraca.lock()) tarefa->sinal_.cancel();
             });
         });
-        auto pedir = [fraca = weak_from_this(), fio = fio_](bool parar) {
-            return [fraca, fio, parar] {
+        auto pedir = [fraca = weak_from_this(), fio = fio_](auto passo) {
+            return [fraca, fio, passo] {
                 if (fraca.expired()) return;
-                asio::post(fio, [fraca, parar] {
-                    if (auto tarefa = fraca.lock()) tarefa->interromper(parar);
+                asio::post(fio, [fraca, passo] {
+                    if (auto tarefa = fraca.lock()) passo(*tarefa);
                 });
             };
         };
-        alcas_.vida->ligar(pedir(false), pedir(true));
+        alcas_.vida->ligar(pedir([](TarefaDoCanal& t) { t.interromper(false); }),
+                           pedir([](TarefaDoCanal& t) { t.interromper(true); }),
+                           pedir([](TarefaDoCanal& t) { t.verificar(); }));
         asio::co_spawn(fio_, viver(shared_from_this()), asio::detached);
     }
 
@@ -158,6 +163,13 @@ private:
         if (parar) parar_ = true;
         else reconectar_ = true;
         if (interromper_atual_) interromper_atual_();
+    }
+
+    // On the strand: the connection, if there is one, proves itself with a pong; otherwise the
+    // attempt or wait is cut short, as a reconnection request.
+    void verificar() {
+        if (sondar_atual_) sondar_atual_();
+        else interromper(false);
     }
 
     // The back-off wait, cut short by interromper(). The injected wait runs on its own; the task
@@ -273,6 +285,11 @@ private:
         // clean end, a close or reset of TCP, TLS without close_notify). The transport then gets
         // a short while to finish the closing handshake.
         ws.control_callback([this, &ws, &conexao](websocket::frame_type tipo, beast::string_view) {
+            if (tipo == websocket::frame_type::pong) {
+                conexao.ping_sem_pong = false;
+                conexao.prazo_do_ping.cancel();
+                return;
+            }
             if (tipo != websocket::frame_type::close || conexao.fechamento) return;
             conexao.fechamento = static_cast<std::uint16_t>(ws.reason().code);
             conexao.prazo_do_fechamento.expires_after(configuracao_.prazos.fim_do_fechamento);
@@ -284,12 +301,27 @@ private:
             conexao.escritor_ativo = false;
             conexao.fim_do_escritor.cancel();
         });
+        // A network change or a wake-up asks the backend for a pong before anything is dropped:
+        // a healthy connection, and what it still carries, stays.
+        sondar_atual_ = [this, &ws, &conexao] {
+            if (conexao.ping_sem_pong || conexao.acabou || !ws.is_open()) return;
+            conexao.ping_sem_pong = true;
+            ws.async_ping({}, [](beast::error_code) {});  // a failed ping ends the read too
+            conexao.prazo_do_ping.expires_after(configuracao_.prazos.resposta_ao_ping);
+            conexao.prazo_do_ping.async_wait([this, &ws, &conexao, viva = conexao.viva](beast::error_code e) {
+                if (e || !*viva || !conexao.ping_sem_pong) return;
+                registrar("[miru][canal] sem pong do backend em " +
+                          std::to_string(configuracao_.prazos.resposta_ao_ping.count()) + " ms");
+                interromper(false);
+            });
+        };
         beast::error_code ec;
         {
             Interrupcao interrupcao(*this);
             interrupcao = [&ws] { beast::get_lowest_layer(ws).close(); };
             ec = co_await ler(ws, conexao);
         }
+        sondar_atual_ = nullptr;
         conexao.acabou = true;
         sinal_.cancel();
         beast::get_lowest_layer(ws).close();  // aborts a write still pending: its text stays
@@ -300,6 +332,7 @@ private:
         }
         *conexao.viva = false;
         conexao.prazo_do_fechamento.cancel();
+        conexao.prazo_do_ping.cancel();
         ws.control_callback();
         if (conexao.fechamento) {
             if (*conexao.fechamento == kCodigoTokenRejeitado) co_return Desfecho{Desfecho::Tipo::token_rejeitado, {}};
@@ -414,6 +447,7 @@ private:
     bool parar_ = false;
     bool reconectar_ = false;
     std::function<void()> interromper_atual_;
+    std::function<void()> sondar_atual_;  // set while a connection is being served
 };
 
 }  // namespace

@@ -21,6 +21,15 @@ void VidaDoCanal::reconectar_agora() {
     if (reconectar) reconectar();
 }
 
+void VidaDoCanal::verificar_agora() {
+    std::function<void()> verificar;
+    {
+        std::lock_guard guarda(trava_);
+        verificar = verificar_ ? verificar_ : reconectar_;
+    }
+    if (verificar) verificar();
+}
+
 void VidaDoCanal::parar() {
     std::function<void()> parar;
     {
@@ -45,12 +54,14 @@ void VidaDoCanal::anunciar(MomentoDoCanal momento, std::chrono::system_clock::ti
     if (aviso) aviso(momento, estado);
 }
 
-void VidaDoCanal::ligar(std::function<void()> reconectar, std::function<void()> parar) {
+void VidaDoCanal::ligar(std::function<void()> reconectar, std::function<void()> parar,
+                        std::function<void()> verificar) {
     bool parar_ja = false;
     {
         std::lock_guard guarda(trava_);
         reconectar_ = std::move(reconectar);
         parar_ = std::move(parar);
+        verificar_ = std::move(verificar);
         parar_ja = parada_pedida_;
         if (parar_ja) parar = parar_;
     }

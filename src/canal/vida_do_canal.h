@@ -31,12 +31,17 @@ public:
     // connects at once (after the machine woke up or the network changed: the connection may be
     // dead without either end having been told).
     void reconectar_agora();
+    // Any thread. The network changed or the machine woke up: an open connection is asked for a
+    // pong and dropped only when none comes in time (PrazosDoCanal::resposta_ao_ping); a burst
+    // of requests makes one check. Without an open connection, connects at once.
+    void verificar_agora();
     // Any thread. The channel task ends at its next step (the process is ending).
     void parar();
 
     // --- The channel task's side ---
     void anunciar(MomentoDoCanal momento, std::chrono::system_clock::time_point agora);
-    void ligar(std::function<void()> reconectar, std::function<void()> parar);
+    void ligar(std::function<void()> reconectar, std::function<void()> parar,
+               std::function<void()> verificar = {});
 
 private:
     mutable std::mutex trava_;
@@ -44,6 +49,7 @@ private:
     EstadoDaConexao estado_;
     std::function<void()> reconectar_;
     std::function<void()> parar_;
+    std::function<void()> verificar_;
     bool parada_pedida_ = false;
 };
 

@@ -143,8 +143,8 @@ Resultado<void> Aplicacao::abrir_casca(const std::string& token) {
         };
         canal_ = canal::iniciar_canal(runtime_.contexto(), std::move(configuracao));
         // After a sleep or a network change the connection may be dead without a word from
-        // either end: connect again at once instead of waiting to find out.
-        plataforma_.ao_mudar_de_rede_ou_despertar([vida = canal_->vida] { vida->reconectar_agora(); });
+        // either end: a ping tells, and a dead one is replaced at once.
+        plataforma_.ao_mudar_de_rede_ou_despertar([vida = canal_->vida] { vida->verificar_agora(); });
     }
     casca_.criar_estado(std::move(argumentos), std::move(credenciais), *canal_);
     roteamento_->ligar(casca_.operacoes_de_roteamento());

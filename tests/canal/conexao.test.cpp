@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <set>
 
 #include "apoio/apoio.h"
@@ -552,6 +554,36 @@ TEST_F(Canal, ReconectarAgora) {
     EXPECT_EQ(momentos, (std::vector<std::pair<MomentoDoCanal, bool>>{
                             {MomentoDoCanal::conectado, true}, {MomentoDoCanal::caiu, false},
                             {MomentoDoCanal::conectado, true}}));
+}
+
+// A network change or a wake-up asks the backend for a pong first: a healthy connection stays,
+// however many signals came at once; a silent one is replaced.
+TEST_F(Canal, VerificarAgoraSoDerrubaQuemNaoResponde) {
+    auto& s = servidor();
+    ambiente.definir("MIRU_CLIENTE_CANAL_URL", s.endereco());
+    ConfiguracaoDoCanal configuracao{"tok", pasta.caminho(), {}, esperas.funcao()};
+    configuracao.prazos.resposta_ao_ping = std::chrono::milliseconds(300);
+    auto alcas = iniciar_canal(runtime.contexto(), configuracao);
+    ConexaoWs& conexao = s.aceitar();
+    ASSERT_TRUE(teste::ate_que([&] { return alcas.vida->estado().conectado; }));
+    const auto desde = alcas.vida->estado().desde;
+
+    conexao.ping("o servidor le");  // from here on a read is going: the client's pings get pongs
+    conexao.esperar_pong();
+    for (int i = 0; i < 5; ++i) alcas.vida->verificar_agora();
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));
+    EXPECT_TRUE(alcas.vida->estado().conectado);
+    EXPECT_EQ(alcas.vida->estado().desde, desde);
+    enfileirar(alcas, "na mesma conexao");
+    EXPECT_EQ(conexao.ler(), "na mesma conexao");
+
+    // Nobody reads on the server any more: the ping goes unanswered.
+    alcas.vida->verificar_agora();
+    s.aceitar();
+    EXPECT_TRUE(log.esperar("[miru][canal] sem pong do backend em 300 ms"));
+    EXPECT_EQ(log.comecando_com("[miru][canal] sem pong").size(), 1u);
+    EXPECT_TRUE(log.esperar("[miru][canal] reconectando: a rede mudou ou o computador voltou da suspensao"));
+    EXPECT_TRUE(esperas.atrasos().empty());  // at once, no back-off
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ import type { Aba } from "./tipos";
 const UUID = "8e090562-e1b7-4003-a64f-0123456789ab";
 
 function montar(abas: Aba[]) {
-  const acoes = { aoAtivar: vi.fn(), aoAdicionar: vi.fn(), aoRemover: vi.fn(), aoApelidar: vi.fn(), aoReordenar: vi.fn() };
+  const acoes = { aoAtivar: vi.fn(), aoAdicionar: vi.fn(), aoRemover: vi.fn(), aoApelidar: vi.fn(), aoReordenar: vi.fn(), aoRecarregar: vi.fn() };
   render(<BarraAbas abas={abas} emConversa {...acoes} />);
   return acoes;
 }
