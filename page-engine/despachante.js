@@ -209,7 +209,12 @@
   }
 
   window.miruCanal = { despachar: despachar };
-  // The host keeps a new document's commands until this arrives: before it, they would find no
-  // dispatcher and fail.
-  if (typeof window.__quorvelEvento === 'function') window.__quorvelEvento('miru:canal-pronto', null);
+  // The host keeps a new document's commands until this arrives: before it they would find no
+  // dispatcher, or a WA-JS that cannot answer yet. A WA-JS that never gets ready still lets them
+  // through once its wait ends, to be answered with the dispatcher's own failures.
+  function anunciar() {
+    if (typeof window.__quorvelEvento === 'function') window.__quorvelEvento('miru:canal-pronto', null);
+  }
+  if (typeof window.miruPronto === 'function') window.miruPronto().then(anunciar, anunciar);
+  else anunciar();
 })();

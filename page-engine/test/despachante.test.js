@@ -370,9 +370,26 @@ describe('the host\'s command wrapper around the dispatcher', () => {
 });
 
 describe('readiness', () => {
-  test('a new document tells the host once that its dispatcher exists, and it does', async () => {
+  test('a new document tells the host once, when WA-JS can answer, that its dispatcher exists', async () => {
     await conectada();
-    expect(pagina.prontidao).toEqual([{ tipo: 'miru:canal-pronto', dados: null }]);
+    await pagina.avancar(1000);
+    expect(pagina.prontidao()).toEqual([{ tipo: 'miru:canal-pronto', dados: null }]);
     expect(typeof pagina.window.miruCanal.despachar).toBe('function');
+  });
+
+  test('a WA-JS still loading holds it back until ready; one that never gets ready, for a minute', async () => {
+    pagina = await abrirPagina({ busca: '?inicio=carregando' });
+    await pagina.avancar(5000);
+    expect(pagina.prontidao()).toEqual([]);
+    pagina.sim.definirCarregado(true);
+    await pagina.avancar(200);
+    expect(pagina.prontidao()).toHaveLength(1);
+    pagina.fechar();
+
+    pagina = await abrirPagina({ busca: '?inicio=carregando' });
+    await pagina.avancar(59000);
+    expect(pagina.prontidao()).toEqual([]);
+    await pagina.avancar(2000);
+    expect(pagina.prontidao()).toHaveLength(1);
   });
 });

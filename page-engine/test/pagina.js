@@ -48,7 +48,14 @@ export async function abrirPagina({ busca = '', scripts = true, waJs = '' } = {}
   const w = dom.window;
   usarRelogioFalso(w);
   const postadas = [];
-  w.chrome = { webview: { postMessage: (texto) => postadas.push(texto) } };
+  // The dispatcher's word to the host that the document can take commands, set apart so the
+  // tests see the page's events only.
+  const prontidao = [];
+  w.chrome = {
+    webview: {
+      postMessage: (texto) => (JSON.parse(texto).tipo === 'miru:canal-pronto' ? prontidao : postadas).push(texto)
+    }
+  };
 
   const carregou = new Promise((resolve) => w.addEventListener('load', resolve));
   if (scripts) w.eval(waJs ? comporScriptDeInicio({ ...textos, waJs }) : scriptDeInicio);
@@ -57,14 +64,9 @@ export async function abrirPagina({ busca = '', scripts = true, waJs = '' } = {}
   // jsdom cannot navigate; logouts here go straight back to a new QR instead.
   w.simulado.recarregarAoSair(false);
 
-  // The dispatcher's word to the host that the document can take commands, set apart so the
-  // tests see the page's events only.
-  const prontidao = postadas.filter((t) => JSON.parse(t).tipo === 'miru:canal-pronto');
-  postadas.splice(0, postadas.length, ...postadas.filter((t) => !prontidao.includes(t)));
-
   const pagina = {
     window: w,
-    prontidao: prontidao.map((t) => JSON.parse(t)),
+    prontidao: () => prontidao.map((t) => JSON.parse(t)),
     sim: w.simulado,
     postadas,
     /** Every page message so far, parsed. */

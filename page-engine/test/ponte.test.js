@@ -88,6 +88,7 @@ describe('miruPronto', () => {
 
   test('stops polling once settled', async () => {
     pagina = await abrirPagina();
+    await pagina.avancar(200);  // the dispatcher's own wait has settled
     const antes = vi.getTimerCount();
     pagina.window.miruPronto(0);
     expect(vi.getTimerCount()).toBe(antes + 1);

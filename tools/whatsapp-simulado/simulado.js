@@ -709,9 +709,24 @@
   }
 
   // `naoLidas=N` shows N in the title once the number is on the air; `sairApos=MS` logs out
-  // (with `motivo`, when given) MS ms after it first goes on the air in this load.
+  // (with `motivo`, when given) MS ms after it first goes on the air in this load; `travarApos=MS`
+  // hangs the page's script thread for good MS ms after that, once per profile (the reload that
+  // follows stays responsive).
   var saidaAgendada = false;
+  var travaAgendada = false;
+  var MARCA_DA_TRAVA = 'miru-simulado-travou';
+  function agendarTrava() {
+    var atraso = Number(parametros.travarApos);
+    if (travaAgendada || parametros.travarApos === undefined || !isFinite(atraso)) return;
+    if (localStorage.getItem(MARCA_DA_TRAVA)) return;
+    travaAgendada = true;
+    setTimeout(function () {
+      localStorage.setItem(MARCA_DA_TRAVA, '1');
+      for (;;) { /* a page that never answers again */ }
+    }, Math.max(0, atraso));
+  }
   function aoFicarNoAr() {
+    agendarTrava();
     if (parametros.naoLidas !== undefined) definirNaoLidas(parametros.naoLidas);
     var atraso = Number(parametros.sairApos);
     if (saidaAgendada || parametros.sairApos === undefined || !isFinite(atraso)) return;

@@ -1,0 +1,176 @@
+"""Pages that heal themselves, end to end: the real client, the backend simulator and the
+simulated WhatsApp Web page. An account page whose web process is killed, or whose script thread
+hangs, comes back by itself and answers commands again; the fourth crash in five minutes leaves it
+stopped until the seller reloads it; the shell page comes back on its route, still signed in."""
+import os
+import signal
+import time
+import unittest
+
+from apoio import Backend, TesteDesktop, esperar
+
+EMAIL, SENHA = "vera@aurora.demo", "miru-demo-2025"
+ENTRAR_NA_PAGINA = (323, 502)
+# The first tab's options button ("..."), the tab named by its number ("+55 11 98765-4321").
+OPCOES_DA_PRIMEIRA_ABA = (520, 23)
+
+
+def processos_web(raiz):
+    """The WebKitWebProcess pids under the process `raiz` (through the sandbox's launcher)."""
+    pais = {}
+    for nome in os.listdir("/proc"):
+        if not nome.isdigit():
+            continue
+        try:
+            with open(f"/proc/{nome}/stat") as f:
+                campos = f.read().rsplit(")", 1)[1].split()
+            with open(f"/proc/{nome}/cmdline", "rb") as f:
+                linha = f.read()
+        except OSError:
+            continue
+        pais[int(nome)] = (int(campos[1]), b"WebKitWebProcess" in linha)
+
+    def descende(pid):
+        while pid in pais and pid > 1:
+            pid = pais[pid][0]
+            if pid == raiz:
+                return True
+        return False
+    return {pid for pid, (_, web) in pais.items() if web and descende(pid)}
+
+
+class Paginas(TesteDesktop):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.backend = Backend()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.backend.fechar()
+        super().tearDownClass()
+
+    def entrar_na_pagina(self, casca):
+        b = self.backend
+        marca = len(b.linhas_do_log())
+        self.tela.esperar_laranja(casca, *ENTRAR_NA_PAGINA, "o formulario de entrada da pagina")
+        self.tela.digitar(casca, EMAIL, SENHA)
+        b.esperar_log("GET /v1/me 200", depois=marca)
+
+    def abrir(self, whatsapp):
+        b = self.backend
+        token = b.pedir("POST", "/tokens-canal", {"email": EMAIL})["tokenCanal"]
+        c = self.cliente(MIRU_CLIENTE_TOKEN=token,
+                         MIRU_CLIENTE_API_URL=b.enderecos["MIRU_CLIENTE_API_URL"],
+                         MIRU_CLIENTE_CANAL_URL=b.enderecos["MIRU_CLIENTE_CANAL_URL"],
+                         MIRU_CLIENTE_URL=b.enderecos["MIRU_CLIENTE_URL"] + whatsapp)
+        casca = self.tela.janela("MIRU", cliente=c)
+        esperar(lambda: b.pedir("GET", "/conexoes")["itens"], 30, 0.3, "o canal conectado")
+        return c, casca
+
+    def marca(self):
+        return max([m["seq"] for m in self.backend.mensagens()] or [0])
+
+    def status(self, conta, estado, desde, prazo=60):
+        return self.backend.esperar_mensagem(lambda m: m.get("status") == estado, prazo,
+                                             o_que=f"{estado} de {conta}", contaId=conta, tipo="status",
+                                             desde=desde)
+
+    def abrir_conta(self, c, conta):
+        """Opens the account and returns the web processes of its context (its page's among them)."""
+        antes = processos_web(c.processo.pid)
+        desde = self.marca()
+        b = self.backend
+        # Both answered by the page itself, the first before the page had even loaded.
+        aberta = b.resposta(b.comando(conta, "abrirSessao"))
+        self.assertNotEqual((aberta or {}).get("erro", {}).get("codigo") if isinstance(aberta, dict) else None,
+                            "DESCONHECIDO", aberta)
+        sessao = b.resposta(b.comando(conta, "statusSessao"))
+        self.assertNotIn("DESCONHECIDO", str(sessao))
+        self.status(conta, "ATIVA", desde)
+        return esperar(lambda: processos_web(c.processo.pid) - antes, 20, 0.2, "o processo da pagina da conta")
+
+    def matar(self, pids):
+        for pid in pids:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+
+    def matar_e_esperar_a_volta(self, c, conta, pids):
+        desde = self.marca()
+        antes = processos_web(c.processo.pid) - pids
+        self.matar(pids)
+        self.status(conta, "CONECTANDO", desde, 20)
+        self.status(conta, "ATIVA", desde)
+        return esperar(lambda: processos_web(c.processo.pid) - antes, 20, 0.2, "o novo processo")
+
+    def comando_respondido(self, conta):
+        b = self.backend
+        r = b.resposta(b.comando(conta, "validarNumero", {"numero": "5511999990000"}))
+        self.assertIsInstance(r, dict, r)
+        self.assertNotIn("DESCONHECIDO", str(r))
+
+    def test_pagina_morta_volta_ate_a_quarta_queda(self):
+        c, casca = self.abrir("?escanearApos=1500&painel=0")
+        self.entrar_na_pagina(casca)
+        pid = self.abrir_conta(c, "morre")
+        for vez in range(1, 4):
+            pid = self.matar_e_esperar_a_volta(c, "morre", pid)
+            self.assertIn("[miru][casca] pagina da conta morre: processo terminou (falha); recarregando", c.saida())
+            self.comando_respondido("morre")
+        self.tela.foto("paginas-depois-de-tres-quedas")
+
+        # The fourth within five minutes: the page stays stopped.
+        desde = self.marca()
+        self.matar(pid)
+        esperar(lambda: "parada apos 3 recargas em 5 min" in c.saida(), 20, 0.2, "a pagina parada")
+        self.status("morre", "CONECTANDO", desde, 20)
+        time.sleep(3)
+        self.assertFalse([m for m in self.backend.mensagens(contaId="morre", tipo="status", desde=desde)
+                          if m["mensagem"].get("status") == "ATIVA"])
+        self.tela.foto("paginas-parada")
+
+        # "Recarregar a página" from the tab's menu brings it back.
+        self.tela.clicar(casca, *OPCOES_DA_PRIMEIRA_ABA)
+        time.sleep(0.5)
+        self.tela.foto("paginas-menu-da-aba")
+        self.tela.x("xdotool", "key", "--clearmodifiers", "Down", "Return")
+        esperar(lambda: "pagina da conta morre: recarregada a pedido" in c.saida(), 20, 0.2,
+                "a recarga pedida: " + c.saida()[-800:])
+        self.status("morre", "ATIVA", desde)
+        self.comando_respondido("morre")
+
+    def test_pagina_travada_e_encerrada_e_volta(self):
+        c, _ = self.abrir("?escanearApos=1500&painel=0&travarApos=2000")
+        self.abrir_conta(c, "trava")
+        desde = self.marca()
+        inicio = time.monotonic()
+        esperar(lambda: "pagina da conta trava: sem resposta ha 30 s; encerrando o processo" in c.saida(), 60, 0.5,
+                "a pagina travada encerrada: " + c.saida()[-800:])
+        self.status("trava", "ATIVA", desde)
+        self.assertLess(time.monotonic() - inicio, 60)
+        self.assertIn("pagina da conta trava: processo terminou (sem resposta); recarregando", c.saida())
+        self.comando_respondido("trava")
+
+    def test_casca_morta_volta_na_rota_e_com_a_sessao(self):
+        b = self.backend
+        c, casca = self.abrir("?painel=0")
+        self.entrar_na_pagina(casca)
+        # No account is open: these are the shell's (its page's and any spare one).
+        antes = processos_web(c.processo.pid)
+        time.sleep(2)
+        self.tela.foto("paginas-casca-antes")
+        marca = len(b.linhas_do_log())
+        self.matar(antes)
+        esperar(lambda: "[miru] pagina casca: processo terminou (falha); recarregando" in c.saida(), 20, 0.2,
+                "a casca recarregada")
+        # Signed in still: the page asks who it is and the host's cookie answers, no sign-in form.
+        b.esperar_log("GET /v1/me 200", depois=marca)
+        self.assertFalse([l for l in b.linhas_do_log()[marca:] if "POST /v1/auth/login" in l])
+        time.sleep(2)
+        self.tela.foto("paginas-casca-depois")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
