@@ -344,6 +344,7 @@ Resultado<void> Casca::remover(const std::string& conta, bool deslogar) {
             if (auto it = r.abas.find(conta); it != r.abas.end()) pasta_da_aba = it->second.pasta_de_perfil;
             r.remover(conta);
         });
+    if (pasta_da_aba) registrar("[miru][casca] aba " + conta + " removida" + (deslogar ? " com deslogar" : ""));
     // Only the profile of a tab that was open is the page's to delete: the folder it used.
     if (deslogar && pasta_da_aba) {
         const auto& pasta = *pasta_da_aba;

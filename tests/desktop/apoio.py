@@ -3,6 +3,7 @@ import os
 import queue
 import re
 import shutil
+import socket
 import subprocess
 import tempfile
 import threading
@@ -283,6 +284,114 @@ class Backend:
     def esperar_mensagem(self, condicao, prazo=40.0, o_que="mensagem", **filtros):
         return esperar(lambda: next((m for m in self.mensagens(**filtros) if condicao(m["mensagem"])), None),
                        prazo, 0.3, o_que)
+
+
+class Retransmissor:
+    """A TCP relay in front of the backend's channel: stopping it is, for the client, the backend
+    gone (connections end, new ones are refused); starting it again on the same port brings it
+    back with the same backend, tokens and all."""
+
+    def __init__(self, destino):
+        self.destino = destino
+        self.porta = None
+        self.ouvinte = None
+        self.conexoes = []
+        self.congeladas = set()  # sockets whose bytes are swallowed, not passed on
+        self.trava = threading.Lock()
+
+    def iniciar(self):
+        self.ouvinte = socket.socket()
+        self.ouvinte.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.ouvinte.bind(("127.0.0.1", self.porta or 0))
+        self.ouvinte.listen()
+        self.porta = self.ouvinte.getsockname()[1]
+        threading.Thread(target=self._aceitar, args=(self.ouvinte,), daemon=True).start()
+
+    def _aceitar(self, ouvinte):
+        while True:
+            try:
+                cliente, _ = ouvinte.accept()
+            except OSError:
+                return
+            servidor = socket.create_connection(self.destino)
+            with self.trava:
+                self.conexoes += [cliente, servidor]
+            for de, para in ((cliente, servidor), (servidor, cliente)):
+                threading.Thread(target=self._copiar, args=(de, para), daemon=True).start()
+
+    def congelar(self):
+        """The open connections go silent both ways and stay open, as behind a dead network;
+        new ones pass."""
+        with self.trava:
+            self.congeladas.update(self.conexoes)
+
+    def _copiar(self, de, para):
+        try:
+            while dados := de.recv(65536):
+                with self.trava:
+                    congelada = de in self.congeladas
+                if not congelada:
+                    para.sendall(dados)
+        except OSError:
+            pass
+        for s in (de, para):
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+    def parar(self):
+        # shutdown first: a close alone leaves the thread blocked in accept() holding the
+        # listening socket open, and new connections would still be taken.
+        try:
+            self.ouvinte.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        self.ouvinte.close()
+        with self.trava:
+            for s in self.conexoes:
+                try:
+                    s.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+                s.close()
+            self.conexoes = []
+
+
+class Login1:
+    """A private bus as the system bus, with a stand-in for logind's sleep signal on it: give the
+    client `ambiente()` and call acordar() for "the machine woke up"."""
+
+    def __init__(self):
+        self.pasta = tempfile.mkdtemp(prefix="miru-teste-login1-")
+        self.daemon = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address=unix:path={self.pasta}/bus",
+             "--print-address"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.endereco = self.daemon.stdout.readline().strip()
+        if not self.endereco:
+            raise RuntimeError("o dbus-daemon nao iniciou")
+        self.servico = subprocess.Popen([os.path.join(FERRAMENTAS, "miru-teste-login1")],
+                                        env=dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=self.endereco),
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        if self.servico.stdout.readline().strip() != "pronta":
+            raise RuntimeError("o logind de teste nao iniciou")
+
+    def ambiente(self):
+        return {"DBUS_SYSTEM_BUS_ADDRESS": self.endereco}
+
+    def acordar(self):
+        self.servico.stdin.write("acordar\n")
+        self.servico.stdin.flush()
+        if self.servico.stdout.readline().strip() != "acordou":
+            raise RuntimeError("o logind de teste nao emitiu o sinal")
+
+    def fechar(self):
+        for p in (self.servico, self.daemon):
+            p.terminate()
+            p.wait(10)
+        for f in (self.servico.stdin, self.servico.stdout, self.daemon.stdout):
+            f.close()
+        shutil.rmtree(self.pasta, ignore_errors=True)
 
 
 class Barramento:

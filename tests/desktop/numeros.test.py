@@ -2,12 +2,10 @@
 window's title and in the tray; a number that drops raises one desktop notification whose click
 brings its tab back; the page's bar when the backend channel is down for 15 s, and when the
 backend refuses the session."""
-import socket
-import threading
 import time
 import unittest
 
-from apoio import Backend, Barramento, TesteDesktop, esperar
+from apoio import Backend, Barramento, Retransmissor, TesteDesktop, esperar
 
 EMAIL, SENHA = "vera@aurora.demo", "miru-demo-2025"
 ENTRAR_NA_PAGINA = (323, 502)
@@ -18,69 +16,6 @@ NA_AREA = (748, 149)
 PRIMEIRA_ABA = (300, 24)
 # A point of the top strip of the right-hand side: the channel bar when shown, else the tab bar.
 NA_FAIXA = (900, 12)
-
-
-class Retransmissor:
-    """A TCP relay in front of the backend's channel: stopping it is, for the client, the backend
-    gone (connections end, new ones are refused); starting it again on the same port brings it
-    back with the same backend, tokens and all."""
-
-    def __init__(self, destino):
-        self.destino = destino
-        self.porta = None
-        self.ouvinte = None
-        self.conexoes = []
-        self.trava = threading.Lock()
-
-    def iniciar(self):
-        self.ouvinte = socket.socket()
-        self.ouvinte.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.ouvinte.bind(("127.0.0.1", self.porta or 0))
-        self.ouvinte.listen()
-        self.porta = self.ouvinte.getsockname()[1]
-        threading.Thread(target=self._aceitar, args=(self.ouvinte,), daemon=True).start()
-
-    def _aceitar(self, ouvinte):
-        while True:
-            try:
-                cliente, _ = ouvinte.accept()
-            except OSError:
-                return
-            servidor = socket.create_connection(self.destino)
-            with self.trava:
-                self.conexoes += [cliente, servidor]
-            for de, para in ((cliente, servidor), (servidor, cliente)):
-                threading.Thread(target=self._copiar, args=(de, para), daemon=True).start()
-
-    @staticmethod
-    def _copiar(de, para):
-        try:
-            while dados := de.recv(65536):
-                para.sendall(dados)
-        except OSError:
-            pass
-        for s in (de, para):
-            try:
-                s.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
-
-    def parar(self):
-        # shutdown first: a close alone leaves the thread blocked in accept() holding the
-        # listening socket open, and new connections would still be taken.
-        try:
-            self.ouvinte.shutdown(socket.SHUT_RDWR)
-        except OSError:
-            pass
-        self.ouvinte.close()
-        with self.trava:
-            for s in self.conexoes:
-                try:
-                    s.shutdown(socket.SHUT_RDWR)
-                except OSError:
-                    pass
-                s.close()
-            self.conexoes = []
 
 
 class Numeros(TesteDesktop):

@@ -7,12 +7,13 @@ import signal
 import time
 import unittest
 
-from apoio import Backend, TesteDesktop, esperar
+from apoio import Backend, Login1, Retransmissor, TesteDesktop, esperar
 
 EMAIL, SENHA = "vera@aurora.demo", "miru-demo-2025"
 ENTRAR_NA_PAGINA = (323, 502)
-# The first tab's options button ("..."), the tab named by its number ("+55 11 98765-4321").
-OPCOES_DA_PRIMEIRA_ABA = (520, 23)
+# The first tab's options button ("..."), the tab named by its number ("+55 11 98765-4321"): its
+# place follows the state's label.
+OPCOES_DA_PRIMEIRA_ABA = {"parou": (520, 23), "no_ar": (466, 23)}
 
 
 def processos_web(raiz):
@@ -57,13 +58,13 @@ class Paginas(TesteDesktop):
         self.tela.digitar(casca, EMAIL, SENHA)
         b.esperar_log("GET /v1/me 200", depois=marca)
 
-    def abrir(self, whatsapp):
+    def abrir(self, whatsapp, canal=None, **variaveis):
         b = self.backend
         token = b.pedir("POST", "/tokens-canal", {"email": EMAIL})["tokenCanal"]
         c = self.cliente(MIRU_CLIENTE_TOKEN=token,
                          MIRU_CLIENTE_API_URL=b.enderecos["MIRU_CLIENTE_API_URL"],
-                         MIRU_CLIENTE_CANAL_URL=b.enderecos["MIRU_CLIENTE_CANAL_URL"],
-                         MIRU_CLIENTE_URL=b.enderecos["MIRU_CLIENTE_URL"] + whatsapp)
+                         MIRU_CLIENTE_CANAL_URL=canal or b.enderecos["MIRU_CLIENTE_CANAL_URL"],
+                         MIRU_CLIENTE_URL=b.enderecos["MIRU_CLIENTE_URL"] + whatsapp, **variaveis)
         casca = self.tela.janela("MIRU", cliente=c)
         esperar(lambda: b.pedir("GET", "/conexoes")["itens"], 30, 0.3, "o canal conectado")
         return c, casca
@@ -132,7 +133,7 @@ class Paginas(TesteDesktop):
         self.tela.foto("paginas-parada")
 
         # "Recarregar a página" from the tab's menu brings it back.
-        self.tela.clicar(casca, *OPCOES_DA_PRIMEIRA_ABA)
+        self.tela.clicar(casca, *OPCOES_DA_PRIMEIRA_ABA["parou"])
         time.sleep(0.5)
         self.tela.foto("paginas-menu-da-aba")
         self.tela.x("xdotool", "key", "--clearmodifiers", "Down", "Return")
@@ -170,6 +171,56 @@ class Paginas(TesteDesktop):
         self.assertFalse([l for l in b.linhas_do_log()[marca:] if "POST /v1/auth/login" in l])
         time.sleep(2)
         self.tela.foto("paginas-casca-depois")
+
+
+    def conexoes(self):
+        return [c["id"] for c in self.backend.pedir("GET", "/conexoes")["itens"]]
+
+    def test_despertar_so_troca_um_canal_calado_e_aba_removida_sai_do_reenvio(self):
+        b = self.backend
+        canal = b.enderecos["MIRU_CLIENTE_CANAL_URL"]
+        hospedeiro = canal.split("//")[1].split("/")[0]
+        retransmissor = Retransmissor((hospedeiro.split(":")[0], int(hospedeiro.split(":")[1])))
+        retransmissor.iniciar()
+        self.addCleanup(retransmissor.parar)
+        logind = Login1()
+        self.addCleanup(logind.fechar)
+        c, casca = self.abrir("?escanearApos=1500&painel=0",
+                              canal=canal.replace(hospedeiro, f"127.0.0.1:{retransmissor.porta}"),
+                              **logind.ambiente())
+        self.entrar_na_pagina(casca)
+        self.abrir_conta(c, "sai")
+        self.abrir_conta(c, "fica")
+
+        # The first tab ("sai") is closed from its menu: its page's processes go with it.
+        self.tela.clicar(casca, *OPCOES_DA_PRIMEIRA_ABA["no_ar"])
+        time.sleep(0.5)
+        self.tela.foto("paginas-fechar-aba")
+        self.tela.x("xdotool", "key", "--clearmodifiers", "Down", "Down", "Return")
+        esperar(lambda: "[miru][casca] aba sai removida" in c.saida(), 20, 0.2, "a aba fechada")
+
+        # Woken up, with a backend that answers: the same connection stays.
+        primeira = self.conexoes()
+        self.assertEqual(len(primeira), 1, primeira)
+        logind.acordar()
+        time.sleep(8)
+        self.assertEqual(self.conexoes(), primeira)
+        self.assertNotIn("reconectando", c.saida())
+
+        # Woken up behind a dead network: no pong, a new connection.
+        retransmissor.congelar()
+        inicio = time.monotonic()
+        logind.acordar()
+        nova = esperar(lambda: [i for i in self.conexoes() if i not in primeira], 15, 0.2,
+                       "uma nova conexao: " + c.saida()[-600:])[0]
+        print(f"nova conexao {time.monotonic() - inicio:.1f} s depois do despertar")
+        self.assertIn("[miru][canal] sem pong do backend em 5000 ms", c.saida())
+        replay = b.esperar_mensagem(lambda m: m.get("contaId") == "fica", 20, o_que="o reenvio de fica",
+                                    tipo="status", conexao=nova)
+        self.assertIn("ATIVA", str(replay))
+        time.sleep(1)
+        self.assertEqual([m for m in b.mensagens(tipo="status", conexao=nova) if m["mensagem"].get("contaId") == "sai"],
+                         [], "a aba fechada nao volta no reenvio")
 
 
 if __name__ == "__main__":

@@ -9,7 +9,7 @@ namespace miru::plataforma::gtk {
 
 namespace {
 // Changes come in bursts (addresses, routes, each interface): one notice once things are calm.
-constexpr guint kCalmaMs = 1000;
+constexpr guint kCalmaMs = 500;
 }  // namespace
 
 struct PlataformaGtk::VigiaDeRede {
