@@ -4,7 +4,6 @@ import type { ClienteApi } from "../api/ClienteApi";
 import { chaves } from "../consultas/chaves";
 import { consultarEu } from "./consultarEu";
 import { ContextoSessao } from "./contexto";
-import { useTemaDoServidor, useTemaParaServidor } from "./temaComServidor";
 import type { Eu, Sessao } from "./tipos";
 
 interface Props {
@@ -34,8 +33,6 @@ export function ProvedorSessao({ cliente, children }: Props) {
 
   // A failed background refresh keeps the user known; only a session without any answer is logged out.
   const eu = consulta.data ?? null;
-  useTemaDoServidor(eu);
-  useTemaParaServidor(cliente, eu !== null);
 
   const entrar = useCallback(
     async (token: string) => {

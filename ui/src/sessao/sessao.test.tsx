@@ -215,6 +215,34 @@ describe("theme and the server", () => {
     window.removeEventListener("miru:tema-falhou", falhas);
   });
 
+  it("changes go one at a time and a change overtaken while waiting is not sent", async () => {
+    const temas: unknown[] = [];
+    let emVoo = 0;
+    let maximo = 0;
+    const soltar: Array<() => void> = [];
+    servidor.use(
+      http.put("/v1/me/tema", async ({ request }) => {
+        temas.push(await request.json());
+        maximo = Math.max(maximo, ++emVoo);
+        await new Promise<void>((r) => soltar.push(r));
+        emVoo--;
+        return new HttpResponse(null, { status: 204 });
+      }),
+    );
+    sessaoValida(usuario());
+    renderizarAplicacao("/");
+    const chave = await screen.findByRole("switch");
+    await userEvent.click(chave);
+    await waitFor(() => expect(temas).toHaveLength(1));
+    await userEvent.click(chave);
+    await userEvent.click(chave);
+    await act(async () => soltar.shift()?.());
+    await waitFor(() => expect(temas).toHaveLength(2));
+    await act(async () => soltar.shift()?.());
+    expect(temas).toEqual([{ tema: "escuro" }, { tema: "escuro" }]);
+    expect(maximo).toBe(1);
+  });
+
   it("nothing is sent while nobody is logged in", async () => {
     semSessao();
     const pedidos = vi.fn();

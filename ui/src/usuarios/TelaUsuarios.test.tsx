@@ -595,6 +595,41 @@ describe("view as", () => {
     expect(screen.queryByRole("region", { name: "Ver como" })).toBeNull();
   });
 
+  it("while viewing as someone, their theme is not applied and ours is not saved", async () => {
+    backend();
+    sessaoValida(usuario());
+    const temas: unknown[] = [];
+    servidor.use(
+      http.post("/v1/usuarios/:id/ver-como", () => HttpResponse.json({ token: "tk-bruno" })),
+      http.delete("/v1/ver-como", () => new HttpResponse(null, { status: 204 })),
+      http.put("/v1/me/tema", async ({ request }) => {
+        temas.push(await request.json());
+        return new HttpResponse(null, { status: 204 });
+      }),
+      http.get("/v1/me", ({ request }) =>
+        HttpResponse.json(
+          request.headers.get("authorization") === "Bearer tk-bruno"
+            ? usuario({ nome: "Bruno Dias", permissoes: ["me:ler"], tema: "escuro" })
+            : usuario(),
+        ),
+      ),
+    );
+    renderizarAplicacao("/usuarios");
+    await screen.findByRole("table");
+    await userEvent.click(within(linhaDe("Bruno Dias")).getByRole("button", { name: "Ver como" }));
+    const faixa = await screen.findByRole("region", { name: "Ver como" });
+    await waitFor(() => expect(screen.getByRole("link", { name: "MIRU — ir para o Início" })).toBeInTheDocument());
+    await waitFor(() => expect(screen.queryByRole("link", { name: "Usuarios" })).toBeNull());
+    expect(document.documentElement.getAttribute("data-tema")).toBeNull();
+    await userEvent.click(screen.getByRole("switch"));
+    await act(() => new Promise((r) => setTimeout(r, 20)));
+    expect(temas).toEqual([]);
+    await userEvent.click(within(faixa).getByRole("button", { name: "Voltar para a minha conta" }));
+    await screen.findByRole("table");
+    await userEvent.click(screen.getByRole("switch"));
+    await waitFor(() => expect(temas).toHaveLength(1));
+  });
+
   it("a refused switch shows the error box", async () => {
     backend();
     servidor.use(http.post("/v1/usuarios/:id/ver-como", () => HttpResponse.json({ codigo: "VER_COMO_SO_ABAIXO_DE_ADMIN" }, { status: 403 })));
