@@ -12,7 +12,8 @@ export function TelaEntrar() {
   const [busca] = useSearchParams();
   const login = useEnvioLogin({ tipo: busca.get("recuperar") === "1" ? "recuperar" : "credenciais" });
   const recuperacaoLigada = useRecuperacaoLigada();
-  const { etapa, erro, ocupado, tentativas, enviar, irPara } = login;
+  const { etapa, erro, ocupado, tentativas, email, enviar, irPara } = login;
+  const voltar = () => irPara({ tipo: "credenciais" });
 
   let conteudo;
   switch (etapa.tipo) {
@@ -25,6 +26,7 @@ export function TelaEntrar() {
           empresas={etapa.empresas}
           erro={erro}
           ocupado={ocupado}
+          aoVoltar={voltar}
           aoEscolher={(empresa) =>
             void enviar("/v1/auth/empresa", { tokenDesafio: etapa.tokenDesafio, clienteId: empresa.id })
           }
@@ -37,6 +39,7 @@ export function TelaEntrar() {
           erro={erro}
           ocupado={ocupado}
           tentativas={tentativas}
+          aoVoltar={voltar}
           aoEnviar={(corpo) => void enviar("/v1/auth/totp", { tokenDesafio: etapa.tokenDesafio, ...corpo })}
         />
       );
@@ -48,6 +51,7 @@ export function TelaEntrar() {
           ocupado={ocupado}
           tentativas={tentativas}
           recuperacaoLigada={recuperacaoLigada}
+          email={email}
           aoEnviar={(corpo) => void enviar("/v1/auth/login", corpo)}
           aoEsquecer={() => irPara({ tipo: "recuperar" })}
         />

@@ -1,4 +1,5 @@
 import { useState } from "react";
+import { ehErroApi } from "../api/ErroApi";
 import { useSessao } from "../sessao/contexto";
 import type { Empresa, Etapa, RespostaLogin } from "./tipos";
 
@@ -9,8 +10,11 @@ export function useEnvioLogin(inicial: Etapa) {
   const [erro, setErro] = useState<unknown>(null);
   const [ocupado, setOcupado] = useState(false);
   const [tentativas, setTentativas] = useState(0);
+  // The e-mail of the last credentials sent: going back to them keeps it typed.
+  const [email, setEmail] = useState("");
 
   async function enviar(caminho: string, corpo: object): Promise<void> {
+    if ("email" in corpo && typeof corpo.email === "string") setEmail(corpo.email);
     setErro(null);
     setOcupado(true);
     try {
@@ -30,6 +34,8 @@ export function useEnvioLogin(inicial: Etapa) {
     } catch (falha) {
       setErro(falha);
       setTentativas((n) => n + 1);
+      // An expired or refused challenge cannot be answered any more: back to the credentials.
+      if (ehErroApi(falha) && falha.codigo === "DESAFIO_INVALIDO") setEtapa({ tipo: "credenciais" });
     } finally {
       setOcupado(false);
     }
@@ -40,5 +46,5 @@ export function useEnvioLogin(inicial: Etapa) {
     setEtapa(proxima);
   }
 
-  return { etapa, erro, ocupado, tentativas, enviar, irPara };
+  return { etapa, erro, ocupado, tentativas, email, enviar, irPara };
 }
