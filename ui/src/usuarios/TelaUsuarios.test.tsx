@@ -128,6 +128,38 @@ describe("header and sections", () => {
     expect(screen.queryByRole("table", { name: "" })?.querySelector("th")?.textContent).toBe("Equipe");
   });
 
+  it("the sections move with the arrow keys, one tab stop, the section following the focus", async () => {
+    backend();
+    await abrir();
+    const secoes = screen.getByRole("tablist", { name: "Seções" });
+    const [pessoas, equipes] = within(secoes).getAllByRole("tab");
+    expect([pessoas.tabIndex, equipes.tabIndex]).toEqual([0, -1]);
+    pessoas.focus();
+    await userEvent.keyboard("{ArrowRight}");
+    expect(equipes).toHaveFocus();
+    expect(equipes).toHaveAttribute("aria-selected", "true");
+    expect(await screen.findByRole("textbox", { name: "Nome da equipe Norte" })).toBeInTheDocument();
+    await userEvent.keyboard("{ArrowRight}");
+    expect(pessoas).toHaveFocus();
+    await userEvent.keyboard("{End}");
+    expect(equipes).toHaveFocus();
+    await userEvent.keyboard("{Home}");
+    expect(pessoas).toHaveAttribute("aria-selected", "true");
+    expect([pessoas.tabIndex, equipes.tabIndex]).toEqual([0, -1]);
+  });
+
+  it("a search by name or e-mail sits beside the role filter", async () => {
+    backend();
+    await abrir();
+    const busca = screen.getByRole("searchbox", { name: "Buscar por nome ou e-mail" });
+    await userEvent.type(busca, "carla");
+    expect(screen.getAllByText(/./, { selector: "tbody strong" }).map((e) => e.textContent)).toEqual(["Carla Nunes"]);
+    expect(screen.getByText("1 de 5")).toBeInTheDocument();
+    await userEvent.clear(busca);
+    await userEvent.type(busca, "u-2@");
+    expect(screen.getAllByText(/./, { selector: "tbody strong" }).map((e) => e.textContent)).toEqual(["Bruno Dias"]);
+  });
+
   it("says there is no team only once the teams have answered", async () => {
     backend();
     let responder: () => void = () => undefined;

@@ -1,5 +1,5 @@
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
-import { useMemo, useState } from "react";
+import { useMemo, useState, type KeyboardEvent } from "react";
 import { chaves } from "../consultas/chaves";
 import { CartaoEquipes } from "../equipes/CartaoEquipes";
 import { useEquipes } from "../equipes/useEquipes";
@@ -20,7 +20,16 @@ import type { RespostaUsuarios, Usuario } from "./tipos";
 import "./usuarios.css";
 
 type Dialogo = { tipo: "senha" | "totp" | "excluir"; usuario: Usuario } | null;
-type Secao = "pessoas" | "equipes";
+const SECOES = ["pessoas", "equipes"] as const;
+type Secao = (typeof SECOES)[number];
+
+/** The arrows, Home and End move along the sections as on the tab bar; the section follows the focus. */
+function proximaSecao(tecla: string, atual: Secao): Secao | null {
+  const i = SECOES.indexOf(atual);
+  const destino: Record<string, number> = { ArrowRight: i + 1, ArrowLeft: i - 1, Home: 0, End: SECOES.length - 1 };
+  if (!(tecla in destino)) return null;
+  return SECOES[(destino[tecla] + SECOES.length) % SECOES.length];
+}
 
 const caminhoDe = (usuario: Usuario, resto = "") => `/v1/usuarios/${encodeURIComponent(usuario.id)}${resto}`;
 const semResposta: RespostaUsuarios = { itens: [] };
@@ -54,6 +63,14 @@ export function TelaUsuarios() {
     for (const queryKey of chavesDe) void cache.invalidateQueries({ queryKey });
   };
   const fecharDialogo = () => setDialogo(null);
+
+  function teclarNasSecoes(evento: KeyboardEvent<HTMLDivElement>) {
+    const proxima = proximaSecao(evento.key, secao);
+    if (!proxima || evento.altKey || evento.ctrlKey || evento.metaKey) return;
+    evento.preventDefault();
+    setSecao(proxima);
+    evento.currentTarget.querySelector<HTMLElement>(`#secao-${proxima}`)?.focus();
+  }
 
   const situacao = useMutation({
     mutationFn: ({ usuario, status }: { usuario: Usuario; status: "ativo" | "bloqueado" }) =>
@@ -169,8 +186,8 @@ export function TelaUsuarios() {
         />
       )}
       {escrever && (
-        <div role="tablist" aria-label="Seções" className="secoes">
-          {(["pessoas", "equipes"] as const).map((nome) => (
+        <div role="tablist" aria-label="Seções" className="secoes" onKeyDown={teclarNasSecoes}>
+          {SECOES.map((nome) => (
             <button
               key={nome}
               type="button"
@@ -178,6 +195,7 @@ export function TelaUsuarios() {
               id={`secao-${nome}`}
               aria-controls={`painel-${nome}`}
               aria-selected={secao === nome}
+              tabIndex={secao === nome ? 0 : -1}
               className={secao === nome ? "secao ativa" : "secao"}
               onClick={() => setSecao(nome)}
             >
