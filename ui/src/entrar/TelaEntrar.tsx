@@ -1,4 +1,5 @@
 import { useSearchParams } from "react-router";
+import { useSessao } from "../sessao/contexto";
 import { EtapaCodigo } from "./EtapaCodigo";
 import { EtapaEmpresa } from "./EtapaEmpresa";
 import { EtapaRecuperar } from "./EtapaRecuperar";
@@ -10,7 +11,8 @@ import "./entrar.css";
 
 export function TelaEntrar() {
   const [busca] = useSearchParams();
-  const login = useEnvioLogin({ tipo: busca.get("recuperar") === "1" ? "recuperar" : "credenciais" });
+  const { cliente, entrar } = useSessao();
+  const login = useEnvioLogin({ tipo: busca.get("recuperar") === "1" ? "recuperar" : "credenciais" }, cliente, entrar);
   const recuperacaoLigada = useRecuperacaoLigada();
   const { etapa, erro, ocupado, tentativas, email, enviar, irPara } = login;
   const voltar = () => irPara({ tipo: "credenciais" });

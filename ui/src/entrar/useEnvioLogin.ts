@@ -1,11 +1,13 @@
 import { useState } from "react";
+import type { ClienteApi } from "../api/ClienteApi";
 import { ehErroApi } from "../api/ErroApi";
-import { useSessao } from "../sessao/contexto";
 import type { Empresa, Etapa, RespostaLogin } from "./tipos";
 
-/** The stage machine of the login screen: each answer either logs in or names the next stage. */
-export function useEnvioLogin(inicial: Etapa) {
-  const { cliente, entrar } = useSessao();
+/**
+ * The stage machine of a sign-in through the page path (`/v1/auth/…`): each answer either
+ * completes it (`aoConcluir` gets the access token) or names the next stage.
+ */
+export function useEnvioLogin(inicial: Etapa, cliente: ClienteApi, aoConcluir: (accessToken: string) => Promise<void> | void) {
   const [etapa, setEtapa] = useState<Etapa>(inicial);
   const [erro, setErro] = useState<unknown>(null);
   const [ocupado, setOcupado] = useState(false);
@@ -20,7 +22,7 @@ export function useEnvioLogin(inicial: Etapa) {
     try {
       const resposta = await cliente.post<RespostaLogin | null>(caminho, corpo);
       if (typeof resposta?.accessToken === "string") {
-        await entrar(resposta.accessToken);
+        await aoConcluir(resposta.accessToken);
         return;
       }
       const tokenDesafio = resposta?.tokenDesafio;
