@@ -43,6 +43,7 @@ TEST(Opcoes, EnderecosImpressosSaoLinhasNomeValor) {
     EXPECT_NE(texto.find("MIRU_CLIENTE_API_URL=http://127.0.0.1:4321\n"), std::string::npos);
     EXPECT_NE(texto.find("MIRU_CLIENTE_CANAL_URL=ws://127.0.0.1:4321/v1/canal-cliente\n"), std::string::npos);
     EXPECT_NE(texto.find("MIRU_CLIENTE_URL=http://localhost:4321/whatsapp/\n"), std::string::npos);
+    EXPECT_NE(texto.find("MIRU_CLIENTE_DOWNLOAD_URL=http://127.0.0.1:4321/atualizacoes\n"), std::string::npos);
     // Every other line is a comment, so a shell can source the whole text.
     std::size_t inicio = 0;
     while (inicio < texto.size()) {

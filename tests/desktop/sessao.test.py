@@ -52,6 +52,42 @@ class Sessao(TesteDesktop):
         self.backend.esperar_log("entrou pela pagina")
         self.backend.esperar_log("GET /v1/me 200")
 
+    def test_um_login_na_janela_abre_a_casca_ja_com_a_sessao_da_pagina(self):
+        marca = len(self.backend.linhas_do_log())
+        c, casca = self.entrar_pelo_host()
+        # The login window's page signed the page session in first; the shell finds its cookie.
+        self.backend.esperar_log("entrou pela pagina", depois=marca)
+        self.backend.esperar_log("POST /v1/auth/refresh 200", depois=marca)
+        self.backend.esperar_log("GET /v1/me 200", depois=marca)
+        linhas = self.backend.linhas_do_log()[marca:]
+        self.assertFalse(any("POST /v1/auth/refresh 401" in l for l in linhas), "\n".join(linhas))
+        time.sleep(1.5)
+        self.tela.foto("sessao-um-login-casca")
+
+    def test_com_segunda_etapa_a_janela_pede_o_codigo_e_explica_o_desafio_do_canal(self):
+        c = self.abrir()
+        login = self.tela.janela("Entrar no MIRU", cliente=c)
+        self.tela.esperar_laranja(login, *ENTRAR_NA_JANELA_DE_LOGIN, "o formulario da janela de login")
+        marca = len(self.backend.linhas_do_log())
+        self.tela.digitar(login, "ana@aurora.demo", SENHA)
+        # The page path asks for the code: the window shows its code stage, the first box focused.
+        pagina = self.backend.esperar_log("POST /v1/auth/login 200", depois=marca)
+        time.sleep(1.5)
+        self.tela.foto("sessao-login-codigo")
+        codigo = self.backend.pedir("GET", "/totp?email=ana%40aurora.demo")["codigo"]
+        self.tela.x("xdotool", "type", "--delay", "40", codigo)
+        self.tela.x("xdotool", "key", "Return")
+        self.backend.esperar_log("POST /v1/auth/totp 200", depois=marca)
+        self.backend.esperar_log("ana@aurora.demo entrou pela pagina", depois=marca)
+        # The host's own login then meets the challenge it cannot answer: the window stays, and says why.
+        totp = self.backend.esperar_log("POST /v1/auth/totp 200", depois=pagina)
+        self.backend.esperar_log("POST /v1/auth/login 200", depois=totp + 1)
+        time.sleep(2)
+        self.tela.foto("sessao-login-desafio-do-canal")
+        self.assertEqual(self.tela.janelas("MIRU"), [])
+        self.assertNotEqual(self.tela.janelas("Entrar no MIRU"), [])
+        self.assertFalse(os.path.exists(os.path.join(self.pasta_do_app, "token-canal")))
+
     def test_login_do_host_guarda_o_token_e_conecta_o_canal(self):
         c, _ = self.entrar_pelo_host()
         arquivo = os.path.join(self.pasta_do_app, "token-canal")
@@ -111,6 +147,11 @@ class Sessao(TesteDesktop):
         time.sleep(0.7)
         self.tela.foto("sessao-menu-da-aba")
         self.tela.clicar(casca, *REMOVER_E_SAIR)
+        # It deletes the number's login, so the page asks first: Tab from "Cancelar" to the confirm.
+        time.sleep(0.7)
+        self.tela.foto("sessao-remover-pergunta")
+        self.tela.x("xdotool", "key", "Tab")
+        self.tela.x("xdotool", "key", "Return")
         time.sleep(1)
         self.tela.foto("sessao-aba-removida")
         esperar(lambda: not os.path.exists(pasta), 20, 0.2, "a pasta da conta apagada: " + c.saida()[-800:])

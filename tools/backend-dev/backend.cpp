@@ -27,7 +27,7 @@ Backend::Backend(ConfiguracaoDoBackend configuracao)
 Enderecos enderecos_na_porta(std::uint16_t porta) {
     const auto p = std::to_string(porta);
     return {"http://127.0.0.1:" + p, "ws://127.0.0.1:" + p + kCaminhoDoCanal, "http://localhost:" + p + "/whatsapp/",
-            "http://127.0.0.1:" + p + "/dev"};
+            "http://127.0.0.1:" + p + "/dev", "http://127.0.0.1:" + p + "/atualizacoes"};
 }
 
 bool host_local(const std::string& host) {

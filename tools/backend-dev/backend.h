@@ -29,6 +29,7 @@ struct Enderecos {
     std::string canal;     // MIRU_CLIENTE_CANAL_URL
     std::string whatsapp;  // MIRU_CLIENTE_URL
     std::string controle;
+    std::string download;  // MIRU_CLIENTE_DOWNLOAD_URL: the update manifest, always "no update"
 };
 Enderecos enderecos_na_porta(std::uint16_t porta);
 

@@ -83,6 +83,7 @@ std::string texto_dos_enderecos(std::uint16_t porta) {
            "MIRU_CLIENTE_CANAL_URL=" + e.canal + "\n" +
            "MIRU_CLIENTE_URL=" + e.whatsapp + "\n" +
            "MIRU_BACKEND_CONTROLE=" + e.controle + "\n" +
+           "MIRU_CLIENTE_DOWNLOAD_URL=" + e.download + "\n" +
            "# entrar: vera@aurora.demo, senha miru-demo-2025 (outras pessoas no README)\n"
            "# comando: curl -s -H 'content-type: application/json' -d '{\"contaId\":\"conta-norte-1\","
            "\"metodo\":\"abrirSessao\"}' " + e.controle + "/comandos\n" +

@@ -72,6 +72,9 @@ describe("tab bar and conversation area with a host", () => {
 
       await pagina.getByRole("button", { name: "Opcoes de Loja Norte" }).click();
       await pagina.getByRole("menuitem", { name: /^Remover e sair do WhatsApp/ }).click();
+      // It deletes the number's login: the page asks first.
+      const pergunta = pagina.getByRole("dialog", { name: "Remover Loja Norte e sair do WhatsApp?" });
+      await pergunta.getByRole("button", { name: "Remover e sair" }).click();
       assert.deepEqual(await chamadas(pagina, "aba_remover"), [{ contaId: "b", deslogar: true }]);
       assert.equal(await pagina.getByRole("tab").count(), 4);
 

@@ -185,6 +185,39 @@ for (const { tema, esquema } of TEMAS) {
           await pagina.getByRole("menuitem", { name: "Apelidar" }).click();
           await pagina.getByRole("textbox", { name: "Novo apelido de Suporte" }).waitFor();
           await semViolacoes(pagina, onde("tab bar, rename"));
+          await pagina.keyboard.press("Escape");
+          await pagina.getByRole("button", { name: "Opcoes de Suporte" }).click();
+          await pagina.getByRole("menuitem", { name: /^Remover e sair do WhatsApp/ }).click();
+          await pagina.getByRole("dialog", { name: "Remover Suporte e sair do WhatsApp?" }).waitFor();
+          await semViolacoes(pagina, onde("remove and sign out, asked"));
+        }, opcoes);
+      });
+
+      it("no server at start, a blacklist removal that failed, the users' search", async () => {
+        const empresa = criarEmpresa({ papel: "admin" });
+        let fora = true;
+        const servidor = await servir((pedido) => {
+          if (fora && pedido.caminho === "/v1/auth/refresh") return { status: 503, texto: "manutencao" };
+          if (pedido.metodo === "DELETE" && pedido.caminho.startsWith("/v1/optout/")) return { status: 429, json: { codigo: "LIMITE_TAXA" } };
+          return empresa.api(pedido);
+        });
+        await comNavegador(async (pagina) => {
+          await pagina.goto(servidor.endereco);
+          await pagina.getByRole("heading", { name: "Não conseguimos falar com o servidor" }).waitFor();
+          await semViolacoes(pagina, onde("no server"));
+          fora = false;
+          await pagina.getByRole("button", { name: "Tentar de novo" }).click();
+          await pagina.getByRole("navigation", { name: "Menu principal" }).waitFor();
+          await irPara(pagina, "/blacklist");
+          await pagina.getByRole("button", { name: /^Tirar / }).first().click();
+          const dialogo = pagina.getByRole("dialog", { name: "Tirar este número da blacklist?" });
+          await dialogo.getByRole("button", { name: "Remover" }).click();
+          await dialogo.getByRole("alert").waitFor();
+          await semViolacoes(pagina, onde("blacklist removal failed"));
+          await dialogo.getByRole("button", { name: "Cancelar" }).click();
+          await irPara(pagina, "/usuarios");
+          await pagina.getByRole("searchbox", { name: "Buscar por nome ou e-mail" }).fill("rita");
+          await semViolacoes(pagina, onde("users, searched"));
         }, opcoes);
       });
     });

@@ -41,26 +41,21 @@ describe("home of a seller", () => {
           // The named contacts with an odd id (four of them) have photos; the rest keep their initials.
           await pagina.waitForFunction(() => document.querySelectorAll(".foto-contato img").length === 4);
           assert.equal(await campo.locator(".bolha.longa").count(), 3);
-          // Growth between refreshes is one animation per bubble; those past two hours rest at full size.
-          const animacoes = await pagina.evaluate(() =>
-            document
-              .getAnimations()
-              .filter((a) => a.effect?.target?.classList.contains("bolha-corpo"))
-              .map((a) => a.playState),
+          // Growth comes in steps of the field's 30-second clock: no animation runs in between.
+          const animacoes = await pagina.evaluate(
+            () => document.getAnimations().filter((a) => a.effect?.target?.closest?.(".campo-espera")).length,
           );
-          assert.deepEqual(
-            [animacoes.filter((e) => e === "running").length, animacoes.filter((e) => e === "finished").length],
-            [9, 3],
-          );
+          assert.equal(animacoes, 0);
           await pagina.getByRole("region", { name: "Minha nota" }).waitFor();
           await pagina.getByRole("region", { name: "Meus números" }).waitFor();
           await pronta(pagina);
           await fotografar(pagina, `inicio-${tema}`);
 
           if (tema === "claro") {
+            // A bubble opens its number in the conversation area, not a screen that does not exist.
             await bolhas.first().click();
-            await pagina.getByRole("heading", { name: "Esta página não existe" }).waitFor();
-            assert.match(await pagina.evaluate(() => location.hash), /^#\/conversas\?canal=n-norte&conversa=c-1%40c\.us$/);
+            await pagina.waitForFunction(() => location.hash === "#/conversa");
+            assert.equal(await pagina.getByRole("heading", { name: "Esta página não existe" }).count(), 0);
           }
         },
         { esquema, altura: 1000 },
@@ -74,11 +69,12 @@ describe("home of a seller", () => {
       async (pagina) => {
         await pagina.goto(`${servidor.endereco}/#/`);
         await pagina.getByRole("region", { name: "Esperando resposta" }).waitFor();
-        const bolhas = await pagina.evaluate(
-          () => document.getAnimations().filter((a) => a.effect?.target?.classList.contains("bolha-corpo")).length,
+        // Each 30-second step changes the size at once, with no easing from one to the next.
+        const passagens = await pagina.evaluate(() =>
+          [...document.querySelectorAll(".bolha-corpo")].map((b) => getComputedStyle(b).transitionDuration),
         );
-        assert.equal(bolhas, 0);
-        assert.equal(await pagina.locator(".bolha-corpo").count(), 12);
+        assert.deepEqual(new Set(passagens), new Set(["0s"]));
+        assert.equal(passagens.length, 12);
       },
       { movimento: "reduce" },
     );
@@ -145,7 +141,8 @@ describe("blacklist", () => {
           const lista = pagina.getByRole("region", { name: "Na blacklist" });
           await lista.getByRole("table").waitFor();
           assert.equal(await lista.getByRole("row").count(), 201);
-          assert.match(await lista.textContent(), /200 números/);
+          // The load brings 200 of the company's 240: the header says the list is cut.
+          assert.match(await lista.textContent(), /os 200 mais recentes — a lista tem mais/);
           if (tema === "claro") {
             const consulta = pagina.getByRole("region", { name: "Consultar um número" });
             const primeiro = estado.optout[0].numeroE164;

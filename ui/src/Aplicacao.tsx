@@ -5,6 +5,7 @@ import { LimiteDeFalha } from "./erros/LimiteDeFalha";
 import { ContextoAmbiente, type Ambiente } from "./plataforma/ambiente";
 import { Raiz } from "./raiz/Raiz";
 import { ProvedorSessao } from "./sessao/ProvedorSessao";
+import { TemaComServidor } from "./sessao/TemaComServidor";
 import { ProvedorVerComo } from "./ver-como/ProvedorVerComo";
 
 interface Props {
@@ -20,6 +21,7 @@ export function Aplicacao({ cache, cliente, ambiente }: Props) {
         <HashRouter>
           <ProvedorSessao cliente={cliente}>
             <ProvedorVerComo>
+              <TemaComServidor />
               {/* The last line: whatever else throws, the window shows why and a way back. */}
               <LimiteDeFalha oQue="O MIRU">
                 <Raiz />

@@ -23,7 +23,7 @@ export function iniciar(documento: Document = document): Root {
   // The host's login window loads this same document and says so through the bridge.
   const pagina =
     ponte?.janela === "login" ? (
-      <JanelaLogin />
+      <JanelaLogin cliente={cliente} />
     ) : (
       <Aplicacao cache={cache} cliente={cliente} ambiente={criarAmbiente(ponte)} />
     );

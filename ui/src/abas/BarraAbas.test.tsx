@@ -92,16 +92,31 @@ describe("menu", () => {
     expect(screen.queryByRole("menu")).toBeNull();
   });
 
-  it.each([
-    { item: /^Fechar aba/, deslogar: false },
-    { item: /^Remover e sair do WhatsApp/, deslogar: true },
-  ])("$item closes the tab with deslogar $deslogar, without asking", async ({ item, deslogar }) => {
+  it("'Fechar aba' closes the tab at once, keeping its login", async () => {
     const { aoRemover, aoAtivar } = montar();
     await userEvent.click(screen.getByRole("button", { name: "Opcoes de Vendas 02" }));
-    await userEvent.click(screen.getByRole("menuitem", { name: item }));
-    expect(aoRemover).toHaveBeenCalledWith("conta-02", deslogar);
+    await userEvent.click(screen.getByRole("menuitem", { name: /^Fechar aba/ }));
+    expect(aoRemover).toHaveBeenCalledWith("conta-02", false);
     expect(aoAtivar).not.toHaveBeenCalled();
     expect(screen.queryByRole("menu")).toBeNull();
+  });
+
+  it.each([
+    { resposta: "Cancelar", envio: null },
+    { resposta: "Remover e sair", envio: ["conta-02", true] },
+  ])("'Remover e sair do WhatsApp' asks first; $resposta sends $envio", async ({ resposta, envio }) => {
+    const { aoRemover, aoAtivar } = montar();
+    await userEvent.click(screen.getByRole("button", { name: "Opcoes de Vendas 02" }));
+    await userEvent.click(screen.getByRole("menuitem", { name: /^Remover e sair do WhatsApp/ }));
+    expect(screen.queryByRole("menu")).toBeNull();
+    const dialogo = screen.getByRole("dialog", { name: "Remover Vendas 02 e sair do WhatsApp?" });
+    expect(aoRemover).not.toHaveBeenCalled();
+    await userEvent.click(within(dialogo).getByRole("button", { name: resposta }));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    if (envio) expect(aoRemover).toHaveBeenCalledWith(...envio);
+    else expect(aoRemover).not.toHaveBeenCalled();
+    expect(aoAtivar).not.toHaveBeenCalled();
+    expect(screen.getByRole("tab", { name: /^Vendas 02/ })).toHaveFocus();
   });
 });
 

@@ -1,10 +1,16 @@
-import { useEffect, useId, useRef, useState, type DragEvent, type FocusEvent, type KeyboardEvent, type MouseEvent } from "react";
+import { useEffect, useId, useRef, useState, type FocusEvent, type MouseEvent } from "react";
+import { DialogoConfirmacao } from "../erros/DialogoConfirmacao";
 import { Icone } from "../icones/Icone";
 import { teclaNoMenu } from "../menu/teclasDoMenu";
+import { useAnunciosDasAbas } from "./barra/useAnunciosDasAbas";
+import { useArrasteDeAbas } from "./barra/useArrasteDeAbas";
+import { useMenuDaAba } from "./barra/useMenuDaAba";
+import { useNumerosDeAbertura } from "./barra/numerosDeAbertura";
+import { useRenomeDaAba } from "./barra/useRenomeDaAba";
+import { useTecladoDasAbas } from "./barra/useTecladoDasAbas";
 import { ConteudoAba } from "./ConteudoAba";
 import { naoLidasDe, textoDaParada, textoDoMotivo, textoNaoLidas } from "./naoLidas";
-import { apelidoProprio, nomeDaAba } from "./nomeDaAba";
-import { novaOrdem } from "./novaOrdem";
+import { nomeDaAba } from "./nomeDaAba";
 import { rotuloDoEstado } from "./rotulos";
 import type { Aba } from "./tipos";
 import { usePosicoesDasAbas } from "./usePosicoesDasAbas";
@@ -21,25 +27,11 @@ interface Props {
   aoRecarregar: (contaId: string) => void;
   /** Told when a tab menu opens or closes: the account view drawn over the page would hide it. */
   aoMenuAberto?: (aberto: boolean) => void;
-}
-
-interface Renomeando {
-  contaId: string;
-  texto: string;
+  /** The "Número N" of each tab by opening order, when the layout keeps them; else the bar does. */
+  numeros?: ReadonlyMap<string, number>;
 }
 
 const pararClique = (evento: MouseEvent) => evento.stopPropagation();
-
-/** Keys that move the focus along the tab list. */
-const NAVEGACAO: Record<string, (atual: number, total: number) => number> = {
-  ArrowRight: (atual, total) => (atual + 1) % total,
-  ArrowLeft: (atual, total) => (atual - 1 + total) % total,
-  Home: () => 0,
-  End: (_atual, total) => total - 1,
-};
-
-const ehMover = (evento: KeyboardEvent) =>
-  evento.ctrlKey && evento.shiftKey && (evento.key === "ArrowLeft" || evento.key === "ArrowRight");
 
 export function BarraAbas({
   abas,
@@ -51,169 +43,63 @@ export function BarraAbas({
   aoReordenar,
   aoRecarregar,
   aoMenuAberto,
+  numeros,
 }: Props) {
-  const [menuDe, setMenuDe] = useState<string | null>(null);
-  const [renomeando, setRenomeando] = useState<Renomeando | null>(null);
-  const [arrastada, setArrastada] = useState<string | null>(null);
-  const [alvo, setAlvo] = useState<string | null>(null);
-  // The tab that has the focus while the focus is in the bar; the list's one tab stop follows it.
-  const [focada, setFocada] = useState<string | null>(null);
-  // The last tab that had the focus, kept after the focus left, to find a neighbour when it closes.
-  const ultimaFocada = useRef<string | null>(null);
-  const [anuncio, setAnuncio] = useState("");
-  // Enter and Escape end a rename before the input loses focus; the blur must not act again.
-  const renomeEncerrado = useRef(false);
-  // A tab moved by keyboard, waiting for the host's list that shows it in its new place.
-  const movida = useRef<{ contaId: string; de: number } | null>(null);
   const faixa = useRef<HTMLDivElement>(null);
   const mais = useRef<HTMLButtonElement>(null);
-  const listaAnterior = useRef<Aba[]>(abas);
   const posicoes = usePosicoesDasAbas(faixa);
   const idDica = useId();
+  const proprios = useNumerosDeAbertura(abas);
+  const numerosDasAbas = numeros ?? proprios;
+  const nomeDe = (aba: Aba) => nomeDaAba(aba, numerosDasAbas.get(aba.contaId) ?? abas.indexOf(aba) + 1);
+  // "Remover e sair do WhatsApp" deletes the number's login: it asks first.
+  const [deslogando, setDeslogando] = useState<Aba | null>(null);
+
+  const achar = (seletor: string, contaId: string) =>
+    [...(faixa.current?.querySelectorAll<HTMLElement>(seletor) ?? [])].find((e) => e.dataset.conta === contaId);
+  const focarAba = (contaId: string) => achar('[role="tab"]', contaId)?.focus();
+  const botaoDeOpcoes = (contaId: string) => achar(".aba-opcoes", contaId);
 
   const ids = abas.map((aba) => aba.contaId);
   const selecionada = emConversa ? abas.find((aba) => aba.ativa)?.contaId : undefined;
-  // Coming into the list lands on the selected tab; moving along it, the stop goes with the focus.
-  const parada =
-    (focada !== null && ids.includes(focada) ? focada : undefined) ??
-    selecionada ??
-    abas.find((aba) => aba.ativa)?.contaId ??
-    ids[0];
-
-  const elementoDaAba = (contaId: string) =>
-    [...(faixa.current?.querySelectorAll<HTMLElement>('[role="tab"]') ?? [])].find((e) => e.dataset.conta === contaId);
-  const botaoDeOpcoes = (contaId: string) =>
-    [...(faixa.current?.querySelectorAll<HTMLElement>(".aba-opcoes") ?? [])].find((e) => e.dataset.conta === contaId);
-
-  const menuAberto = menuDe !== null;
-  useEffect(() => {
-    aoMenuAberto?.(menuAberto);
-  }, [aoMenuAberto, menuAberto]);
-
-  useEffect(() => {
-    if (menuDe === null) return;
-    const fechar = () => setMenuDe(null);
-    const tecla = (evento: globalThis.KeyboardEvent) => {
-      if (evento.key !== "Escape") return;
-      fechar();
-      botaoDeOpcoes(menuDe)?.focus();
-    };
-    window.addEventListener("click", fechar);
-    window.addEventListener("keydown", tecla);
-    return () => {
-      window.removeEventListener("click", fechar);
-      window.removeEventListener("keydown", tecla);
-    };
-  }, [menuDe]);
-
-  // Every new list from the host: follow a tab moved by keyboard, and keep the focus in the
-  // bar when the tab that had it went away.
-  useEffect(() => {
-    const anterior = listaAnterior.current;
-    listaAnterior.current = abas;
-    const pedido = movida.current;
-    if (pedido) {
-      const agora = abas.findIndex((aba) => aba.contaId === pedido.contaId);
-      if (agora >= 0 && agora !== pedido.de) {
-        movida.current = null;
-        setAnuncio(`${nomeDaAba(abas[agora], agora + 1)} na posição ${agora + 1} de ${abas.length}.`);
-        elementoDaAba(pedido.contaId)?.focus();
-      }
-    }
-    const foco = document.activeElement;
-    const perdida = ultimaFocada.current;
-    if (perdida !== null && !ids.includes(perdida) && (foco === null || foco === document.body)) {
-      ultimaFocada.current = null;
-      const eraEm = anterior.findIndex((aba) => aba.contaId === perdida);
-      const vizinha = abas[Math.min(Math.max(eraEm, 0), abas.length - 1)];
-      if (vizinha) elementoDaAba(vizinha.contaId)?.focus();
-      else mais.current?.focus();
-    }
-    // Only a new list matters here; the rest is read as it stands then.
-  }, [abas]);
-
-  function comecarRenome(aba: Aba) {
-    renomeEncerrado.current = false;
-    setRenomeando({ contaId: aba.contaId, texto: apelidoProprio(aba) });
-  }
-
-  function encerrarRenome(aba: Aba, como: "enter" | "escape" | "saida") {
-    if (renomeEncerrado.current || !renomeando) return;
-    renomeEncerrado.current = true;
-    const texto = renomeando.texto.trim();
-    if (como === "enter" && texto !== "") aoApelidar(aba.contaId, texto);
-    if (como === "saida" && texto !== "" && texto !== apelidoProprio(aba)) aoApelidar(aba.contaId, texto);
-    setRenomeando(null);
-    // Ended from the keyboard, the focus goes back to the tab; leaving the field already put it elsewhere.
-    if (como !== "saida") elementoDaAba(aba.contaId)?.focus();
-  }
-
-  function abrirMenu(contaId: string) {
-    setMenuDe((atual) => (atual === contaId ? null : contaId));
-  }
-
-  function sairDoMenu(contaId: string) {
-    setMenuDe(null);
-    botaoDeOpcoes(contaId)?.focus();
-  }
-
-  function soltar(evento: DragEvent, contaId: string) {
-    evento.preventDefault();
-    const ordem = novaOrdem(ids, arrastada, contaId);
-    setArrastada(null);
-    setAlvo(null);
-    if (ordem) aoReordenar(ordem);
-  }
-
-  const alvoDeArraste = (contaId: string) => ({
-    onDragOver: (e: DragEvent) => {
-      e.preventDefault();
-      if (e.dataTransfer) e.dataTransfer.dropEffect = "move";
-      setAlvo(contaId);
-    },
-    onDragLeave: () => setAlvo((atual) => (atual === contaId ? null : atual)),
-    onDrop: (e: DragEvent) => soltar(e, contaId),
-  });
-
-  function teclarNaLista(evento: KeyboardEvent<HTMLDivElement>) {
-    const aqui = (evento.target as HTMLElement).dataset.conta;
-    const indice = aqui === undefined ? -1 : ids.indexOf(aqui);
-    if (indice < 0) return;
-    if (ehMover(evento)) {
-      evento.preventDefault();
-      const vizinha = ids[indice + (evento.key === "ArrowRight" ? 1 : -1)];
-      const ordem = vizinha === undefined ? null : novaOrdem(ids, aqui!, vizinha);
-      if (!ordem) return;
-      movida.current = { contaId: aqui!, de: indice };
+  const menu = useMenuDaAba(botaoDeOpcoes, aoMenuAberto);
+  const renome = useRenomeDaAba(aoApelidar, focarAba);
+  const arraste = useArrasteDeAbas(ids, aoReordenar);
+  const anuncios = useAnunciosDasAbas(abas, nomeDe, focarAba, mais);
+  const teclado = useTecladoDasAbas({
+    ids,
+    // Coming into the list lands on the selected tab; moving along it, the stop goes with the focus.
+    preferida: selecionada ?? abas.find((aba) => aba.ativa)?.contaId,
+    focarAba,
+    abrirMenu: menu.abrir,
+    moverPorTeclado: (contaId, de, ordem) => {
+      anuncios.esperarMovida(contaId, de);
       aoReordenar(ordem);
-      return;
-    }
-    if ((evento.shiftKey && evento.key === "F10") || evento.key === "ContextMenu") {
-      evento.preventDefault();
-      setMenuDe(aqui!);
-      return;
-    }
-    const passo = NAVEGACAO[evento.key];
-    if (!passo || evento.altKey || evento.ctrlKey || evento.metaKey) return;
-    evento.preventDefault();
-    const destino = ids[passo(indice, ids.length)];
-    setFocada(destino);
-    elementoDaAba(destino)?.focus();
+    },
+  });
+  const { renomeando } = renome;
+  const { arrastada, alvo } = arraste;
+  const parada = teclado.parada;
+
+  function remover(aba: Aba) {
+    // The tab goes when the host says so; until then the focus waits on it.
+    focarAba(aba.contaId);
+    aoRemover(aba.contaId, false);
   }
 
   return (
     <div
       className="barra-abas"
       onBlur={(evento) => {
-        if (!evento.currentTarget.contains(evento.relatedTarget as Node | null)) setFocada(null);
+        if (!evento.currentTarget.contains(evento.relatedTarget as Node | null)) teclado.setFocada(null);
       }}
     >
       <div className="abas-faixa" ref={faixa}>
         {abas.length === 0 && <p className="abas-vazio">Nenhum numero aberto. Use o + para conectar um.</p>}
-        <div role="tablist" aria-label="Numeros abertos" className="abas" onKeyDown={teclarNaLista}>
-          {abas.map((aba, indice) => {
+        <div role="tablist" aria-label="Numeros abertos" className="abas" onKeyDown={teclado.teclarNaLista}>
+          {abas.map((aba) => {
             const rotulo = rotuloDoEstado(aba.estado);
-            const nome = nomeDaAba(aba, indice + 1);
+            const nome = nomeDe(aba);
             const naoLidas = naoLidasDe(aba);
             const motivo = textoDaParada(aba) || textoDoMotivo(aba.motivoSaida);
             const dica = `${nome} — ${rotulo}${motivo ? `: ${motivo}` : ""}`;
@@ -240,22 +126,12 @@ export function BarraAbas({
                 aria-label={naoLidas ? `${dica}, ${textoNaoLidas(naoLidas)}` : dica}
                 draggable={!emRenome}
                 onFocus={() => {
-                  ultimaFocada.current = aba.contaId;
-                  setFocada(aba.contaId);
+                  anuncios.focou(aba.contaId);
+                  teclado.setFocada(aba.contaId);
                 }}
                 onClick={() => aoAtivar(aba.contaId)}
-                onDragStart={(e) => {
-                  if (e.dataTransfer) {
-                    e.dataTransfer.effectAllowed = "move";
-                    e.dataTransfer.setData("text/plain", aba.contaId);
-                  }
-                  setArrastada(aba.contaId);
-                }}
-                onDragEnd={() => {
-                  setArrastada(null);
-                  setAlvo(null);
-                }}
-                {...alvoDeArraste(aba.contaId)}
+                {...arraste.arrastavel(aba.contaId)}
+                {...arraste.alvoDeArraste(aba.contaId)}
               >
                 <ConteudoAba nome={nome} estado={aba.estado} rotulo={rotulo} naoLidas={naoLidas} />
               </button>
@@ -264,8 +140,8 @@ export function BarraAbas({
         </div>
         {/* A tab list holds tabs only: each tab's button, menu and rename field are laid over it from here. */}
         <div className="abas-controles">
-          {abas.map((aba, indice) => {
-            const nome = nomeDaAba(aba, indice + 1);
+          {abas.map((aba) => {
+            const nome = nomeDe(aba);
             const emRenome = renomeando?.contaId === aba.contaId ? renomeando : null;
             const lugar = posicoes[aba.contaId];
             return (
@@ -273,7 +149,7 @@ export function BarraAbas({
                 key={aba.contaId}
                 className={aba.contaId === selecionada ? "aba-controle ativa" : "aba-controle"}
                 style={lugar ? { left: lugar.left, top: lugar.top, width: lugar.width, height: lugar.height } : undefined}
-                {...alvoDeArraste(aba.contaId)}
+                {...arraste.alvoDeArraste(aba.contaId)}
               >
                 {emRenome && (
                   <input
@@ -282,12 +158,12 @@ export function BarraAbas({
                     value={emRenome.texto}
                     autoFocus
                     onClick={pararClique}
-                    onChange={(e) => setRenomeando({ contaId: aba.contaId, texto: e.target.value })}
+                    onChange={(e) => renome.digitar(aba.contaId, e.target.value)}
                     onKeyDown={(e) => {
-                      if (e.key === "Enter") encerrarRenome(aba, "enter");
-                      if (e.key === "Escape") encerrarRenome(aba, "escape");
+                      if (e.key === "Enter") renome.encerrar(aba, "enter");
+                      if (e.key === "Escape") renome.encerrar(aba, "escape");
                     }}
-                    onBlur={() => encerrarRenome(aba, "saida")}
+                    onBlur={() => renome.encerrar(aba, "saida")}
                   />
                 )}
                 <button
@@ -299,34 +175,36 @@ export function BarraAbas({
                   aria-label={`Opcoes de ${nome}`}
                   title={`Opcoes de ${nome}`}
                   aria-haspopup="menu"
-                  aria-expanded={menuDe === aba.contaId}
+                  aria-expanded={menu.menuDe === aba.contaId}
                   onClick={(e) => {
                     e.stopPropagation();
-                    abrirMenu(aba.contaId);
+                    menu.alternar(aba.contaId);
                   }}
                 >
                   <Icone nome="tres-pontos" />
                 </button>
-                {menuDe === aba.contaId && (
+                {menu.menuDe === aba.contaId && (
                   <MenuDaAba
                     aba={aba}
                     nome={nome}
-                    aoSair={() => sairDoMenu(aba.contaId)}
-                    aoFechar={() => setMenuDe(null)}
+                    aoSair={() => menu.sair(aba.contaId)}
+                    aoFechar={menu.fechar}
                     aoApelidar={() => {
-                      setMenuDe(null);
-                      comecarRenome(aba);
+                      menu.fechar();
+                      renome.comecar(aba);
                     }}
                     aoRecarregar={() => {
-                      setMenuDe(null);
-                      elementoDaAba(aba.contaId)?.focus();
+                      menu.fechar();
+                      focarAba(aba.contaId);
                       aoRecarregar(aba.contaId);
                     }}
                     aoRemover={(deslogar) => {
-                      setMenuDe(null);
-                      // The tab goes when the host says so; until then the focus waits on it.
-                      elementoDaAba(aba.contaId)?.focus();
-                      aoRemover(aba.contaId, deslogar);
+                      menu.fechar();
+                      if (deslogar) {
+                        // The dialog gives the focus back to the tab when it closes.
+                        focarAba(aba.contaId);
+                        setDeslogando(aba);
+                      } else remover(aba);
                     }}
                   />
                 )}
@@ -349,8 +227,27 @@ export function BarraAbas({
         Setas escolhem o número; Control, Shift e as setas mudam a aba de lugar; Shift e F10 abrem as opções.
       </p>
       <p className="so-leitor abas-anuncio" aria-live="polite" aria-atomic="true">
-        {anuncio}
+        {anuncios.anuncio}
       </p>
+      {deslogando && (
+        <DialogoConfirmacao
+          titulo={`Remover ${nomeDe(deslogando)} e sair do WhatsApp?`}
+          perigo
+          confirmar="Remover e sair"
+          aoCancelar={() => setDeslogando(null)}
+          aoConfirmar={() => {
+            const aba = deslogando;
+            setDeslogando(null);
+            focarAba(aba.contaId);
+            aoRemover(aba.contaId, true);
+          }}
+        >
+          <p>
+            O login deste número é apagado desta máquina. Para usar o número aqui de novo, será preciso ler o QR Code com o
+            celular outra vez.
+          </p>
+        </DialogoConfirmacao>
+      )}
     </div>
   );
 }

@@ -2,6 +2,7 @@ import { render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
 import { BarraAbas } from "./BarraAbas";
+import { numerar } from "./barra/numerosDeAbertura";
 import { nomeDaAba } from "./nomeDaAba";
 import type { Aba } from "./tipos";
 
@@ -40,6 +41,25 @@ describe("how a tab is called", () => {
     expect(campo).toHaveValue("");
     await userEvent.click(document.body);
     expect(aoApelidar).not.toHaveBeenCalled();
+  });
+});
+
+describe("numbers by opening order", () => {
+  const sem = (contaId: string): Aba => ({ contaId, apelido: contaId, estado: "no_ar", ativa: false });
+  it.each([
+    { caso: "a move keeps every number", antes: ["a", "b", "c"], depois: ["c", "a", "b"], numeros: { c: 3, a: 1, b: 2 } },
+    { caso: "a new tab takes the smallest free number", antes: ["a", "b", "c"], depois: ["a", "c", "d"], numeros: { a: 1, c: 3, d: 2 } },
+    { caso: "the first list is numbered in its order", antes: [], depois: ["x", "y"], numeros: { x: 1, y: 2 } },
+  ])("$caso", ({ antes, depois, numeros }) => {
+    const primeiro = numerar(new Map(), antes.map(sem));
+    expect(Object.fromEntries(numerar(primeiro, depois.map(sem)))).toEqual(numeros);
+  });
+
+  it("a tab moved on the bar keeps its name", () => {
+    const acoes = { aoAtivar: vi.fn(), aoAdicionar: vi.fn(), aoRemover: vi.fn(), aoApelidar: vi.fn(), aoReordenar: vi.fn(), aoRecarregar: vi.fn() };
+    const { rerender } = render(<BarraAbas abas={[sem("a"), sem("b")]} emConversa {...acoes} />);
+    rerender(<BarraAbas abas={[sem("b"), sem("a")]} emConversa {...acoes} />);
+    expect(screen.getAllByRole("tab").map((t) => t.getAttribute("title"))).toEqual(["Número 2 — No ar", "Número 1 — No ar"]);
   });
 });
 

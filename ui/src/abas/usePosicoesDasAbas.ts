@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useState, type RefObject } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
 
 export interface Posicao {
   left: number;
@@ -28,11 +28,22 @@ const iguais = (a: Posicoes, b: Posicoes) => JSON.stringify(a) === JSON.stringif
  */
 export function usePosicoesDasAbas(faixa: RefObject<HTMLElement | null>): Posicoes {
   const [posicoes, setPosicoes] = useState<Posicoes>({});
+  // One observer for the bar's lifetime; tabs that appear later join it after their render.
+  const observador = useRef<ResizeObserver | null>(null);
+  const observadas = useRef(new WeakSet<Element>());
 
   useLayoutEffect(() => {
-    if (!faixa.current) return;
-    const novas = medir(faixa.current);
+    const elemento = faixa.current;
+    if (!elemento) return;
+    const novas = medir(elemento);
     setPosicoes((atuais) => (iguais(atuais, novas) ? atuais : novas));
+    const atual = observador.current;
+    if (!atual) return;
+    for (const aba of elemento.querySelectorAll('[role="tab"]')) {
+      if (observadas.current.has(aba)) continue;
+      observadas.current.add(aba);
+      atual.observe(aba);
+    }
   });
 
   useEffect(() => {
@@ -42,15 +53,21 @@ export function usePosicoesDasAbas(faixa: RefObject<HTMLElement | null>): Posico
       const novas = medir(elemento);
       setPosicoes((atuais) => (iguais(atuais, novas) ? atuais : novas));
     };
-    const observador = new ResizeObserver(remedir);
-    observador.observe(elemento);
-    for (const aba of elemento.querySelectorAll('[role="tab"]')) observador.observe(aba);
+    const novo = new ResizeObserver(remedir);
+    observador.current = novo;
+    observadas.current = new WeakSet([elemento]);
+    novo.observe(elemento);
+    for (const aba of elemento.querySelectorAll('[role="tab"]')) {
+      observadas.current.add(aba);
+      novo.observe(aba);
+    }
     window.addEventListener("resize", remedir);
     return () => {
-      observador.disconnect();
+      novo.disconnect();
+      observador.current = null;
       window.removeEventListener("resize", remedir);
     };
-  });
+  }, [faixa]);
 
   return posicoes;
 }

@@ -1,3 +1,4 @@
+import { useMutation } from "@tanstack/react-query";
 import { useId, useState, type FormEvent } from "react";
 import { plataforma } from "../plataforma/servicos";
 import { useSessao } from "../sessao/contexto";
@@ -15,24 +16,19 @@ interface Props {
 export function CartaoAdicionar({ aoAdicionar, aoAvisar, aoFalhar }: Props) {
   const { cliente } = useSessao();
   const [texto, setTexto] = useState("");
-  const [enviando, setEnviando] = useState(false);
   const id = useId();
-
-  async function enviar(numeros: string[]) {
-    setEnviando(true);
-    try {
-      aoAdicionar(await cliente.post<RespostaAdicao>("/v1/optout", { numeros, motivo: "manual" }));
-    } catch (erro) {
-      aoFalhar(erro);
-    } finally {
-      setEnviando(false);
-    }
-  }
+  const adicao = useMutation({
+    mutationFn: (numeros: string[]) => cliente.post<RespostaAdicao>("/v1/optout", { numeros, motivo: "manual" }),
+    onSuccess: (resposta) => aoAdicionar(resposta ?? { registrados: 0, jaExistiam: 0, invalidos: [] }),
+    onError: aoFalhar,
+  });
+  const enviando = adicao.isPending;
 
   function adicionarDigitados(evento: FormEvent) {
     evento.preventDefault();
     const numeros = dividirNumeros(texto);
-    if (numeros.length > 0) void enviar(numeros);
+    // What went in leaves the field; after a failure it stays, to be sent again.
+    if (numeros.length > 0) adicao.mutate(numeros, { onSuccess: () => setTexto("") });
   }
 
   async function importar() {
@@ -51,7 +47,7 @@ export function CartaoAdicionar({ aoAdicionar, aoAvisar, aoFalhar }: Props) {
       aoAvisar("O arquivo não tinha nenhum número.");
       return;
     }
-    await enviar(numeros);
+    adicao.mutate(numeros);
   }
 
   return (

@@ -1,3 +1,4 @@
+import { useMutation } from "@tanstack/react-query";
 import { useState, type FormEvent } from "react";
 import { useSessao } from "../sessao/contexto";
 import { Etiqueta } from "../tema/Etiqueta";
@@ -15,27 +16,26 @@ interface Resultado {
 export function CartaoConsulta({ aoFalhar, aoAcertar }: Props) {
   const { cliente } = useSessao();
   const [numero, setNumero] = useState("");
-  const [consultando, setConsultando] = useState(false);
-  const [resultado, setResultado] = useState<Resultado | null>(null);
-
-  async function consultar(evento: FormEvent) {
-    evento.preventDefault();
-    setConsultando(true);
-    try {
+  const consulta = useMutation({
+    mutationFn: async (numero: string): Promise<Resultado> => {
       const resposta = await cliente.post<{ emOptout: boolean }>("/v1/optout/verificar", { numero });
-      setResultado({ numero, emOptout: resposta?.emOptout === true });
-      aoAcertar();
-    } catch (erro) {
-      aoFalhar(erro);
-    } finally {
-      setConsultando(false);
-    }
+      return { numero, emOptout: resposta?.emOptout === true };
+    },
+    onSuccess: aoAcertar,
+    onError: aoFalhar,
+  });
+  const consultando = consulta.isPending;
+  const resultado = consulta.data;
+
+  function consultar(evento: FormEvent) {
+    evento.preventDefault();
+    consulta.mutate(numero);
   }
 
   return (
     <section className="cartao" aria-labelledby="titulo-consulta">
       <h2 id="titulo-consulta">Consultar um número</h2>
-      <form className="linha-formulario" onSubmit={(e) => void consultar(e)}>
+      <form className="linha-formulario" onSubmit={consultar}>
         <label className="campo-linha">
           <span className="rotulo-campo">Número</span>
           <input

@@ -1,15 +1,18 @@
 import { useId, useState } from "react";
+import { CaixaErro } from "../erros/CaixaErro";
 import { DialogoConfirmacao } from "../erros/DialogoConfirmacao";
 import type { EntradaBlacklist } from "./tipos";
 
 interface Props {
   entrada: EntradaBlacklist;
   ocupado: boolean;
+  /** The last attempt's failure, shown in the dialog so the seller can try again. */
+  erro: unknown;
   aoConfirmar: (justificativa: string) => void;
   aoCancelar: () => void;
 }
 
-export function DialogoRemocao({ entrada, ocupado, aoConfirmar, aoCancelar }: Props) {
+export function DialogoRemocao({ entrada, ocupado, erro, aoConfirmar, aoCancelar }: Props) {
   const [justificativa, setJustificativa] = useState("");
   const id = useId();
   return (
@@ -25,6 +28,7 @@ export function DialogoRemocao({ entrada, ocupado, aoConfirmar, aoCancelar }: Pr
         {entrada.numeroE164} volta a poder receber envios. Isso só se faz com pedido do próprio titular — e fica registrado
         na auditoria.
       </p>
+      {erro != null && <CaixaErro erro={erro} />}
       <div className="campo">
         <label htmlFor={id} className="rotulo-campo">
           Justificativa (opcional)

@@ -1,6 +1,6 @@
 import type { UseQueryResult } from "@tanstack/react-query";
 import { ChaveConsulta } from "../erros/ChaveConsulta";
-import { contagem, dataHora } from "../formato/formato";
+import { contagem, dataHora, numero } from "../formato/formato";
 import { Icone } from "../icones/Icone";
 import { NumeroCopiavel } from "./NumeroCopiavel";
 import { rotuloMotivo } from "./numeros";
@@ -8,6 +8,8 @@ import type { EntradaBlacklist } from "./tipos";
 
 interface Props {
   consulta: UseQueryResult<EntradaBlacklist[]>;
+  /** The most entries one load brings: a full list may have more behind it. */
+  limite: number;
   podeRemover: boolean;
   aoRemover: (entrada: EntradaBlacklist) => void;
 }
@@ -23,13 +25,20 @@ function Motivo({ entrada }: { entrada: EntradaBlacklist }) {
   );
 }
 
-export function ListaBlacklist({ consulta, podeRemover, aoRemover }: Props) {
+export function ListaBlacklist({ consulta, limite, podeRemover, aoRemover }: Props) {
   const quantos = consulta.data?.length ?? 0;
+  const cortada = quantos >= limite;
   return (
     <section className="cartao" aria-labelledby="titulo-lista-blacklist">
       <div className="cartao-cabeca">
         <h2 id="titulo-lista-blacklist">Na blacklist</h2>
-        {quantos > 0 && <span className="fraco">{contagem(quantos, "número", "números")}</span>}
+        {quantos > 0 && (
+          <span className="fraco">
+            {cortada
+              ? `os ${numero(limite)} mais recentes — a lista tem mais, consulte um número acima`
+              : contagem(quantos, "número", "números")}
+          </span>
+        )}
       </div>
       <ChaveConsulta
         consulta={consulta}

@@ -78,6 +78,13 @@ async function abrir(permissoes = TODAS_PERMISSOES) {
   await screen.findByRole("heading", { level: 1, name: "Blacklist" });
 }
 
+async function abrirComCache(permissoes = TODAS_PERMISSOES) {
+  sessaoValida(usuario({ permissoes }));
+  const aberta = renderizarAplicacao("/blacklist");
+  await screen.findByRole("heading", { level: 1, name: "Blacklist" });
+  return aberta;
+}
+
 const listaCartao = () => screen.getByRole("region", { name: "Na blacklist" });
 
 describe("list", () => {
@@ -108,6 +115,40 @@ describe("list", () => {
     const erro = await within(listaCartao()).findByRole("alert");
     expect(erro).toHaveTextContent("Falha do sistema");
     expect(within(erro).getByRole("button", { name: "Tentar de novo" })).toBeInTheDocument();
+  });
+
+  it("at the load's limit the header says the list is cut", async () => {
+    const cheia = Array.from({ length: 200 }, (_, i) => ({ id: `c${i}`, numeroE164: `+55119000${String(i).padStart(5, "0")}`, motivo: "manual" }));
+    backend({ lista: cheia });
+    await abrir(["optout:ler"]);
+    await within(listaCartao()).findByRole("table");
+    expect(listaCartao()).toHaveTextContent("os 200 mais recentes — a lista tem mais, consulte um número acima");
+    expect(listaCartao()).not.toHaveTextContent("200 números");
+  });
+
+  it("a failed reload keeps the table on screen with the error above it, and its retry shows progress", async () => {
+    let falhar = false;
+    let soltar: () => void = () => undefined;
+    backend();
+    servidor.use(
+      http.get("/v1/optout", async () => {
+        if (!falhar) return HttpResponse.json({ itens: LISTA });
+        await new Promise<void>((r) => (soltar = r));
+        return HttpResponse.json({ codigo: "ERRO_INTERNO" }, { status: 500 });
+      }),
+    );
+    const { cache } = await abrirComCache();
+    await within(listaCartao()).findByRole("table");
+    falhar = true;
+    void cache.invalidateQueries({ queryKey: ["optout"] });
+    await waitFor(() => expect(soltar).not.toBe(undefined));
+    await act(async () => soltar());
+    const erro = await within(listaCartao()).findByRole("alert");
+    expect(within(listaCartao()).getAllByRole("row")).toHaveLength(4);
+    await userEvent.click(within(erro).getByRole("button", { name: "Tentar de novo" }));
+    expect(within(erro).getByRole("button", { name: "Tentando de novo…" })).toBeDisabled();
+    await act(async () => soltar());
+    await waitFor(() => expect(within(erro).getByRole("button", { name: "Tentar de novo" })).toBeEnabled());
   });
 
   it.each([
@@ -202,7 +243,27 @@ describe("add", () => {
     await userEvent.click(within(cartao).getByRole("button", { name: "Adicionar" }));
     expect(await screen.findByText("2 registrado(s), 1 já estava(m) na lista, 1 inválido(s).")).toBeInTheDocument();
     expect(pedidos).toEqual([{ metodo: "POST", caminho: "/v1/optout", corpo: { numeros: ["11988887777", "21977776666", "abc"], motivo: "manual" } }]);
+    expect(campo).toHaveValue("");
     await waitFor(() => expect(carregamentos()).toBe(2));
+  });
+
+  it("a failed addition keeps the typed numbers and brings the error box into view", async () => {
+    backend();
+    servidor.use(http.post("/v1/optout", () => HttpResponse.json({ codigo: "LIMITE_TAXA" }, { status: 429 })));
+    // jsdom lays nothing out and has no scrollIntoView of its own.
+    const rolar = vi.fn();
+    HTMLElement.prototype.scrollIntoView = rolar;
+    await abrir();
+    const cartao = screen.getByRole("region", { name: "Adicionar à blacklist" });
+    const campo = within(cartao).getByRole("textbox", { name: "Números" });
+    await userEvent.type(campo, "11988887777");
+    await userEvent.click(within(cartao).getByRole("button", { name: "Adicionar" }));
+    const erro = await screen.findByRole("alert");
+    expect(erro).toHaveTextContent("Muitos pedidos em pouco tempo");
+    expect(erro).toHaveFocus();
+    expect(rolar.mock.contexts).toContain(erro);
+    expect(campo).toHaveValue("11988887777");
+    delete (HTMLElement.prototype as Partial<HTMLElement>).scrollIntoView;
   });
 
   it("sends nothing for a text of separators only", async () => {
@@ -270,13 +331,22 @@ describe("removal", () => {
     await waitFor(() => expect(carregamentos()).toBe(2));
   });
 
-  it("a failure closes the dialog and shows the error box, keeping the list", async () => {
-    backend();
+  it("a failure keeps the dialog and the typed justification, with the error inside; cancelling forgets it", async () => {
+    const { pedidos } = backend();
     await abrir();
-    const dialogo = await abrirRemocao("+14155550123");
+    let dialogo = await abrirRemocao("+14155550123");
+    await userEvent.type(within(dialogo).getByRole("textbox", { name: "Justificativa (opcional)" }), "pedido do titular");
     await userEvent.click(within(dialogo).getByRole("button", { name: "Remover" }));
-    expect(await screen.findByRole("alert")).toHaveTextContent("Seu perfil não tem acesso a isso");
-    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(await within(dialogo).findByRole("alert")).toHaveTextContent("Seu perfil não tem acesso a isso");
+    expect(within(dialogo).getByRole("textbox", { name: "Justificativa (opcional)" })).toHaveValue("pedido do titular");
+    expect(within(dialogo).getByRole("button", { name: "Remover" })).toBeEnabled();
     expect(within(listaCartao()).getAllByRole("row")).toHaveLength(4);
+    await userEvent.click(within(dialogo).getByRole("button", { name: "Remover" }));
+    await waitFor(() => expect(pedidos).toHaveLength(2));
+    await userEvent.click(within(dialogo).getByRole("button", { name: "Cancelar" }));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    dialogo = await abrirRemocao("+14155550123");
+    expect(within(dialogo).queryByRole("alert")).toBeNull();
+    expect(within(dialogo).getByRole("textbox", { name: "Justificativa (opcional)" })).toHaveValue("");
   });
 });

@@ -1,4 +1,4 @@
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 import { chaves } from "../consultas/chaves";
 import { AvisoRapido } from "../erros/AvisoRapido";
@@ -14,6 +14,11 @@ import "./blacklist.css";
 
 export const LIMITE_DA_LISTA = 200;
 
+interface Remocao {
+  entrada: EntradaBlacklist;
+  justificativa: string;
+}
+
 export function TelaBlacklist() {
   const { cliente, pode } = useSessao();
   const cache = useQueryClient();
@@ -25,30 +30,30 @@ export function TelaBlacklist() {
   const { aviso, avisar } = useAviso();
   const [erro, setErro] = useState<unknown>(null);
   const [removendo, setRemovendo] = useState<EntradaBlacklist | null>(null);
-  const [ocupado, setOcupado] = useState(false);
-  const recarregar = () => cache.invalidateQueries({ queryKey: chaves.optout() });
+  const recarregar = () => void cache.invalidateQueries({ queryKey: chaves.optout() });
+
+  const remocao = useMutation({
+    mutationFn: ({ entrada, justificativa }: Remocao) =>
+      cliente.excluir(`/v1/optout/${encodeURIComponent(entrada.id)}`, justificativa ? { justificativa } : {}),
+    onSuccess: () => {
+      setErro(null);
+      setRemovendo(null);
+      avisar("Número retirado da blacklist. A remoção ficou na auditoria.");
+      recarregar();
+    },
+  });
 
   function adicionado({ registrados, jaExistiam, invalidos }: RespostaAdicao) {
     setErro(null);
     avisar(
       `${registrados} registrado(s), ${jaExistiam} já estava(m) na lista, ${invalidos?.length ?? 0} inválido(s).`,
     );
-    void recarregar();
+    recarregar();
   }
 
-  async function remover(entrada: EntradaBlacklist, justificativa: string) {
-    setOcupado(true);
-    try {
-      await cliente.excluir(`/v1/optout/${encodeURIComponent(entrada.id)}`, justificativa ? { justificativa } : {});
-      setErro(null);
-      avisar("Número retirado da blacklist. A remoção ficou na auditoria.");
-      void recarregar();
-    } catch (falha) {
-      setErro(falha);
-    } finally {
-      setOcupado(false);
-      setRemovendo(null);
-    }
+  function fecharRemocao() {
+    setRemovendo(null);
+    remocao.reset();
   }
 
   return (
@@ -61,18 +66,28 @@ export function TelaBlacklist() {
         </p>
       </header>
       <AvisoRapido key={aviso?.vez} texto={aviso?.texto} />
-      {erro !== null && <CaixaErro erro={erro} />}
+      {erro !== null && <CaixaErro erro={erro} chamarAtencao />}
       <div className="blacklist-cartoes">
         <CartaoConsulta aoFalhar={setErro} aoAcertar={() => setErro(null)} />
         {pode("optout:escrever") && <CartaoAdicionar aoAdicionar={adicionado} aoAvisar={avisar} aoFalhar={setErro} />}
       </div>
-      <ListaBlacklist consulta={lista} podeRemover={pode("optout:remover")} aoRemover={setRemovendo} />
+      <ListaBlacklist
+        consulta={lista}
+        limite={LIMITE_DA_LISTA}
+        podeRemover={pode("optout:remover")}
+        aoRemover={(entrada) => {
+          remocao.reset();
+          setRemovendo(entrada);
+        }}
+      />
       {removendo && (
+        // A failed removal keeps the dialog, and what was typed in it, with the error inside.
         <DialogoRemocao
           entrada={removendo}
-          ocupado={ocupado}
-          aoConfirmar={(justificativa) => void remover(removendo, justificativa)}
-          aoCancelar={() => setRemovendo(null)}
+          ocupado={remocao.isPending}
+          erro={remocao.error}
+          aoConfirmar={(justificativa) => remocao.mutate({ entrada: removendo, justificativa })}
+          aoCancelar={fecharRemocao}
         />
       )}
     </div>

@@ -4,6 +4,7 @@ import { AreaConversa } from "../abas/AreaConversa";
 import { BarraAbas } from "../abas/BarraAbas";
 import { useAbas } from "../abas/useAbas";
 import { useRelatoArea } from "../abas/useRelatoArea";
+import { useNumerosDeAbertura } from "../abas/barra/numerosDeAbertura";
 import { nomeDaAba } from "../abas/nomeDaAba";
 import { FaixaCanal } from "../canal/FaixaCanal";
 import { useAmbiente } from "../plataforma/ambiente";
@@ -16,6 +17,7 @@ import "./casca.css";
 export function LayoutCasca() {
   const { ponte, fonteAbas } = useAmbiente();
   const abas = useAbas(fonteAbas);
+  const numeros = useNumerosDeAbertura(abas.abas);
   const navegar = useNavigate();
   const { pathname } = useLocation();
   const emConversa = pathname === "/conversa";
@@ -51,9 +53,10 @@ export function LayoutCasca() {
           aoReordenar={abas.reordenar}
           aoRecarregar={abas.recarregar}
           aoMenuAberto={setMenuAberto}
+          numeros={numeros}
         />
         <main className={emConversa ? "conteudo em-conversa" : "conteudo"}>
-          <Rotas conversa={<AreaConversa ativa={abas.ativa} nome={abas.ativa && nomeDaAba(abas.ativa, abas.abas.indexOf(abas.ativa) + 1)} ref={setArea} />} />
+          <Rotas conversa={<AreaConversa ativa={abas.ativa} nome={abas.ativa && nomeDaAba(abas.ativa, numeros.get(abas.ativa.contaId) ?? 1)} ref={setArea} />} />
         </main>
       </div>
     </div>

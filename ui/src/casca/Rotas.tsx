@@ -1,5 +1,6 @@
 import type { ReactNode } from "react";
 import { Route, Routes } from "react-router";
+import type { NomeIcone } from "../icones/desenhos";
 import { LimiteDeFalha } from "../erros/LimiteDeFalha";
 import { useSessao } from "../sessao/contexto";
 import { AcessoNegado } from "../telas/AcessoNegado";
@@ -9,17 +10,30 @@ import { TelaBlacklist } from "../blacklist/TelaBlacklist";
 import { TelaEquipes } from "../equipes/TelaEquipes";
 import { TelaUsuarios } from "../usuarios/TelaUsuarios";
 
-interface RotaProtegida {
+export interface RotaProtegida {
   caminho: string;
   permissao: string;
   tela: () => ReactNode;
+  /** Its item in the side menu; the company switches screens on and off by `nomeDaTela`. */
+  menu: { texto: string; icone: NomeIcone; nomeDaTela?: string };
 }
 
+/** The content area's screens, in the side menu's order. */
 export const rotasProtegidas: readonly RotaProtegida[] = [
-  { caminho: "/", permissao: "me:ler", tela: () => <TelaInicio /> },
-  { caminho: "/blacklist", permissao: "optout:ler", tela: () => <TelaBlacklist /> },
-  { caminho: "/equipes", permissao: "usuarios:ler", tela: () => <TelaEquipes /> },
-  { caminho: "/usuarios", permissao: "usuarios:ler", tela: () => <TelaUsuarios /> },
+  { caminho: "/", permissao: "me:ler", tela: () => <TelaInicio />, menu: { texto: "Inicio", icone: "inicio", nomeDaTela: "inicio" } },
+  {
+    caminho: "/blacklist",
+    permissao: "optout:ler",
+    tela: () => <TelaBlacklist />,
+    menu: { texto: "Blacklist", icone: "blacklist", nomeDaTela: "blacklist" },
+  },
+  { caminho: "/equipes", permissao: "usuarios:ler", tela: () => <TelaEquipes />, menu: { texto: "Equipes", icone: "usuarios" } },
+  {
+    caminho: "/usuarios",
+    permissao: "usuarios:ler",
+    tela: () => <TelaUsuarios />,
+    menu: { texto: "Usuarios", icone: "usuarios", nomeDaTela: "usuarios" },
+  },
 ];
 
 function Exige({ permissao, children }: { permissao: string; children: ReactNode }) {

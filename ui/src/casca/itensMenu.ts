@@ -1,5 +1,6 @@
 import type { NomeIcone } from "../icones/desenhos";
 import type { Eu } from "../sessao/tipos";
+import { rotasProtegidas } from "./Rotas";
 
 export interface ItemMenu {
   para: string;
@@ -10,12 +11,14 @@ export interface ItemMenu {
   tela?: string;
 }
 
-export const itensMenu: readonly ItemMenu[] = [
-  { para: "/", texto: "Inicio", icone: "inicio", permissao: "me:ler", tela: "inicio" },
-  { para: "/blacklist", texto: "Blacklist", icone: "blacklist", permissao: "optout:ler", tela: "blacklist" },
-  { para: "/equipes", texto: "Equipes", icone: "usuarios", permissao: "usuarios:ler" },
-  { para: "/usuarios", texto: "Usuarios", icone: "usuarios", permissao: "usuarios:ler", tela: "usuarios" },
-];
+/** Derived from the route table, so a screen and its menu item can never disagree on path or permission. */
+export const itensMenu: readonly ItemMenu[] = rotasProtegidas.map(({ caminho, permissao, menu }) => ({
+  para: caminho,
+  texto: menu.texto,
+  icone: menu.icone,
+  permissao,
+  ...(menu.nomeDaTela !== undefined ? { tela: menu.nomeDaTela } : {}),
+}));
 
 export function itensVisiveis(eu: Eu): ItemMenu[] {
   return itensMenu.filter(

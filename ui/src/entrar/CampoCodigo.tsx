@@ -71,7 +71,7 @@ export function CampoCodigo({ name = "codigo", aoCompletar }: Props) {
   if (recuperacao !== null) {
     return (
       <div className="campo-codigo">
-        <input type="hidden" name={name} value={recuperacao} />
+        <input type="hidden" name={name} value={recuperacao} data-modo="recuperacao" />
         <label className="campo">
           <span className="rotulo-campo">Código de recuperação</span>
           <input
@@ -101,7 +101,7 @@ export function CampoCodigo({ name = "codigo", aoCompletar }: Props) {
 
   return (
     <div className="campo-codigo">
-      <input type="hidden" name={name} value={digitos.join("")} />
+      <input type="hidden" name={name} value={digitos.join("")} data-modo="digitos" />
       <div role="group" aria-label="Código de seis dígitos" className="caixas-codigo">
         {digitos.map((digito, indice) => (
           <input

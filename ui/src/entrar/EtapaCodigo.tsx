@@ -7,14 +7,27 @@ interface Props {
   ocupado: boolean;
   tentativas: number;
   aoEnviar: (corpo: { codigo: string; lembrarComputador: boolean }) => void;
+  aoVoltar: () => void;
 }
 
-export function EtapaCodigo({ erro, ocupado, tentativas, aoEnviar }: Props) {
+/** Six digits from the boxes, or any recovery text; a half-typed code is not sent. */
+function completo(formulario: HTMLFormElement, codigo: string): boolean {
+  const modo = formulario.querySelector<HTMLInputElement>('input[type="hidden"][data-modo]')?.dataset.modo;
+  return modo === "recuperacao" ? codigo.trim() !== "" : /^\d{6}$/.test(codigo);
+}
+
+export function EtapaCodigo({ erro, ocupado, tentativas, aoEnviar, aoVoltar }: Props) {
   function enviar(evento: FormEvent<HTMLFormElement>) {
     evento.preventDefault();
-    const dados = new FormData(evento.currentTarget);
+    const formulario = evento.currentTarget;
+    const dados = new FormData(formulario);
+    const codigo = String(dados.get("codigo") ?? "");
+    if (!completo(formulario, codigo)) {
+      [...formulario.querySelectorAll<HTMLInputElement>('input[aria-label^="Dígito"]')].find((caixa) => caixa.value === "")?.focus();
+      return;
+    }
     aoEnviar({
-      codigo: String(dados.get("codigo") ?? ""),
+      codigo,
       lembrarComputador: dados.get("lembrarComputador") === "on",
     });
   }
@@ -35,6 +48,9 @@ export function EtapaCodigo({ erro, ocupado, tentativas, aoEnviar }: Props) {
       <p className="fraco nota-lembrar">Vale só neste computador. A senha continua sendo pedida em todo login.</p>
       <button type="submit" className="botao-principal botao-largo" disabled={ocupado}>
         Confirmar
+      </button>
+      <button type="button" className="botao-discreto" disabled={ocupado} onClick={aoVoltar}>
+        Voltar
       </button>
     </form>
   );

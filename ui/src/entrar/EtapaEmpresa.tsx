@@ -6,9 +6,10 @@ interface Props {
   erro: unknown;
   ocupado: boolean;
   aoEscolher: (empresa: Empresa) => void;
+  aoVoltar: () => void;
 }
 
-export function EtapaEmpresa({ empresas, erro, ocupado, aoEscolher }: Props) {
+export function EtapaEmpresa({ empresas, erro, ocupado, aoEscolher, aoVoltar }: Props) {
   return (
     <div>
       <h1>Em qual empresa você quer entrar?</h1>
@@ -27,6 +28,9 @@ export function EtapaEmpresa({ empresas, erro, ocupado, aoEscolher }: Props) {
           </button>
         ))}
       </div>
+      <button type="button" className="botao-discreto" disabled={ocupado} onClick={aoVoltar}>
+        Voltar
+      </button>
     </div>
   );
 }

@@ -8,11 +8,13 @@ interface Props {
   ocupado: boolean;
   tentativas: number;
   recuperacaoLigada: boolean;
+  /** What the field starts with: the e-mail of the last attempt, kept when a later stage goes back. */
+  email?: string;
   aoEnviar: (corpo: { email: string; senha: string; manterConectado: boolean }) => void;
   aoEsquecer: () => void;
 }
 
-export function FormCredenciais({ erro, ocupado, tentativas, recuperacaoLigada, aoEnviar, aoEsquecer }: Props) {
+export function FormCredenciais({ erro, ocupado, tentativas, recuperacaoLigada, email = "", aoEnviar, aoEsquecer }: Props) {
   function enviar(evento: FormEvent<HTMLFormElement>) {
     evento.preventDefault();
     const dados = new FormData(evento.currentTarget);
@@ -27,11 +29,19 @@ export function FormCredenciais({ erro, ocupado, tentativas, recuperacaoLigada, 
       <h1>Entrar</h1>
       {erro != null && <CaixaErro erro={erro} />}
       <CampoRotulado rotulo="E-mail">
-        <input type="email" name="email" autoComplete="username" required autoFocus spellCheck={false} />
+        <input
+          type="email"
+          name="email"
+          autoComplete="username"
+          required
+          autoFocus={email === ""}
+          spellCheck={false}
+          defaultValue={email}
+        />
       </CampoRotulado>
       <CampoRotulado rotulo="Senha">
         {/* Recreated after every failure: it empties and takes the focus. */}
-        <CampoSenha key={tentativas} name="senha" autoFocus={tentativas > 0} />
+        <CampoSenha key={tentativas} name="senha" autoFocus={tentativas > 0 || email !== ""} />
       </CampoRotulado>
       <div className="entrar-linha">
         <label className="caixa-marcar" title="Vale só neste computador">

@@ -98,7 +98,7 @@ describe("challenge stages", () => {
 
     expect(await screen.findByRole("heading", { name: "Em qual empresa você quer entrar?" })).toBeInTheDocument();
     const botoes = screen.getAllByRole("button").map((b) => b.textContent);
-    expect(botoes).toEqual(["Loja Verde", "Loja Azul"]);
+    expect(botoes).toEqual(["Loja Verde", "Loja Azul", "Voltar"]);
     await userEvent.click(screen.getByRole("button", { name: "Loja Azul" }));
 
     expect(await screen.findByRole("heading", { name: "Código de verificação" })).toBeInTheDocument();
@@ -135,7 +135,72 @@ describe("challenge stages", () => {
     renderizarAplicacao("/");
     await preencherCredenciais("um@loja.com");
     await screen.findByRole("heading", { name: "Em qual empresa você quer entrar?" });
-    expect(screen.getAllByRole("button").map((b) => b.textContent)).toEqual(["Só Esta"]);
+    expect(screen.getAllByRole("button").map((b) => b.textContent)).toEqual(["Só Esta", "Voltar"]);
+  });
+
+  it.each([
+    { caso: "the company stage", resposta: { desafio: "empresa", tokenDesafio: "d", empresas: [{ id: "c", nome: "Só Esta" }] } },
+    { caso: "the code stage", resposta: { desafio: "totp", tokenDesafio: "d" } },
+  ])("'Voltar' on $caso returns to the credentials with the e-mail kept", async ({ resposta }) => {
+    backendDeLogin({ "/v1/auth/login": () => HttpResponse.json(resposta) });
+    renderizarAplicacao("/");
+    await preencherCredenciais("davi@loja.com");
+    await userEvent.click(await screen.findByRole("button", { name: "Voltar" }));
+    expect(await screen.findByRole("heading", { name: "Entrar" })).toBeInTheDocument();
+    expect(screen.getByLabelText("E-mail")).toHaveValue("davi@loja.com");
+    expect(screen.getByLabelText("Senha")).toHaveValue("");
+    expect(screen.getByLabelText("Senha")).toHaveFocus();
+  });
+
+  it.each([
+    { etapa: "/v1/auth/empresa", resposta: { desafio: "empresa", tokenDesafio: "d", empresas: [{ id: "c", nome: "Só Esta" }] } },
+    { etapa: "/v1/auth/totp", resposta: { desafio: "totp", tokenDesafio: "d" } },
+  ])("an expired challenge on $etapa goes back to the credentials by itself, saying why", async ({ etapa, resposta }) => {
+    backendDeLogin({
+      "/v1/auth/login": () => HttpResponse.json(resposta),
+      [etapa]: () => HttpResponse.json({ codigo: "DESAFIO_INVALIDO" }, { status: 401 }),
+    });
+    renderizarAplicacao("/");
+    await preencherCredenciais("davi@loja.com");
+    if (etapa === "/v1/auth/empresa") await userEvent.click(await screen.findByRole("button", { name: "Só Esta" }));
+    else {
+      fireEvent.change(await screen.findByRole("textbox", { name: "Dígito 1 de 6" }), { target: { value: "123456" } });
+      await userEvent.click(screen.getByRole("button", { name: "Confirmar" }));
+    }
+    expect(await screen.findByRole("heading", { name: "Entrar" })).toBeInTheDocument();
+    expect(screen.getByRole("alert")).toHaveTextContent("Sessão de login expirada");
+    expect(screen.getByLabelText("E-mail")).toHaveValue("davi@loja.com");
+  });
+
+  it.each([
+    { caso: "three digits are not sent", digitos: "123", enviado: null },
+    { caso: "six digits are", digitos: "123456", enviado: "123456" },
+  ])("the code stage: $caso", async ({ digitos, enviado }) => {
+    const pedidos = backendDeLogin({
+      "/v1/auth/login": () => HttpResponse.json({ desafio: "totp", tokenDesafio: "d" }),
+      "/v1/auth/totp": () => HttpResponse.json({ codigo: "CODIGO_INVALIDO" }, { status: 401 }),
+    });
+    renderizarAplicacao("/");
+    await preencherCredenciais();
+    fireEvent.change(await screen.findByRole("textbox", { name: "Dígito 1 de 6" }), { target: { value: digitos } });
+    await userEvent.click(screen.getByRole("button", { name: "Confirmar" }));
+    await act(() => new Promise((r) => setTimeout(r, 30)));
+    expect(pedidos.filter((p) => p.caminho === "/v1/auth/totp").map((p) => p.corpo.codigo)).toEqual(enviado ? [enviado] : []);
+    if (!enviado) expect(screen.getByRole("textbox", { name: "Dígito 4 de 6" })).toHaveFocus();
+  });
+
+  it("the code stage sends a pasted recovery code", async () => {
+    const pedidos = backendDeLogin({
+      "/v1/auth/login": () => HttpResponse.json({ desafio: "totp", tokenDesafio: "d" }),
+      "/v1/auth/totp": () => HttpResponse.json({ accessToken: "tk-final" }),
+    });
+    renderizarAplicacao("/");
+    await preencherCredenciais();
+    fireEvent.paste(await screen.findByRole("textbox", { name: "Dígito 1 de 6" }), {
+      clipboardData: { getData: () => " ANA-RECUPERA-1 " },
+    });
+    await userEvent.click(screen.getByRole("button", { name: "Confirmar" }));
+    await waitFor(() => expect(pedidos.filter((p) => p.caminho === "/v1/auth/totp").map((p) => p.corpo.codigo)).toEqual(["ANA-RECUPERA-1"]));
   });
 });
 

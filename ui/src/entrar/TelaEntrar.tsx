@@ -1,4 +1,5 @@
 import { useSearchParams } from "react-router";
+import { useSessao } from "../sessao/contexto";
 import { EtapaCodigo } from "./EtapaCodigo";
 import { EtapaEmpresa } from "./EtapaEmpresa";
 import { EtapaRecuperar } from "./EtapaRecuperar";
@@ -10,9 +11,11 @@ import "./entrar.css";
 
 export function TelaEntrar() {
   const [busca] = useSearchParams();
-  const login = useEnvioLogin({ tipo: busca.get("recuperar") === "1" ? "recuperar" : "credenciais" });
+  const { cliente, entrar } = useSessao();
+  const login = useEnvioLogin({ tipo: busca.get("recuperar") === "1" ? "recuperar" : "credenciais" }, cliente, entrar);
   const recuperacaoLigada = useRecuperacaoLigada();
-  const { etapa, erro, ocupado, tentativas, enviar, irPara } = login;
+  const { etapa, erro, ocupado, tentativas, email, enviar, irPara } = login;
+  const voltar = () => irPara({ tipo: "credenciais" });
 
   let conteudo;
   switch (etapa.tipo) {
@@ -25,6 +28,7 @@ export function TelaEntrar() {
           empresas={etapa.empresas}
           erro={erro}
           ocupado={ocupado}
+          aoVoltar={voltar}
           aoEscolher={(empresa) =>
             void enviar("/v1/auth/empresa", { tokenDesafio: etapa.tokenDesafio, clienteId: empresa.id })
           }
@@ -37,6 +41,7 @@ export function TelaEntrar() {
           erro={erro}
           ocupado={ocupado}
           tentativas={tentativas}
+          aoVoltar={voltar}
           aoEnviar={(corpo) => void enviar("/v1/auth/totp", { tokenDesafio: etapa.tokenDesafio, ...corpo })}
         />
       );
@@ -48,6 +53,7 @@ export function TelaEntrar() {
           ocupado={ocupado}
           tentativas={tentativas}
           recuperacaoLigada={recuperacaoLigada}
+          email={email}
           aoEnviar={(corpo) => void enviar("/v1/auth/login", corpo)}
           aoEsquecer={() => irPara({ tipo: "recuperar" })}
         />

@@ -1,4 +1,4 @@
-import { useQueryClient } from "@tanstack/react-query";
+import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 import { chaves } from "../consultas/chaves";
 import { AvisoRapido } from "../erros/AvisoRapido";
@@ -36,48 +36,39 @@ function Equipes({ tituloPrincipal = false }: Props) {
   const [erro, setErro] = useState<unknown>(null);
   const [criando, setCriando] = useState(false);
   const [arquivando, setArquivando] = useState<Equipe | null>(null);
-  const [ocupado, setOcupado] = useState(false);
-  const recarregar = () => cache.invalidateQueries({ queryKey: chaves.equipes() });
+  const recarregar = () => void cache.invalidateQueries({ queryKey: chaves.equipes() });
   const Titulo = tituloPrincipal ? "h1" : "h2";
 
-  async function criar(nome: string) {
-    try {
-      await cliente.post("/v1/equipes", { nome });
+  const criacao = useMutation({
+    mutationFn: (nome: string) => cliente.post("/v1/equipes", { nome }),
+    onSuccess: () => {
       setCriando(false);
       setErro(null);
       avisar("Equipe criada. Agora ponha gente nela, na lista acima.");
-      void recarregar();
-    } catch (falha) {
-      setErro(falha);
-    }
-  }
+      recarregar();
+    },
+    onError: setErro,
+  });
 
-  async function renomear(equipe: Equipe, nome: string): Promise<boolean> {
-    try {
-      await cliente.patch(caminhoDaEquipe(equipe), { nome });
+  const renomeacao = useMutation({
+    mutationFn: ({ equipe, nome }: { equipe: Equipe; nome: string }) => cliente.patch(caminhoDaEquipe(equipe), { nome }),
+    onSuccess: () => {
       setErro(null);
-      void recarregar();
-      return true;
-    } catch (falha) {
-      setErro(falha);
-      return false;
-    }
-  }
+      recarregar();
+    },
+    onError: setErro,
+  });
 
-  async function arquivar(equipe: Equipe) {
-    setOcupado(true);
-    try {
-      await cliente.excluir(caminhoDaEquipe(equipe));
+  const arquivamento = useMutation({
+    mutationFn: (equipe: Equipe) => cliente.excluir(caminhoDaEquipe(equipe)),
+    onSuccess: () => {
       avisar("Equipe arquivada. Os números que eram dela ficaram da empresa.");
       setErro(null);
-      void recarregar();
-    } catch (falha) {
-      setErro(falha);
-    } finally {
-      setOcupado(false);
-      setArquivando(null);
-    }
-  }
+      recarregar();
+    },
+    onError: setErro,
+    onSettled: () => setArquivando(null),
+  });
 
   return (
     <section className="cartao cartao-equipes" aria-labelledby="titulo-equipes">
@@ -95,8 +86,8 @@ function Equipes({ tituloPrincipal = false }: Props) {
         )}
       </div>
       <AvisoRapido key={aviso?.vez} texto={aviso?.texto} />
-      {erro !== null && <CaixaErro erro={erro} />}
-      {criando && <FormNovaEquipe aoCriar={criar} />}
+      {erro !== null && <CaixaErro erro={erro} chamarAtencao />}
+      {criando && <FormNovaEquipe enviando={criacao.isPending} aoCriar={(nome) => criacao.mutate(nome)} />}
       <ChaveConsulta
         consulta={equipes}
         o="as equipes"
@@ -127,7 +118,11 @@ function Equipes({ tituloPrincipal = false }: Props) {
                     <td>
                       <span className="equipe-nome">
                         {podeEscrever ? (
-                          <NomeEquipe key={equipe.nome} equipe={equipe} aoRenomear={renomear} />
+                          <NomeEquipe
+                            key={equipe.nome}
+                            equipe={equipe}
+                            aoRenomear={(nome, aoFalhar) => renomeacao.mutate({ equipe, nome }, { onError: aoFalhar })}
+                          />
                         ) : (
                           equipe.nome
                         )}
@@ -155,8 +150,8 @@ function Equipes({ tituloPrincipal = false }: Props) {
           titulo={`Arquivar a equipe ${arquivando.nome}?`}
           perigo
           confirmar="Arquivar"
-          ocupado={ocupado}
-          aoConfirmar={() => void arquivar(arquivando)}
+          ocupado={arquivamento.isPending}
+          aoConfirmar={() => arquivamento.mutate(arquivando)}
           aoCancelar={() => setArquivando(null)}
         >
           <p>

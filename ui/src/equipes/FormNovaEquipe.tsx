@@ -2,24 +2,19 @@ import { useId, useState, type FormEvent } from "react";
 import { LIMITE_NOME_EQUIPE } from "./tipos";
 
 interface Props {
-  aoCriar: (nome: string) => Promise<void>;
+  enviando: boolean;
+  aoCriar: (nome: string) => void;
 }
 
-export function FormNovaEquipe({ aoCriar }: Props) {
+export function FormNovaEquipe({ enviando, aoCriar }: Props) {
   const [nome, setNome] = useState("");
-  const [enviando, setEnviando] = useState(false);
   const id = useId();
-  async function criar(evento: FormEvent) {
+  function criar(evento: FormEvent) {
     evento.preventDefault();
-    setEnviando(true);
-    try {
-      if (nome.trim() !== "") await aoCriar(nome.trim());
-    } finally {
-      setEnviando(false);
-    }
+    if (nome.trim() !== "") aoCriar(nome.trim());
   }
   return (
-    <form className="form-nova-equipe" onSubmit={(e) => void criar(e)}>
+    <form className="form-nova-equipe" onSubmit={criar}>
       <div className="campo">
         <label htmlFor={id} className="rotulo-campo">
           Nome da equipe

@@ -3,13 +3,14 @@ import { LIMITE_NOME_EQUIPE, type Equipe } from "./tipos";
 
 interface Props {
   equipe: Equipe;
-  aoRenomear: (equipe: Equipe, nome: string) => Promise<boolean>;
+  /** Sends the new name; `aoFalhar` puts the team's own name back when the backend refuses it. */
+  aoRenomear: (nome: string, aoFalhar: () => void) => void;
 }
 
 /** The team's name as a field: leaving it saves a real change; blanks and the same name send nothing. */
 export function NomeEquipe({ equipe, aoRenomear }: Props) {
   const [texto, setTexto] = useState(equipe.nome);
-  async function sair() {
+  function sair() {
     const nome = texto.trim();
     // What is not sent must not stay typed: the field shows the name the team really has.
     if (nome === "" || nome === equipe.nome) {
@@ -17,7 +18,7 @@ export function NomeEquipe({ equipe, aoRenomear }: Props) {
       return;
     }
     setTexto(nome);
-    if (!(await aoRenomear(equipe, nome))) setTexto(equipe.nome);
+    aoRenomear(nome, () => setTexto(equipe.nome));
   }
   return (
     <input
@@ -26,7 +27,7 @@ export function NomeEquipe({ equipe, aoRenomear }: Props) {
       value={texto}
       maxLength={LIMITE_NOME_EQUIPE}
       onChange={(e) => setTexto(e.target.value)}
-      onBlur={() => void sair()}
+      onBlur={sair}
       onKeyDown={(e) => {
         if (e.key === "Enter") e.currentTarget.blur();
       }}

@@ -11,10 +11,21 @@ interface Props<T> {
   o?: string;
 }
 
-/** Loading, error, empty or content: the four faces of every data query on screen. */
+/**
+ * Loading, error, empty or content: the four faces of every data query on screen. A reload
+ * that fails after an earlier answer keeps that answer on screen, with the error above it.
+ */
 export function ChaveConsulta<T>({ consulta, children, vazioQuando, vazio, o }: Props<T>) {
   if (consulta.isPending) return <Carregando o={o} />;
-  if (consulta.isError) return <CaixaErro erro={consulta.error} aoTentarDeNovo={() => void consulta.refetch()} />;
-  if (vazio !== undefined && vazioQuando?.(consulta.data)) return <>{vazio}</>;
-  return <>{children(consulta.data)}</>;
+  const falha = consulta.isError && (
+    <CaixaErro erro={consulta.error} aoTentarDeNovo={() => void consulta.refetch()} tentando={consulta.isFetching} />
+  );
+  if (consulta.data === undefined) return <>{falha}</>;
+  const dados = consulta.data;
+  return (
+    <>
+      {falha}
+      {vazio !== undefined && vazioQuando?.(dados) ? vazio : children(dados)}
+    </>
+  );
 }

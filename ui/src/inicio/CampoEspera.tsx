@@ -1,4 +1,6 @@
-import type { CSSProperties } from "react";
+import { useCallback, useEffect, useState, type CSSProperties } from "react";
+import { useNavigate } from "react-router";
+import { useAmbiente } from "../plataforma/ambiente";
 import { Bolha } from "./Bolha";
 import { escalaMinima, tamanhoCelula } from "./campoEspera";
 import type { Esperando } from "./tipos";
@@ -7,11 +9,33 @@ interface Props {
   esperando: Esperando[];
 }
 
+/** How often the waiting field's clock moves: each bubble grows by one visible step then. */
+export const PASSO_DO_RELOGIO_MS = 30_000;
+
+function useRelogio(passo: number): number {
+  const [agora, setAgora] = useState(Date.now);
+  useEffect(() => {
+    const relogio = setInterval(() => setAgora(Date.now()), passo);
+    return () => clearInterval(relogio);
+  }, [passo]);
+  return agora;
+}
+
 export function CampoEspera({ esperando }: Props) {
   const celula = tamanhoCelula(esperando.length);
   const minima = escalaMinima(celula);
-  // Read once per refresh: the bubbles' sizes and times move on by themselves in between.
-  const agora = Date.now();
+  // Nothing moves between two ticks: an idle home screen costs no frames.
+  const agora = useRelogio(PASSO_DO_RELOGIO_MS);
+  const { fonteAbas } = useAmbiente();
+  const navegar = useNavigate();
+  const abrir = useCallback(
+    (pessoa: Esperando) => {
+      // The number's tab comes forward in the conversation area; the host ignores an id it has no tab for.
+      void fonteAbas.ativar(pessoa.contaId).catch(() => undefined);
+      navegar("/conversa");
+    },
+    [fonteAbas, navegar],
+  );
   return (
     <section className="cartao campo-espera" aria-labelledby="titulo-espera">
       <h2 id="titulo-espera">Esperando resposta</h2>
@@ -25,6 +49,7 @@ export function CampoEspera({ esperando }: Props) {
               pessoa={pessoa}
               minima={minima}
               agora={agora}
+              aoAbrir={abrir}
             />
           ))}
         </div>

@@ -1,4 +1,5 @@
 import { act, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
 import { http, HttpResponse } from "msw";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { renderizarAplicacao, sessaoValida, TODAS_PERMISSOES, usuario } from "../testes/aplicacao";
@@ -166,7 +167,7 @@ describe("personal view", () => {
       "+5511977776666 · Loja Centro",
       "Contato · Loja Centro",
     ]);
-    expect(bolhas[0]).toHaveAttribute("href", "#/conversas?canal=conta%2F1&conversa=55119%40c.us");
+    expect(bolhas[0]).toHaveAttribute("href", "#/conversa");
     expect(bolhas.map((b) => b.textContent)).toEqual(["BLBruna Lima45 min", "66+55119777766661 h 00", "CContato3 h 00"]);
     // One hour is halfway from the smallest bubble to full size; three hours are full, with the ring.
     const m = 48 / 148;
@@ -174,6 +175,39 @@ describe("personal view", () => {
     expect(escala(bolhas[1])).toBeCloseTo(m + (1 - m) / 2, 2);
     expect(escala(bolhas[2])).toBe(1);
     expect(bolhas.map((b) => b.classList.contains("longa"))).toEqual([false, false, true]);
+  });
+
+  it("a bubble brings its number's tab forward in the conversation area", async () => {
+    responderInicio(inicio({ esperando: [esperando({ contaId: "conta-02", conversaId: "v1", nome: "Bruna Lima" })] }));
+    sessaoValida(usuario());
+    const { ambiente } = renderizarAplicacao("/");
+    const campo = await screen.findByRole("region", { name: "Esperando resposta" });
+    await userEvent.click(within(campo).getByRole("link", { name: /Bruna Lima/ }));
+    await waitFor(() => expect(window.location.hash).toBe("#/conversa"));
+    expect(screen.queryByRole("heading", { name: "Esta página não existe" })).toBeNull();
+    const abas = await ambiente.fonteAbas.listar();
+    expect(abas.find((aba) => aba.ativa)?.contaId).toBe("conta-02");
+  });
+
+  it("grows the bubbles in steps of the field's 30-second clock, with no animation in between", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    try {
+      responderInicio(inicio({ esperando: [esperando({ conversaId: "v1", desde: haSegundos(3600) })] }));
+      sessaoValida(usuario());
+      renderizarAplicacao("/");
+      const campo = await screen.findByRole("region", { name: "Esperando resposta" });
+      const corpo = () => campo.querySelector<HTMLElement>(".bolha-corpo")!;
+      const escala = () => Number(/scale\(([\d.]+)\)/.exec(corpo().style.transform)![1]);
+      const antes = escala();
+      expect(corpo().getAnimations?.() ?? []).toEqual([]);
+      await act(() => vi.advanceTimersByTimeAsync(29_000));
+      expect(escala()).toBe(antes);
+      await act(() => vi.advanceTimersByTimeAsync(1_500));
+      const m = 48 / 148;
+      expect(escala() - antes).toBeCloseTo(((1 - m) * 30) / 7200, 3);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("sizes the cells by the number of people", async () => {

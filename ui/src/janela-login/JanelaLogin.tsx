@@ -1,22 +1,43 @@
-import { useEffect, useState, type FormEvent } from "react";
-import { CampoRotulado } from "../entrar/CampoRotulado";
-import { CampoSenha } from "../entrar/CampoSenha";
+import { useEffect, useRef, useState } from "react";
+import type { ClienteApi } from "../api/ClienteApi";
+import { EtapaCodigo } from "../entrar/EtapaCodigo";
+import { EtapaEmpresa } from "../entrar/EtapaEmpresa";
+import { FormCredenciais } from "../entrar/FormCredenciais";
 import { RodapeEntrar } from "../entrar/TelaEntrar";
+import { useEnvioLogin } from "../entrar/useEnvioLogin";
 import { Icone } from "../icones/Icone";
 import { BalaoMarca } from "../marca/BalaoMarca";
-import { mensagemDeLogin, SEM_APLICATIVO, textoDoDesafio, type RespostaHost } from "./mensagens";
+import { mensagemDeLogin, SEM_APLICATIVO, textoDoDesafio, type DadosLogin, type RespostaHost } from "./mensagens";
 import "../entrar/entrar.css";
 import "./janela-login.css";
 
 type Situacao = { tipo: "pronta" } | { tipo: "esperando" } | { tipo: "entrou" } | { tipo: "falhou"; texto: string };
 
 /**
- * The login window's page: the host signs in for the channel, so this form hands the
- * credentials to the host and shows its reply.
+ * The login window's page: one sign-in for both sessions. The typed credentials first sign
+ * the page session in through the same `/v1/auth/…` path as the shell page (its cookie lands
+ * in the host's jar, so the shell opens signed in), with the company and code stages when
+ * asked; then they go to the host, which signs in for the channel and opens the shell.
  */
-export function JanelaLogin() {
+export function JanelaLogin({ cliente }: { cliente: ClienteApi }) {
   const [situacao, setSituacao] = useState<Situacao>({ tipo: "pronta" });
-  const [tentativas, setTentativas] = useState(0);
+  const [falhasDoHost, setFalhasDoHost] = useState(0);
+  const credenciais = useRef<DadosLogin | null>(null);
+  const login = useEnvioLogin({ tipo: "credenciais" }, cliente, () => entregarAoHost());
+  const { etapa, erro, ocupado, tentativas, email, enviar, irPara } = login;
+  const irParaRef = useRef(irPara);
+  irParaRef.current = irPara;
+
+  function entregarAoHost() {
+    const postar = window.chrome?.webview?.postMessage;
+    if (!credenciais.current) return;
+    if (typeof postar !== "function") {
+      setSituacao({ tipo: "falhou", texto: SEM_APLICATIVO });
+      return;
+    }
+    setSituacao({ tipo: "esperando" });
+    postar.call(window.chrome?.webview, mensagemDeLogin(credenciais.current));
+  }
 
   useEffect(() => {
     window.miruLoginResposta = (resposta: RespostaHost) => {
@@ -31,70 +52,77 @@ export function JanelaLogin() {
             ? resposta.mensagem
             : "Não foi possível entrar. Tente de novo.";
       setSituacao({ tipo: "falhou", texto });
-      setTentativas((n) => n + 1);
+      setFalhasDoHost((n) => n + 1);
+      irParaRef.current({ tipo: "credenciais" });
     };
     return () => {
       delete window.miruLoginResposta;
     };
   }, []);
 
-  function enviar(evento: FormEvent<HTMLFormElement>) {
-    evento.preventDefault();
-    const dados = new FormData(evento.currentTarget);
-    const postar = window.chrome?.webview?.postMessage;
-    if (typeof postar !== "function") {
-      setSituacao({ tipo: "falhou", texto: SEM_APLICATIVO });
-      return;
-    }
-    setSituacao({ tipo: "esperando" });
-    postar.call(
-      window.chrome?.webview,
-      mensagemDeLogin({
-        email: String(dados.get("email") ?? ""),
-        senha: String(dados.get("senha") ?? ""),
-        manter: dados.get("manter") === "on",
-      }),
-    );
+  const esperando = ocupado || situacao.tipo === "esperando" || situacao.tipo === "entrou";
+  let conteudo;
+  switch (etapa.tipo) {
+    case "empresa":
+      conteudo = (
+        <EtapaEmpresa
+          empresas={etapa.empresas}
+          erro={erro}
+          ocupado={esperando}
+          aoVoltar={() => irPara({ tipo: "credenciais" })}
+          aoEscolher={(empresa) => void enviar("/v1/auth/empresa", { tokenDesafio: etapa.tokenDesafio, clienteId: empresa.id })}
+        />
+      );
+      break;
+    case "totp":
+      conteudo = (
+        <EtapaCodigo
+          erro={erro}
+          ocupado={esperando}
+          tentativas={tentativas}
+          aoVoltar={() => irPara({ tipo: "credenciais" })}
+          aoEnviar={(corpo) => void enviar("/v1/auth/totp", { tokenDesafio: etapa.tokenDesafio, ...corpo })}
+        />
+      );
+      break;
+    default:
+      conteudo = (
+        <FormCredenciais
+          erro={erro}
+          ocupado={esperando}
+          tentativas={tentativas + falhasDoHost}
+          recuperacaoLigada={false}
+          email={email}
+          aoEnviar={(corpo) => {
+            credenciais.current = { email: corpo.email, senha: corpo.senha, manter: corpo.manterConectado };
+            setSituacao({ tipo: "pronta" });
+            void enviar("/v1/auth/login", corpo);
+          }}
+          aoEsquecer={() => undefined}
+        />
+      );
   }
 
-  const esperando = situacao.tipo === "esperando" || situacao.tipo === "entrou";
   return (
     <div className="janela-login">
       <div className="entrar-conteudo">
         <BalaoMarca largura={44} />
-        <form onSubmit={enviar}>
-          <h1>Entrar</h1>
-          {situacao.tipo === "falhou" && (
-            <div role="alert" className="caixa-erro">
-              <span className="caixa-erro-icone perigo">
-                <Icone nome="alerta" tamanho={18} />
-              </span>
-              <div className="caixa-erro-texto">
-                <p>{situacao.texto}</p>
-              </div>
+        {situacao.tipo === "falhou" && (
+          <div role="alert" className="caixa-erro">
+            <span className="caixa-erro-icone perigo">
+              <Icone nome="alerta" tamanho={18} />
+            </span>
+            <div className="caixa-erro-texto">
+              <p>{situacao.texto}</p>
             </div>
-          )}
-          {situacao.tipo === "entrou" && (
-            <p role="status" className="janela-login-pronto">
-              Pronto! Abrindo o MIRU…
-            </p>
-          )}
-          <CampoRotulado rotulo="E-mail">
-            <input type="email" name="email" autoComplete="username" required autoFocus spellCheck={false} />
-          </CampoRotulado>
-          <CampoRotulado rotulo="Senha">
-            <CampoSenha key={tentativas} name="senha" autoFocus={tentativas > 0} />
-          </CampoRotulado>
-          <div className="entrar-linha">
-            <label className="caixa-marcar" title="Vale só neste computador">
-              <input type="checkbox" name="manter" defaultChecked />
-              Manter conectado
-            </label>
           </div>
-          <button type="submit" className="botao-principal botao-largo" disabled={esperando}>
-            {esperando ? "Entrando…" : "Entrar"}
-          </button>
-        </form>
+        )}
+        {situacao.tipo === "entrou" && (
+          <p role="status" className="janela-login-pronto">
+            Pronto! Abrindo o MIRU…
+          </p>
+        )}
+        {conteudo}
       </div>
       <RodapeEntrar />
     </div>

@@ -275,6 +275,31 @@ describe("chart", () => {
     expect(grafico.querySelector(".grafico-cursor")).toBeNull();
   });
 
+  it("the badges stay on the whole company, and the chart keeps its lines while the chosen number's load", async () => {
+    let soltar: () => void = () => undefined;
+    const norte = [1, 2, 3, 4].map((n) => dia("n/2", n, { enviadas: 10 * (5 - n) }));
+    empresa({ serie: (contaId) => (contaId === null ? SERIE : norte) });
+    servidor.use(
+      http.get("/v1/metricas", async ({ request }) => {
+        const contaId = new URL(request.url).searchParams.get("contaId");
+        if (contaId !== null) await new Promise<void>((r) => (soltar = r));
+        return HttpResponse.json({ itens: contaId === null ? SERIE : norte });
+      }),
+    );
+    await abrir();
+    const escolha = await screen.findByRole("combobox", { name: "Número do gráfico" });
+    await screen.findByRole("slider", { name: /foi 05\/03, com 40/ });
+    await userEvent.selectOptions(escolha, "Loja Norte");
+    const anterior = screen.getByRole("slider", { name: /foi 05\/03, com 40/ });
+    expect(anterior.closest("[aria-busy]")).toHaveAttribute("aria-busy", "true");
+    await act(async () => soltar());
+    expect(await screen.findByRole("slider", { name: /foi 01\/03, com 40/ })).toBeInTheDocument();
+    expect(document.querySelector("[aria-busy]")).toBeNull();
+    // Norte alone falls by half; the cards still speak of the company, which doubled.
+    const cartao = screen.getByRole("heading", { name: "Mensagens enviadas" }).closest("section")!;
+    expect(cartao.querySelector(".metrica-selo")).toHaveTextContent("100%");
+  });
+
   it("refetches the series for the chosen number", async () => {
     const pedidos = empresa({ serie: (contaId) => (contaId === null ? SERIE : SERIE.filter((d) => d.contaId === contaId)) });
     await abrir();

@@ -21,7 +21,9 @@ export function VisaoEmpresa() {
   const [numeroEscolhido, setNumeroEscolhido] = useState<string | null>(null);
   const contas = useContas();
   const resumo = useResumo(comMetricas);
-  const serie = useSerie(numeroEscolhido, comMetricas);
+  // The badges compare the whole company's period whatever number the chart shows.
+  const serieTotal = useSerie(null, comMetricas);
+  const serie = useSerie(numeroEscolhido, comMetricas, { manterAnterior: true });
 
   const numeros = contas.data ?? [];
   const resumoPendente = comMetricas && resumo.isPending;
@@ -31,7 +33,8 @@ export function VisaoEmpresa() {
   const vazia = semNumeros && !resumoPendente && soma.enviadas === 0 && soma.respostas === 0;
   const comFiguras = comMetricas && !vazia;
   const dias = serie.data ?? [];
-  const mudanca = (campo: Parameters<typeof variacao>[1]) => (serie.isSuccess ? variacao(dias, campo) : null);
+  const mudanca = (campo: Parameters<typeof variacao>[1]) =>
+    serieTotal.isSuccess ? variacao(serieTotal.data, campo) : null;
   const total = (valor: number) => (resumoPendente ? SEM_VALOR : numero(valor));
   const conectados = numeros.filter((n) => n.statusSessao === "ATIVA").length;
   const desconectados = numeros.filter((n) => n.statusSessao === "DESCONECTADA");
@@ -116,7 +119,10 @@ export function VisaoEmpresa() {
               ) : serie.isError ? (
                 <CaixaErro erro={serie.error} aoTentarDeNovo={() => void serie.refetch()} />
               ) : (
-                <GraficoEnvios serie={dias} />
+                // The previous number's lines stay, dimmed, until the chosen one's arrive.
+                <div className={serie.isPlaceholderData ? "grafico-trocando" : undefined} aria-busy={serie.isPlaceholderData || undefined}>
+                  <GraficoEnvios serie={dias} />
+                </div>
               )}
             </section>
             <div className="painel-lado">

@@ -1,4 +1,4 @@
-import { useQuery } from "@tanstack/react-query";
+import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { chaves } from "../consultas/chaves";
 import { useSessao } from "../sessao/contexto";
 import { serieMesclada } from "./figuras";
@@ -31,12 +31,14 @@ export function caminhoDaSerie(contaId: string | null): string {
   return contaId === null ? "/v1/metricas" : `/v1/metricas?contaId=${encodeURIComponent(contaId)}`;
 }
 
-export function useSerie(contaId: string | null, habilitada: boolean) {
+/** `manterAnterior`: while another number's series loads, the last one stays on screen. */
+export function useSerie(contaId: string | null, habilitada: boolean, { manterAnterior = false } = {}) {
   const { cliente } = useSessao();
   return useQuery({
     queryKey: chaves.metricasSerie(contaId),
     queryFn: () => cliente.get<Lista<ItemSerie>>(caminhoDaSerie(contaId)),
     select: serieDe,
     enabled: habilitada,
+    placeholderData: manterAnterior ? keepPreviousData : undefined,
   });
 }

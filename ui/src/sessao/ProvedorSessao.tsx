@@ -4,7 +4,7 @@ import type { ClienteApi } from "../api/ClienteApi";
 import { chaves } from "../consultas/chaves";
 import { consultarEu } from "./consultarEu";
 import { ContextoSessao } from "./contexto";
-import { useTemaDoServidor, useTemaParaServidor } from "./temaComServidor";
+import { ehFalhaDeConexao, INTERVALO_SEM_SERVIDOR_MS } from "./falhaDeConexao";
 import type { Eu, Sessao } from "./tipos";
 
 interface Props {
@@ -24,7 +24,10 @@ export function ProvedorSessao({ cliente, children }: Props) {
     queryFn: () => consultarEu(cliente),
     retry: false,
     staleTime: 30_000,
-    refetchInterval: (q) => (q.state.data ? 60_000 : false),
+    refetchInterval: (q) => {
+      if (q.state.data) return 60_000;
+      return q.state.data === undefined && ehFalhaDeConexao(q.state.error) ? INTERVALO_SEM_SERVIDOR_MS : false;
+    },
   });
 
   useEffect(() => {
@@ -34,8 +37,17 @@ export function ProvedorSessao({ cliente, children }: Props) {
 
   // A failed background refresh keeps the user known; only a session without any answer is logged out.
   const eu = consulta.data ?? null;
-  useTemaDoServidor(eu);
-  useTemaParaServidor(cliente, eu !== null);
+  const refazer = consulta.refetch;
+  // A retry of a query that never answered goes back to "pending": the failure is remembered
+  // here, so the page keeps saying it cannot reach the server instead of showing the splash.
+  const falhaDeConexao = useRef<{ geracao: number; erro: unknown } | null>(null);
+  if (falhaDeConexao.current?.geracao !== geracao || consulta.isSuccess) falhaDeConexao.current = null;
+  if (consulta.isError) falhaDeConexao.current = ehFalhaDeConexao(consulta.error) ? { geracao, erro: consulta.error } : null;
+  const falha = consulta.data === undefined ? falhaDeConexao.current : null;
+  const semServidor = useMemo(
+    () => (falha ? { erro: falha.erro, tentando: consulta.isFetching, tentarDeNovo: () => void refazer() } : null),
+    [falha, consulta.isFetching, refazer],
+  );
 
   const entrar = useCallback(
     async (token: string) => {
@@ -61,12 +73,13 @@ export function ProvedorSessao({ cliente, children }: Props) {
     () => ({
       cliente,
       eu,
-      carregando: consulta.isPending,
+      carregando: consulta.isPending && semServidor === null,
+      semServidor,
       pode: (permissao) => eu?.permissoes?.includes(permissao) ?? false,
       entrar,
       sair,
     }),
-    [cliente, eu, consulta.isPending, entrar, sair],
+    [cliente, eu, consulta.isPending, semServidor, entrar, sair],
   );
 
   return <ContextoSessao.Provider value={sessao}>{children}</ContextoSessao.Provider>;

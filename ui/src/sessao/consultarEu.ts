@@ -4,9 +4,12 @@ import type { Eu } from "./tipos";
 
 export const MIRU_EM_ATUALIZACAO = "MIRU em atualização";
 
-/** One run of the session query: null means nobody is logged in. */
+/**
+ * One run of the session query: null means nobody is logged in. A backend known to be
+ * updating is asked again all the same (its answer is what clears the flag), so the page
+ * comes back by itself once the update ends.
+ */
 export async function consultarEu(cliente: ClienteApi): Promise<Eu | null> {
-  if (cliente.emAtualizacao) throw new Error(MIRU_EM_ATUALIZACAO);
   if (!cliente.autenticado) {
     const renovou = await cliente.renovarSessao();
     if (!renovou) {

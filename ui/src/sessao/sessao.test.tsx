@@ -1,4 +1,4 @@
-import { act, cleanup, render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { http, HttpResponse } from "msw";
 import { describe, expect, it, vi } from "vitest";
@@ -37,6 +37,46 @@ describe("root decision", () => {
     expect(await screen.findByRole("heading", { name: "Entrar" })).toBeInTheDocument();
     await act(() => new Promise((r) => setTimeout(r, 50)));
     expect(pedidos).toBe(1);
+  });
+
+  it.each([
+    {
+      caso: "a server that cannot be reached",
+      refresh: () => HttpResponse.error(),
+      texto: "Confira a internet deste computador.",
+      demorado: true,
+    },
+    {
+      caso: "a backend being updated",
+      refresh: () => new HttpResponse("<html>502</html>", { status: 502, headers: { "content-type": "text/html" } }),
+      texto: "O MIRU está sendo atualizado.",
+      demorado: false,
+    },
+  ])("at start, $caso is not 'no session': the page says so and tries again", async ({ refresh, texto, demorado }) => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    try {
+      let fora = true;
+      servidor.use(
+        http.post("/v1/auth/refresh", () => (fora ? refresh() : HttpResponse.json({ accessToken: "tk" }))),
+        http.get("/v1/me", () => HttpResponse.json(usuario())),
+      );
+      renderizarAplicacao("/");
+      await act(() => vi.advanceTimersByTimeAsync(10_000));
+      expect(await screen.findByRole("heading", { name: "Não conseguimos falar com o servidor" })).toBeInTheDocument();
+      expect(screen.getByText(new RegExp(texto))).toBeInTheDocument();
+      expect(screen.queryByRole("heading", { name: "Entrar" })).toBeNull();
+      const botao = screen.getByRole("button", { name: "Tentar de novo" });
+      fireEvent.click(botao);
+      // Each attempt insists for a while on a dead connection; meanwhile the button says so.
+      if (demorado) expect(await screen.findByRole("button", { name: "Tentando de novo…" })).toBeDisabled();
+      await act(() => vi.advanceTimersByTimeAsync(10_000));
+      expect(await screen.findByRole("button", { name: "Tentar de novo" })).toBeEnabled();
+      fora = false;
+      await act(() => vi.advanceTimersByTimeAsync(16_000));
+      expect(await screen.findByRole("heading", { name: "Início" })).toBeInTheDocument();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("opening /entrar while logged in lands on / without a history entry for /entrar", async () => {
@@ -213,6 +253,34 @@ describe("theme and the server", () => {
     await waitFor(() => expect(falhas).toHaveBeenCalledTimes(1));
     expect(temas).toEqual([{ tema: "escuro" }, { tema: "claro" }]);
     window.removeEventListener("miru:tema-falhou", falhas);
+  });
+
+  it("changes go one at a time and a change overtaken while waiting is not sent", async () => {
+    const temas: unknown[] = [];
+    let emVoo = 0;
+    let maximo = 0;
+    const soltar: Array<() => void> = [];
+    servidor.use(
+      http.put("/v1/me/tema", async ({ request }) => {
+        temas.push(await request.json());
+        maximo = Math.max(maximo, ++emVoo);
+        await new Promise<void>((r) => soltar.push(r));
+        emVoo--;
+        return new HttpResponse(null, { status: 204 });
+      }),
+    );
+    sessaoValida(usuario());
+    renderizarAplicacao("/");
+    const chave = await screen.findByRole("switch");
+    await userEvent.click(chave);
+    await waitFor(() => expect(temas).toHaveLength(1));
+    await userEvent.click(chave);
+    await userEvent.click(chave);
+    await act(async () => soltar.shift()?.());
+    await waitFor(() => expect(temas).toHaveLength(2));
+    await act(async () => soltar.shift()?.());
+    expect(temas).toEqual([{ tema: "escuro" }, { tema: "escuro" }]);
+    expect(maximo).toBe(1);
   });
 
   it("nothing is sent while nobody is logged in", async () => {

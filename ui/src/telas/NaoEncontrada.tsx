@@ -1,14 +1,11 @@
-import { Link, useNavigate } from "react-router";
+import { Link, useLocation, useNavigate } from "react-router";
 import { TelaAviso } from "./TelaAviso";
-
-/** The router numbers its own history entries; index 0 means we came from outside the page. */
-function temHistoricoProprio(): boolean {
-  const estado = window.history.state as { idx?: number } | null;
-  return typeof estado?.idx === "number" && estado.idx > 0;
-}
 
 export function NaoEncontrada() {
   const navegar = useNavigate();
+  // The router gives the first location it sees the key "default": anything else was reached
+  // from inside the page, so one step back stays in it.
+  const temHistoricoProprio = useLocation().key !== "default";
   return (
     <TelaAviso
       codigo="404"
@@ -19,7 +16,7 @@ export function NaoEncontrada() {
       <Link to="/" className="botao botao-principal">
         Ir para o Início
       </Link>
-      <button type="button" onClick={() => (temHistoricoProprio() ? navegar(-1) : navegar("/"))}>
+      <button type="button" onClick={() => (temHistoricoProprio ? navegar(-1) : navegar("/"))}>
         Voltar
       </button>
     </TelaAviso>

@@ -1,7 +1,9 @@
+import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
+import { chaves } from "../consultas/chaves";
 import type { Equipe } from "../equipes/tipos";
 import { CaixaErro } from "../erros/CaixaErro";
-import type { AcoesDaLinha } from "./acoes";
+import { useSessao } from "../sessao/contexto";
 import { DialogoMover } from "./DialogoMover";
 import type { Usuario } from "./tipos";
 
@@ -9,13 +11,23 @@ interface Props {
   usuario: Usuario;
   mover: boolean;
   equipes: Equipe[];
-  acoes: AcoesDaLinha;
 }
 
-export function CelulaEquipe({ usuario, mover, equipes, acoes }: Props) {
+export function CelulaEquipe({ usuario, mover, equipes }: Props) {
+  const { cliente } = useSessao();
+  const cache = useQueryClient();
   // undefined: no move asked; null: a move to no team.
   const [destino, setDestino] = useState<string | null | undefined>(undefined);
-  const [erro, setErro] = useState<unknown>(null);
+  const movimento = useMutation({
+    mutationFn: (equipeId: string | null) =>
+      cliente.put(`/v1/equipes/movimento/${encodeURIComponent(usuario.id)}`, { equipeId }),
+    onSuccess: () => {
+      for (const queryKey of [chaves.usuarios(), chaves.equipes(), chaves.conversas()]) {
+        void cache.invalidateQueries({ queryKey });
+      }
+    },
+    onSettled: () => setDestino(undefined),
+  });
   const atual = equipes.find((e) => e.id === usuario.equipeId);
   if (!mover) return <>{usuario.equipeId ? (atual?.nome ?? "—") : "sem equipe"}</>;
 
@@ -37,22 +49,15 @@ export function CelulaEquipe({ usuario, mover, equipes, acoes }: Props) {
           </option>
         ))}
       </select>
-      {erro !== null && <CaixaErro erro={erro} />}
+      {/* Beside the row it belongs to, however far down the list that is. */}
+      {movimento.isError && <CaixaErro erro={movimento.error} chamarAtencao />}
       {destino !== undefined && (
         <DialogoMover
           usuario={usuario}
           destino={nomeDoDestino}
           aoCancelar={() => setDestino(undefined)}
-          aoConfirmar={async () => {
-            try {
-              await acoes.moverPara(usuario, destino);
-              setErro(null);
-            } catch (falha) {
-              setErro(falha);
-            } finally {
-              setDestino(undefined);
-            }
-          }}
+          enviando={movimento.isPending}
+          aoConfirmar={() => movimento.mutate(destino)}
         />
       )}
     </>

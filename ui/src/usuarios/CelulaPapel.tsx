@@ -1,4 +1,6 @@
-import { useState } from "react";
+import { useMutation, useQueryClient } from "@tanstack/react-query";
+import { chaves } from "../consultas/chaves";
+import { useSessao } from "../sessao/contexto";
 import type { AcoesDaLinha } from "./acoes";
 import { dicaDoPapel, papeisDaCelula, textoDoPapel } from "./papeis";
 import type { Usuario } from "./tipos";
@@ -12,7 +14,15 @@ interface Props {
 }
 
 export function CelulaPapel({ usuario, proprio, escrever, atribuiveis, acoes }: Props) {
-  const [enviando, setEnviando] = useState<string | null>(null);
+  const { cliente } = useSessao();
+  const cache = useQueryClient();
+  // One per row: each row shows its own change in flight.
+  const troca = useMutation({
+    mutationFn: (papel: string) => cliente.patch(`/v1/usuarios/${encodeURIComponent(usuario.id)}`, { papel }),
+    // Pending until the list has the new role, so the select never flicks back meanwhile.
+    onSuccess: () => cache.invalidateQueries({ queryKey: chaves.usuarios() }),
+    onError: acoes.falhou,
+  });
   if (!escrever) {
     return (
       <span className="chip-papel" title={dicaDoPapel(usuario.papel)}>
@@ -20,23 +30,15 @@ export function CelulaPapel({ usuario, proprio, escrever, atribuiveis, acoes }: 
       </span>
     );
   }
-  const papel = enviando ?? usuario.papel;
-  async function trocar(novo: string) {
-    setEnviando(novo);
-    try {
-      await acoes.alterarPapel(usuario, novo);
-    } finally {
-      setEnviando(null);
-    }
-  }
+  const papel = troca.isPending ? troca.variables : usuario.papel;
   return (
     <select
       className="select-celula"
       aria-label={`Papel de ${usuario.nome}`}
       title={dicaDoPapel(papel)}
       value={papel}
-      disabled={proprio || !usuario.podeAlterar || enviando !== null}
-      onChange={(e) => void trocar(e.target.value)}
+      disabled={proprio || !usuario.podeAlterar || troca.isPending}
+      onChange={(e) => troca.mutate(e.target.value)}
     >
       {papeisDaCelula(atribuiveis, usuario.papel).map((valor) => (
         <option key={valor} value={valor}>

@@ -17,15 +17,15 @@ export interface Exclusao {
 
 interface Props {
   usuario: Usuario;
-  aoConfirmar: (exclusao: Exclusao) => Promise<void>;
+  enviando: boolean;
+  aoConfirmar: (exclusao: Exclusao) => void;
   aoCancelar: () => void;
 }
 
-export function DialogoExclusao({ usuario, aoConfirmar, aoCancelar }: Props) {
+export function DialogoExclusao({ usuario, enviando, aoConfirmar, aoCancelar }: Props) {
   const { cliente } = useSessao();
   const id = useId();
   const [escolha, setEscolha] = useState("");
-  const [enviando, setEnviando] = useState(false);
   const previa = useQuery({
     queryKey: chaves.exclusao(usuario.id),
     queryFn: () => cliente.get<PreviaExclusao>(`/v1/usuarios/${encodeURIComponent(usuario.id)}/exclusao`),
@@ -36,10 +36,9 @@ export function DialogoExclusao({ usuario, aoConfirmar, aoCancelar }: Props) {
   const contatos = previa.data?.contatosNaCarteira ?? 0;
   const pronto = previa.isSuccess && (numeros.length === 0 || escolha !== "");
 
-  async function confirmar() {
+  function confirmar() {
     const receptor = destinos.find((d) => d.id === escolha);
-    setEnviando(true);
-    await aoConfirmar({ numerosPara: receptor?.id ?? null, numeros: numeros.length, destino: receptor?.nome ?? null });
+    aoConfirmar({ numerosPara: receptor?.id ?? null, numeros: numeros.length, destino: receptor?.nome ?? null });
   }
 
   return (
@@ -49,7 +48,7 @@ export function DialogoExclusao({ usuario, aoConfirmar, aoCancelar }: Props) {
       confirmar="Excluir"
       ocupado={previa.isPending || enviando}
       pronto={pronto}
-      aoConfirmar={() => void confirmar()}
+      aoConfirmar={confirmar}
       aoCancelar={aoCancelar}
     >
       <p>

@@ -1,5 +1,4 @@
 import { useQuery } from "@tanstack/react-query";
-import { useState } from "react";
 import { chaves } from "../consultas/chaves";
 import { CaixaErro } from "../erros/CaixaErro";
 import { DialogoConfirmacao } from "../erros/DialogoConfirmacao";
@@ -9,13 +8,13 @@ import type { PreviaMovimento, Usuario } from "./tipos";
 interface Props {
   usuario: Usuario;
   destino: string;
-  aoConfirmar: () => Promise<void>;
+  enviando: boolean;
+  aoConfirmar: () => void;
   aoCancelar: () => void;
 }
 
-export function DialogoMover({ usuario, destino, aoConfirmar, aoCancelar }: Props) {
+export function DialogoMover({ usuario, destino, enviando, aoConfirmar, aoCancelar }: Props) {
   const { cliente } = useSessao();
-  const [enviando, setEnviando] = useState(false);
   const previa = useQuery({
     queryKey: chaves.movimento(usuario.id),
     queryFn: () => cliente.get<PreviaMovimento>(`/v1/equipes/movimento/${encodeURIComponent(usuario.id)}`),
@@ -28,10 +27,7 @@ export function DialogoMover({ usuario, destino, aoConfirmar, aoCancelar }: Prop
       confirmar="Mover"
       ocupado={enviando}
       pronto={previa.isSuccess}
-      aoConfirmar={async () => {
-        setEnviando(true);
-        await aoConfirmar();
-      }}
+      aoConfirmar={aoConfirmar}
       aoCancelar={aoCancelar}
     >
       {previa.isPending && <p className="fraco">Conferindo o que vai junto…</p>}

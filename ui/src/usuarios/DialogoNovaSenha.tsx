@@ -1,4 +1,4 @@
-import { useId, useState, type FormEvent } from "react";
+import { useId, type FormEvent } from "react";
 import { CampoRotulado } from "../entrar/CampoRotulado";
 import { CampoSenha } from "../entrar/CampoSenha";
 import { QuadroDialogo } from "../erros/QuadroDialogo";
@@ -6,17 +6,16 @@ import type { Usuario } from "./tipos";
 
 interface Props {
   usuario: Usuario;
-  aoTrocar: (senhaNova: string) => Promise<void>;
+  enviando: boolean;
+  aoTrocar: (senhaNova: string) => void;
   aoCancelar: () => void;
 }
 
-export function DialogoNovaSenha({ usuario, aoTrocar, aoCancelar }: Props) {
-  const [enviando, setEnviando] = useState(false);
+export function DialogoNovaSenha({ usuario, enviando, aoTrocar, aoCancelar }: Props) {
   const idTitulo = useId();
-  async function trocar(evento: FormEvent<HTMLFormElement>) {
+  function trocar(evento: FormEvent<HTMLFormElement>) {
     evento.preventDefault();
-    setEnviando(true);
-    await aoTrocar(String(new FormData(evento.currentTarget).get("senhaNova") ?? ""));
+    aoTrocar(String(new FormData(evento.currentTarget).get("senhaNova") ?? ""));
   }
   return (
     <QuadroDialogo idTitulo={idTitulo} aoEscape={enviando ? undefined : aoCancelar}>
@@ -25,7 +24,7 @@ export function DialogoNovaSenha({ usuario, aoTrocar, aoCancelar }: Props) {
         Use quando a pessoa esqueceu a senha. As sessões abertas dela são encerradas na hora. Depois, peça que ela troque em{" "}
         <strong>Minha conta</strong>.
       </p>
-      <form onSubmit={(e) => void trocar(e)}>
+      <form onSubmit={trocar}>
         <CampoRotulado rotulo="Senha nova" dica="Pelo menos 12 caracteres.">
           <CampoSenha name="senhaNova" autoComplete="new-password" minimo={12} autoFocus />
         </CampoRotulado>

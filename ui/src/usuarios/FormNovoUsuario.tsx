@@ -1,4 +1,4 @@
-import { useState, type FormEvent } from "react";
+import type { FormEvent } from "react";
 import { CampoRotulado } from "../entrar/CampoRotulado";
 import { CampoSenha } from "../entrar/CampoSenha";
 import { papelDe, papeisDeCriacao, textoDoPapel } from "./papeis";
@@ -13,36 +13,31 @@ export interface NovoUsuario {
 interface Props {
   escrever: boolean;
   atribuiveis: string[] | undefined;
-  aoCriar: (novo: NovoUsuario) => Promise<void>;
+  enviando: boolean;
+  aoCriar: (novo: NovoUsuario) => void;
   aoCancelar: () => void;
 }
 
-export function FormNovoUsuario({ escrever, atribuiveis, aoCriar, aoCancelar }: Props) {
-  const [enviando, setEnviando] = useState(false);
+export function FormNovoUsuario({ escrever, atribuiveis, enviando, aoCriar, aoCancelar }: Props) {
   const papeis = papeisDeCriacao(atribuiveis);
   const inicial = papeis.includes("operador") ? "operador" : papeis[0];
 
-  async function criar(evento: FormEvent<HTMLFormElement>) {
+  function criar(evento: FormEvent<HTMLFormElement>) {
     evento.preventDefault();
     const dados = new FormData(evento.currentTarget);
-    setEnviando(true);
-    try {
-      await aoCriar({
-        email: String(dados.get("email") ?? "").trim(),
-        nome: String(dados.get("nome") ?? "").trim(),
-        papel: String(dados.get("papel") ?? ""),
-        senhaInicial: String(dados.get("senhaInicial") ?? ""),
-      });
-    } finally {
-      setEnviando(false);
-    }
+    aoCriar({
+      email: String(dados.get("email") ?? "").trim(),
+      nome: String(dados.get("nome") ?? "").trim(),
+      papel: String(dados.get("papel") ?? ""),
+      senhaInicial: String(dados.get("senhaInicial") ?? ""),
+    });
   }
 
   return (
     <section className="cartao form-novo-usuario" aria-labelledby="titulo-novo-usuario">
       <h2 id="titulo-novo-usuario">Novo usuário</h2>
       {!escrever && <p className="fraco">A pessoa entra na sua equipe. Mudá-la de equipe depois é com quem administra.</p>}
-      <form onSubmit={(e) => void criar(e)}>
+      <form onSubmit={criar}>
         <div className="form-grade">
           <CampoRotulado rotulo="Nome">
             <input name="nome" required maxLength={200} autoFocus autoComplete="off" />

@@ -46,7 +46,7 @@ export const LinhaPessoa = memo(function LinhaPessoa(props: Props) {
       </td>
       {escrever && (
         <td>
-          <CelulaEquipe usuario={usuario} mover={mover} equipes={equipes} acoes={acoes} />
+          <CelulaEquipe usuario={usuario} mover={mover} equipes={equipes} />
         </td>
       )}
       <td>

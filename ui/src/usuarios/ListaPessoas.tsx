@@ -42,6 +42,16 @@ export function ListaPessoas({ resposta, euId, escrever, mover, equipes, trocand
   return (
     <>
       <div className="filtros-pessoas">
+        <input
+          type="search"
+          className="busca-pessoas"
+          aria-label="Buscar por nome ou e-mail"
+          placeholder="Buscar por nome ou e-mail"
+          value={filtros.busca}
+          maxLength={254}
+          spellCheck={false}
+          onChange={(e) => mudar({ busca: e.target.value })}
+        />
         <select aria-label="Cargo" value={filtros.papel} onChange={(e) => mudar({ papel: e.target.value })}>
           {FILTRO_DE_CARGO.map((opcao) => (
             <option key={opcao.valor} value={opcao.valor}>

@@ -128,6 +128,38 @@ describe("header and sections", () => {
     expect(screen.queryByRole("table", { name: "" })?.querySelector("th")?.textContent).toBe("Equipe");
   });
 
+  it("the sections move with the arrow keys, one tab stop, the section following the focus", async () => {
+    backend();
+    await abrir();
+    const secoes = screen.getByRole("tablist", { name: "Seções" });
+    const [pessoas, equipes] = within(secoes).getAllByRole("tab");
+    expect([pessoas.tabIndex, equipes.tabIndex]).toEqual([0, -1]);
+    pessoas.focus();
+    await userEvent.keyboard("{ArrowRight}");
+    expect(equipes).toHaveFocus();
+    expect(equipes).toHaveAttribute("aria-selected", "true");
+    expect(await screen.findByRole("textbox", { name: "Nome da equipe Norte" })).toBeInTheDocument();
+    await userEvent.keyboard("{ArrowRight}");
+    expect(pessoas).toHaveFocus();
+    await userEvent.keyboard("{End}");
+    expect(equipes).toHaveFocus();
+    await userEvent.keyboard("{Home}");
+    expect(pessoas).toHaveAttribute("aria-selected", "true");
+    expect([pessoas.tabIndex, equipes.tabIndex]).toEqual([0, -1]);
+  });
+
+  it("a search by name or e-mail sits beside the role filter", async () => {
+    backend();
+    await abrir();
+    const busca = screen.getByRole("searchbox", { name: "Buscar por nome ou e-mail" });
+    await userEvent.type(busca, "carla");
+    expect(screen.getAllByText(/./, { selector: "tbody strong" }).map((e) => e.textContent)).toEqual(["Carla Nunes"]);
+    expect(screen.getByText("1 de 5")).toBeInTheDocument();
+    await userEvent.clear(busca);
+    await userEvent.type(busca, "u-2@");
+    expect(screen.getAllByText(/./, { selector: "tbody strong" }).map((e) => e.textContent)).toEqual(["Bruno Dias"]);
+  });
+
   it("says there is no team only once the teams have answered", async () => {
     backend();
     let responder: () => void = () => undefined;
@@ -593,6 +625,41 @@ describe("view as", () => {
     expect(cliente.tokenAtual).toBe("tk");
     expect(cliente.renovacao).toBeNull();
     expect(screen.queryByRole("region", { name: "Ver como" })).toBeNull();
+  });
+
+  it("while viewing as someone, their theme is not applied and ours is not saved", async () => {
+    backend();
+    sessaoValida(usuario());
+    const temas: unknown[] = [];
+    servidor.use(
+      http.post("/v1/usuarios/:id/ver-como", () => HttpResponse.json({ token: "tk-bruno" })),
+      http.delete("/v1/ver-como", () => new HttpResponse(null, { status: 204 })),
+      http.put("/v1/me/tema", async ({ request }) => {
+        temas.push(await request.json());
+        return new HttpResponse(null, { status: 204 });
+      }),
+      http.get("/v1/me", ({ request }) =>
+        HttpResponse.json(
+          request.headers.get("authorization") === "Bearer tk-bruno"
+            ? usuario({ nome: "Bruno Dias", permissoes: ["me:ler"], tema: "escuro" })
+            : usuario(),
+        ),
+      ),
+    );
+    renderizarAplicacao("/usuarios");
+    await screen.findByRole("table");
+    await userEvent.click(within(linhaDe("Bruno Dias")).getByRole("button", { name: "Ver como" }));
+    const faixa = await screen.findByRole("region", { name: "Ver como" });
+    await waitFor(() => expect(screen.getByRole("link", { name: "MIRU — ir para o Início" })).toBeInTheDocument());
+    await waitFor(() => expect(screen.queryByRole("link", { name: "Usuarios" })).toBeNull());
+    expect(document.documentElement.getAttribute("data-tema")).toBeNull();
+    await userEvent.click(screen.getByRole("switch"));
+    await act(() => new Promise((r) => setTimeout(r, 20)));
+    expect(temas).toEqual([]);
+    await userEvent.click(within(faixa).getByRole("button", { name: "Voltar para a minha conta" }));
+    await screen.findByRole("table");
+    await userEvent.click(screen.getByRole("switch"));
+    await waitFor(() => expect(temas).toHaveLength(1));
   });
 
   it("a refused switch shows the error box", async () => {

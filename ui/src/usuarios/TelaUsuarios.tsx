@@ -1,5 +1,5 @@
-import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { useMemo, useState } from "react";
+import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
+import { useMemo, useState, type KeyboardEvent } from "react";
 import { chaves } from "../consultas/chaves";
 import { CartaoEquipes } from "../equipes/CartaoEquipes";
 import { useEquipes } from "../equipes/useEquipes";
@@ -20,7 +20,16 @@ import type { RespostaUsuarios, Usuario } from "./tipos";
 import "./usuarios.css";
 
 type Dialogo = { tipo: "senha" | "totp" | "excluir"; usuario: Usuario } | null;
-type Secao = "pessoas" | "equipes";
+const SECOES = ["pessoas", "equipes"] as const;
+type Secao = (typeof SECOES)[number];
+
+/** The arrows, Home and End move along the sections as on the tab bar; the section follows the focus. */
+function proximaSecao(tecla: string, atual: Secao): Secao | null {
+  const i = SECOES.indexOf(atual);
+  const destino: Record<string, number> = { ArrowRight: i + 1, ArrowLeft: i - 1, Home: 0, End: SECOES.length - 1 };
+  if (!(tecla in destino)) return null;
+  return SECOES[(destino[tecla] + SECOES.length) % SECOES.length];
+}
 
 const caminhoDe = (usuario: Usuario, resto = "") => `/v1/usuarios/${encodeURIComponent(usuario.id)}${resto}`;
 const semResposta: RespostaUsuarios = { itens: [] };
@@ -49,64 +58,87 @@ export function TelaUsuarios() {
   const [erro, setErro] = useState<unknown>(null);
   const [criando, setCriando] = useState(false);
   const [dialogo, setDialogo] = useState<Dialogo>(null);
-  const [ocupado, setOcupado] = useState(false);
   const [secao, setSecao] = useState<Secao>("pessoas");
+  const recarregar = (...chavesDe: Array<readonly unknown[]>) => {
+    for (const queryKey of chavesDe) void cache.invalidateQueries({ queryKey });
+  };
+  const fecharDialogo = () => setDialogo(null);
 
-  const acoes = useMemo<AcoesDaLinha>(() => {
-    const recarregar = (...chavesDe: Array<readonly unknown[]>) =>
-      Promise.all(chavesDe.map((queryKey) => cache.invalidateQueries({ queryKey })));
-    return {
-      async alterarPapel(usuario, papel) {
-        try {
-          await cliente.patch(caminhoDe(usuario), { papel });
-          await recarregar(chaves.usuarios());
-        } catch (falha) {
-          setErro(falha);
-        }
-      },
-      alterarStatus(usuario, status) {
-        cliente.patch(caminhoDe(usuario), { status }).then(
-          () => recarregar(chaves.usuarios()),
-          (falha: unknown) => setErro(falha),
-        );
-      },
-      novaSenha: (usuario) => setDialogo({ tipo: "senha", usuario }),
-      resetarTotp: (usuario) => setDialogo({ tipo: "totp", usuario }),
-      excluir: (usuario) => setDialogo({ tipo: "excluir", usuario }),
-      verComo(usuario) {
-        verComo.entrar(usuario).catch((falha: unknown) => setErro(falha));
-      },
-      async moverPara(usuario, equipeId) {
-        await cliente.put(`/v1/equipes/movimento/${encodeURIComponent(usuario.id)}`, { equipeId });
-        void recarregar(chaves.usuarios(), chaves.equipes(), chaves.conversas());
-      },
-    };
-  }, [cliente, cache, verComo.entrar]);
-
-  async function executar(acao: () => Promise<void>) {
-    setOcupado(true);
-    try {
-      await acao();
-      setErro(null);
-    } catch (falha) {
-      setErro(falha);
-    } finally {
-      setOcupado(false);
-      setDialogo(null);
-    }
+  function teclarNasSecoes(evento: KeyboardEvent<HTMLDivElement>) {
+    const proxima = proximaSecao(evento.key, secao);
+    if (!proxima || evento.altKey || evento.ctrlKey || evento.metaKey) return;
+    evento.preventDefault();
+    setSecao(proxima);
+    evento.currentTarget.querySelector<HTMLElement>(`#secao-${proxima}`)?.focus();
   }
 
-  async function criarUsuario(novo: NovoUsuario) {
-    try {
-      await cliente.post("/v1/usuarios", novo);
+  const situacao = useMutation({
+    mutationFn: ({ usuario, status }: { usuario: Usuario; status: "ativo" | "bloqueado" }) =>
+      cliente.patch(caminhoDe(usuario), { status }),
+    onSuccess: () => {
+      setErro(null);
+      recarregar(chaves.usuarios());
+    },
+    onError: setErro,
+  });
+
+  const senha = useMutation({
+    mutationFn: ({ usuario, senhaNova }: { usuario: Usuario; senhaNova: string }) =>
+      cliente.post(caminhoDe(usuario, "/senha"), { senhaNova }),
+    onSuccess: (_r, { usuario }) => {
+      setErro(null);
+      avisar(`Senha de ${usuario.nome} trocada e as sessões abertas encerradas. Passe a senha nova por um canal seguro.`);
+    },
+    onError: setErro,
+    onSettled: fecharDialogo,
+  });
+
+  const totp = useMutation({
+    mutationFn: (usuario: Usuario) => cliente.post(caminhoDe(usuario, "/resetar-totp")),
+    onSuccess: () => {
+      setErro(null);
+      avisar("Verificação em duas etapas removida. A pessoa vai configurá-la no próximo acesso.");
+      recarregar(chaves.usuarios());
+    },
+    onError: setErro,
+    onSettled: fecharDialogo,
+  });
+
+  const exclusao = useMutation({
+    mutationFn: ({ usuario, dados }: { usuario: Usuario; dados: Exclusao }) =>
+      cliente.excluir(caminhoDe(usuario), { numerosPara: dados.numerosPara }),
+    onSuccess: (_r, { usuario, dados }) => {
+      setErro(null);
+      avisar(mensagemDeSaida(usuario.nome, dados));
+      recarregar(chaves.usuarios(), chaves.contas());
+    },
+    onError: setErro,
+    onSettled: fecharDialogo,
+  });
+
+  const criacao = useMutation({
+    mutationFn: (novo: NovoUsuario) => cliente.post("/v1/usuarios", novo),
+    onSuccess: () => {
       setCriando(false);
       setErro(null);
       avisar("Usuário criado. Passe a senha inicial por um canal seguro e peça para trocá-la.");
-      void cache.invalidateQueries({ queryKey: chaves.usuarios() });
-    } catch (falha) {
-      setErro(falha);
-    }
-  }
+      recarregar(chaves.usuarios());
+    },
+    onError: setErro,
+  });
+
+  const mudarSituacao = situacao.mutate;
+  const acoes = useMemo<AcoesDaLinha>(
+    () => ({
+      alterarStatus: (usuario, status) => mudarSituacao({ usuario, status }),
+      novaSenha: (usuario) => setDialogo({ tipo: "senha", usuario }),
+      resetarTotp: (usuario) => setDialogo({ tipo: "totp", usuario }),
+      excluir: (usuario) => setDialogo({ tipo: "excluir", usuario }),
+      verComo: (usuario) => verComo.entrar(usuario).catch(setErro),
+      falhou: setErro,
+    }),
+    [mudarSituacao, verComo.entrar],
+  );
 
   const itens = usuarios.data?.itens ?? [];
   const ativos = itens.filter((u) => u.status === "ativo").length;
@@ -143,18 +175,19 @@ export function TelaUsuarios() {
         </p>
       )}
       <AvisoRapido key={aviso?.vez} texto={aviso?.texto} />
-      {erro !== null && <CaixaErro erro={erro} />}
+      {erro !== null && <CaixaErro erro={erro} chamarAtencao />}
       {criando && (
         <FormNovoUsuario
           escrever={escrever}
           atribuiveis={usuarios.data?.papeisAtribuiveis}
-          aoCriar={criarUsuario}
+          enviando={criacao.isPending}
+          aoCriar={criacao.mutate}
           aoCancelar={() => setCriando(false)}
         />
       )}
       {escrever && (
-        <div role="tablist" aria-label="Seções" className="secoes">
-          {(["pessoas", "equipes"] as const).map((nome) => (
+        <div role="tablist" aria-label="Seções" className="secoes" onKeyDown={teclarNasSecoes}>
+          {SECOES.map((nome) => (
             <button
               key={nome}
               type="button"
@@ -162,6 +195,7 @@ export function TelaUsuarios() {
               id={`secao-${nome}`}
               aria-controls={`painel-${nome}`}
               aria-selected={secao === nome}
+              tabIndex={secao === nome ? 0 : -1}
               className={secao === nome ? "secao ativa" : "secao"}
               onClick={() => setSecao(nome)}
             >
@@ -198,30 +232,18 @@ export function TelaUsuarios() {
       {dialogo?.tipo === "senha" && (
         <DialogoNovaSenha
           usuario={dialogo.usuario}
-          aoCancelar={() => setDialogo(null)}
-          aoTrocar={(senhaNova) =>
-            executar(async () => {
-              await cliente.post(caminhoDe(dialogo.usuario, "/senha"), { senhaNova });
-              avisar(
-                `Senha de ${dialogo.usuario.nome} trocada e as sessões abertas encerradas. Passe a senha nova por um canal seguro.`,
-              );
-            })
-          }
+          enviando={senha.isPending}
+          aoCancelar={fecharDialogo}
+          aoTrocar={(senhaNova) => senha.mutate({ usuario: dialogo.usuario, senhaNova })}
         />
       )}
       {dialogo?.tipo === "totp" && (
         <DialogoConfirmacao
           titulo={`Resetar a verificação de ${dialogo.usuario.nome}?`}
           confirmar="Resetar"
-          ocupado={ocupado}
-          aoCancelar={() => setDialogo(null)}
-          aoConfirmar={() =>
-            void executar(async () => {
-              await cliente.post(caminhoDe(dialogo.usuario, "/resetar-totp"));
-              avisar("Verificação em duas etapas removida. A pessoa vai configurá-la no próximo acesso.");
-              void cache.invalidateQueries({ queryKey: chaves.usuarios() });
-            })
-          }
+          ocupado={totp.isPending}
+          aoCancelar={fecharDialogo}
+          aoConfirmar={() => totp.mutate(dialogo.usuario)}
         >
           <p>
             Use isto quando a pessoa perder o celular. As sessões abertas dela são encerradas e ela configura tudo de novo no
@@ -232,15 +254,9 @@ export function TelaUsuarios() {
       {dialogo?.tipo === "excluir" && (
         <DialogoExclusao
           usuario={dialogo.usuario}
-          aoCancelar={() => setDialogo(null)}
-          aoConfirmar={(exclusao) =>
-            executar(async () => {
-              await cliente.excluir(caminhoDe(dialogo.usuario), { numerosPara: exclusao.numerosPara });
-              avisar(mensagemDeSaida(dialogo.usuario.nome, exclusao));
-              void cache.invalidateQueries({ queryKey: chaves.usuarios() });
-              void cache.invalidateQueries({ queryKey: chaves.contas() });
-            })
-          }
+          enviando={exclusao.isPending}
+          aoCancelar={fecharDialogo}
+          aoConfirmar={(dados) => exclusao.mutate({ usuario: dialogo.usuario, dados })}
         />
       )}
     </div>

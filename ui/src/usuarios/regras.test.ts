@@ -39,7 +39,10 @@ describe("people filters", () => {
     { caso: "supervisors", filtros: { ...SEM_FILTROS, papel: "supervisor" }, ids: ["sup-sem-recente", "sup-sem-antigo", "sup-sem-nunca", "sup-norte-recente"] },
     { caso: "team norte", filtros: { ...SEM_FILTROS, equipe: "norte" }, ids: ["sup-norte-recente", "op-norte-recente"] },
     { caso: "recent access", filtros: { ...SEM_FILTROS, recentes: true }, ids: ["sup-sem-recente", "sup-norte-recente", "op-sem-recente", "op-norte-recente"] },
-    { caso: "supervisors without a team, recent", filtros: { papel: "supervisor", equipe: SEM_EQUIPE, recentes: true }, ids: ["sup-sem-recente"] },
+    { caso: "supervisors without a team, recent", filtros: { ...SEM_FILTROS, papel: "supervisor", equipe: SEM_EQUIPE, recentes: true }, ids: ["sup-sem-recente"] },
+    { caso: "a search, any case and accent, in name or e-mail", filtros: { ...SEM_FILTROS, busca: " NÓRTE-rec " }, ids: ["sup-norte-recente", "op-norte-recente"] },
+    { caso: "a search by e-mail domain", filtros: { ...SEM_FILTROS, busca: "@loja" }, ids: PESSOAS.map((p) => p.id) },
+    { caso: "a search that matches nobody", filtros: { ...SEM_FILTROS, busca: "zé" }, ids: [] },
   ])("$caso", ({ filtros, ids }) => {
     expect(filtrarUsuarios(PESSOAS, filtros, AGORA).map((p) => p.id)).toEqual(ids);
   });

@@ -1,4 +1,4 @@
-import { useQueryClient, type Query } from "@tanstack/react-query";
+import { useMutation, useQueryClient, type Query } from "@tanstack/react-query";
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useNavigate } from "react-router";
 import { ErroApi, TITULO_RESPOSTA_INVALIDA } from "../api/ErroApi";
@@ -22,7 +22,6 @@ export function ProvedorVerComo({ children }: { children: ReactNode }) {
   const cache = useQueryClient();
   const navegar = useNavigate();
   const [vendo, setVendo] = useState<{ nome: string } | null>(null);
-  const [trocando, setTrocando] = useState(false);
   // The renewal in place before the first switch; `undefined` while in one's own panel.
   const lembrada = useRef<{ renovacao: Renovacao | null } | undefined>(undefined);
 
@@ -39,39 +38,32 @@ export function ProvedorVerComo({ children }: { children: ReactNode }) {
     void cache.resetQueries({ predicate: daPessoa });
   }, [cache, navegar]);
 
-  const entrar = useCallback(
-    async (pessoa: { id: string; nome: string }) => {
-      setTrocando(true);
-      try {
-        const resposta = await cliente.post<{ token?: unknown }>(`/v1/usuarios/${encodeURIComponent(pessoa.id)}/ver-como`);
-        const token = resposta?.token;
-        if (typeof token !== "string" || token === "") {
-          throw new ErroApi({ status: 200, codigo: "RESPOSTA_INVALIDA", title: TITULO_RESPOSTA_INVALIDA });
-        }
-        if (lembrada.current === undefined) lembrada.current = { renovacao: cliente.renovacao };
-        const anterior = lembrada.current.renovacao;
-        cliente.definirRenovacao(async () => {
-          devolverRenovacao();
-          const proprio = anterior ? await anterior() : await cliente.tokenPeloCookie();
-          setVendo(null);
-          // After the client has put our token back in place.
-          if (proprio) setTimeout(voltarAoProprio, 0);
-          return proprio;
-        });
-        cliente.definirToken(token);
-        setVendo({ nome: pessoa.nome });
-        navegar("/", { replace: true });
-        await cache.resetQueries({ predicate: daPessoa });
-      } finally {
-        setTrocando(false);
+  const entrada = useMutation({
+    mutationFn: async (pessoa: { id: string; nome: string }) => {
+      const resposta = await cliente.post<{ token?: unknown }>(`/v1/usuarios/${encodeURIComponent(pessoa.id)}/ver-como`);
+      const token = resposta?.token;
+      if (typeof token !== "string" || token === "") {
+        throw new ErroApi({ status: 200, codigo: "RESPOSTA_INVALIDA", title: TITULO_RESPOSTA_INVALIDA });
       }
+      if (lembrada.current === undefined) lembrada.current = { renovacao: cliente.renovacao };
+      const anterior = lembrada.current.renovacao;
+      cliente.definirRenovacao(async () => {
+        devolverRenovacao();
+        const proprio = anterior ? await anterior() : await cliente.tokenPeloCookie();
+        setVendo(null);
+        // After the client has put our token back in place.
+        if (proprio) setTimeout(voltarAoProprio, 0);
+        return proprio;
+      });
+      cliente.definirToken(token);
+      setVendo({ nome: pessoa.nome });
+      navegar("/", { replace: true });
+      await cache.resetQueries({ predicate: daPessoa });
     },
-    [cliente, cache, navegar, devolverRenovacao, voltarAoProprio],
-  );
+  });
 
-  const sair = useCallback(async () => {
-    setTrocando(true);
-    try {
+  const saida = useMutation({
+    mutationFn: async () => {
       try {
         await cliente.excluir("/v1/ver-como");
       } catch {
@@ -86,10 +78,11 @@ export function ProvedorVerComo({ children }: { children: ReactNode }) {
         }
       }
       voltarAoProprio();
-    } finally {
-      setTrocando(false);
-    }
-  }, [cliente, devolverRenovacao, voltarAoProprio]);
+    },
+  });
+  const entrar = entrada.mutateAsync;
+  const sair = saida.mutateAsync;
+  const trocando = entrada.isPending || saida.isPending;
 
   // A logout or a lost session ends the view too, and the next login renews through the cookie again.
   useEffect(() => {
