@@ -320,6 +320,8 @@ describe("the keyboard alone", () => {
       await pagina.keyboard.press("Enter");
       await pagina.getByRole("menu", { name: "Opcoes de Loja Sul" }).waitFor();
       await pagina.keyboard.press("ArrowDown");
+      assert.equal(await focado(pagina, "menuitem", "Recarregar a página"), true);
+      await pagina.keyboard.press("ArrowDown");
       assert.equal(await focado(pagina, "menuitem", "Fechar aba"), true);
       await pagina.keyboard.press("Escape");
       await pagina.getByRole("menu").waitFor({ state: "detached" });
