@@ -97,5 +97,35 @@ class Contas(TesteDesktop):
         self.assertEqual(primeiro_sinal("iso-a", marca), "ATIVA", "iso-a perdeu o proprio login")
 
 
+    def test_vinte_contas_no_ar_e_comandos_espalhados_respondidos(self):
+        """Twenty numbers at once, as a seller keeps them all day: every one reaches ATIVA, and
+        commands spread over them, several in flight at once, all get the page's own answer."""
+        b = self.backend
+        token = b.pedir("POST", "/tokens-canal", {"email": "vera@aurora.demo"})["tokenCanal"]
+        c = self.cliente(MIRU_CLIENTE_TOKEN=token,
+                         MIRU_CLIENTE_API_URL=b.enderecos["MIRU_CLIENTE_API_URL"],
+                         MIRU_CLIENTE_CANAL_URL=b.enderecos["MIRU_CLIENTE_CANAL_URL"],
+                         MIRU_CLIENTE_URL=b.enderecos["MIRU_CLIENTE_URL"] + "?inicio=conectada&painel=0")
+        self.tela.janela("MIRU", cliente=c)
+        esperar(lambda: b.pedir("GET", "/conexoes")["itens"], 30, 0.3, "o canal conectado")
+        contas = [f"vinte-{n:02d}" for n in range(1, 21)]
+        abertas = [b.comando(conta, "abrirSessao") for conta in contas]  # all at once
+        for conta, comando in zip(contas, abertas):
+            resposta = b.resposta(comando, 60000)
+            self.assertEqual(resposta.get("status") if isinstance(resposta, dict) else None, "ATIVA",
+                             f"{conta}: {resposta}")
+        for conta in contas:
+            b.esperar_mensagem(lambda m: m.get("status") == "ATIVA", 90, o_que=f"ATIVA de {conta}",
+                               contaId=conta, tipo="status")
+        self.tela.foto("contas-vinte-no-ar")
+
+        for rodada in range(3):
+            enviados = [(conta, b.comando(conta, "statusSessao")) for conta in contas for _ in range(2)]
+            for conta, comando in enviados:
+                self.assertEqual(b.resposta(comando), "ATIVA", f"rodada {rodada}, {conta}")
+        self.assertEqual(c.processo.poll(), None, c.saida()[-2000:])
+        self.assertNotIn("DESCONHECIDO", c.saida())
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
