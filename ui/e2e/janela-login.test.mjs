@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { instalarHostFalso } from "./hostFalso.mjs";
+import { CANAIS, instalarHostFalso } from "./hostFalso.mjs";
 import { comNavegador, fotografar } from "./navegador.mjs";
 import { iniciarServidor } from "./servidor.mjs";
 import { semSessao } from "./backend.mjs";
@@ -16,10 +16,11 @@ describe("login window and login screen", () => {
     await servidor.fechar();
   });
 
-  it("posts the exact login message and shows each of the host's three replies", async () => {
+  for (const canal of CANAIS)
+  it(`posts the exact login message and shows each of the host's three replies (${canal})`, async () => {
     await comNavegador(
       async (pagina, contexto) => {
-        await instalarHostFalso(contexto, { janela: "login" });
+        await instalarHostFalso(contexto, { canal, janela: "login" });
         await pagina.goto(`${servidor.endereco}/login.html`);
         await pagina.getByLabel("E-mail").fill("ana@loja.com");
         await pagina.locator('input[name="senha"]').fill("s3nha \"forte\"");
@@ -35,7 +36,7 @@ describe("login window and login screen", () => {
         );
         assert.equal((await pagina.getByRole("alert").textContent()).trim(), "E-mail ou senha invalidos.");
         assert.equal(await pagina.locator('input[name="senha"]').inputValue(), "");
-        await fotografar(pagina, "janela-login-mensagem");
+        if (canal === CANAIS[0]) await fotografar(pagina, "janela-login-mensagem");
 
         await pagina.locator('input[name="senha"]').fill("outra");
         await pagina.getByRole("button", { name: "Entrar" }).click();
@@ -48,7 +49,7 @@ describe("login window and login screen", () => {
         assert.equal((await pagina.getByRole("status").textContent()).trim(), "Pronto! Abrindo o MIRU…");
         assert.equal(await pagina.getByRole("alert").count(), 0);
         assert.equal((await pagina.evaluate(() => window.__mensagens)).length, 3);
-        await fotografar(pagina, "janela-login-pronto");
+        if (canal === CANAIS[0]) await fotografar(pagina, "janela-login-pronto");
       },
       { largura: 460, altura: 580 },
     );

@@ -170,8 +170,7 @@ private:
     std::shared_ptr<VigiaDeRede> vigia_de_rede_;  // shared: its type is complete only there
 };
 
-// The scripts this backend injects.
-std::string script_da_ponte_do_app(const std::string& janela);
+// The scripts this backend injects (the app bridge's: plataforma/ponte_do_app.h).
 // window.chrome.webview.postMessage in the top document only, signing every message with the
 // view's secret: frames see the same message handler but not the secret.
 std::string script_do_chrome_webview(const std::string& segredo);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "comum/log.h"
+#include "plataforma/ponte_do_app.h"
 
 namespace miru::plataforma::gtk {
 
@@ -84,9 +85,11 @@ Resultado<WebKitWebView*> PlataformaGtk::nova_vista(const OpcoesWebview& opcoes,
     if (const char* falsos = g_getenv("MIRU_CLIENTE_DISPOSITIVOS_FALSOS"); falsos && std::string(falsos) == "1")
         webkit_settings_set_enable_mock_capture_devices(ajustes, TRUE);
     if (do_app) {
-        webkit_user_content_manager_add_script(
-            conteudo, script_de_inicio(script_da_ponte_do_app(opcoes.rotulo),
-                                       WEBKIT_USER_CONTENT_INJECT_TOP_FRAME));
+        if (auto ponte = script_da_ponte_do_app("gtk", opcoes.rotulo))
+            webkit_user_content_manager_add_script(conteudo,
+                                                   script_de_inicio(*ponte, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME));
+        else
+            registrar("[miru] falha ao injetar a ponte do app em " + opcoes.rotulo + ": " + ponte.erro());
     } else {
         webkit_settings_set_user_agent(ajustes, kAgenteDasContas);
     }

@@ -160,9 +160,6 @@ private:
     std::shared_ptr<bool> viva_ = std::make_shared<bool>(true);
 };
 
-// The document-start script of the app's own views: window.miruHost over web messages.
-std::string script_da_ponte_do_app(const std::string& janela);
-
 // The proxy server named by "--proxy-server=" in the browser arguments, as given.
 std::optional<std::string> servidor_proxy(const std::optional<std::string>& argumentos);
 // WebView2 reports a proxy's challenge with the proxy server's address as the event's address:
