@@ -26,6 +26,7 @@ public:
     void focar() override;
     void destruir() override;
     bool destruida() const override { return hwnd_ == nullptr; }
+    void definir_titulo(const std::string& titulo) override;  // numeros_win32.cpp
 
     HWND hwnd() const { return hwnd_; }
     void ao_ser_destruida() { hwnd_ = nullptr; }
@@ -56,6 +57,7 @@ public:
     Resultado<void> criar_bandeja(const OpcoesBandeja& opcoes) override;
     void notificar(const std::string& titulo, const std::string& corpo,
                    std::function<void()> ao_clicar) override;
+    Resultado<void> atualizar_bandeja(const std::string& dica, const std::vector<ItemDeMenu>& itens) override;
     void abrir_no_navegador(const std::string& endereco) override;
     Resultado<void> instalar_atualizacao(const PacoteDeAtualizacao& pacote) override;
     Resultado<bool> instancia_unica(const std::string& id_do_app,
@@ -71,6 +73,10 @@ public:
     // commands (WM_COMMAND with kPrimeiroItemDoMenu + the item's position).
     HWND janela_oculta() const { return oculta_; }
     static constexpr UINT kPrimeiroItemDoMenu = 1000;
+    static constexpr UINT kIdDoIconeDaBandeja = 1;
+    // The tray's menu as it opens now (the caller destroys it; null without a tray): separators,
+    // headings grayed, every other item with its command.
+    HMENU menu_da_bandeja() const;
     static constexpr UINT kMensagemTarefas = WM_APP + 1;
     static constexpr UINT kMensagemBandeja = WM_APP + 2;
     static constexpr UINT kMensagemRede = WM_APP + 3;  // posted by the network-change callback

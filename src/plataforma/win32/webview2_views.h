@@ -64,6 +64,8 @@ public:
     void posicionar(const Retangulo& r) override;
     void fechar() override;
     bool fechada() const override { return fechada_; }
+    // DocumentTitleChanged with get_DocumentTitle (numeros_win32.cpp).
+    Resultado<void> ao_mudar_titulo(std::function<void(const std::string&)> tratador) override;
 
     bool do_app() const { return do_app_; }
     bool pronta() const { return webview_ != nullptr; }
@@ -85,6 +87,7 @@ private:
     void ligar_autenticacao();     // webview2_autenticacao.cpp
     void ligar_esquema();          // webview2_esquema.cpp
     void ligar_politica();         // webview2_politica.cpp
+    void ligar_titulo();           // numeros_win32.cpp
     void registrar_script(const std::string& script);
     void aplicar_retangulo();
     void aplicar_visibilidade();
@@ -105,6 +108,7 @@ private:
     std::function<void(const std::string&)> ao_receber_;
     std::function<void(const MensagemDaPagina&)> ao_receber_da_pagina_;
     std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> ao_autenticar_;
+    std::function<void(const std::string&)> ao_mudar_titulo_;
     bool autenticacao_pedida_ = false;
     ComPtr<ICoreWebView2Environment> ambiente_;
     ComPtr<ICoreWebView2Controller> controlador_;

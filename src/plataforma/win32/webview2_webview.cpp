@@ -247,6 +247,7 @@ void WebviewWebView2::fechar() {
     ao_receber_ = nullptr;
     ao_receber_da_pagina_ = nullptr;
     ao_autenticar_ = nullptr;
+    ao_mudar_titulo_ = nullptr;
     dona_.view_fechada(opcoes_.rotulo);
 }
 
@@ -259,6 +260,7 @@ void WebviewWebView2::ligar_eventos() {
     ligar_autenticacao();
     if (do_app_) ligar_esquema();
     ligar_politica();
+    ligar_titulo();
 }
 
 }  // namespace miru::plataforma::win32
