@@ -60,7 +60,8 @@ public:
     HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL v) override { ferramentas = v; return S_OK; }
     HRESULT STDMETHODCALLTYPE put_AreHostObjectsAllowed(BOOL v) override { objetos_do_host = v; return S_OK; }
     HRESULT STDMETHODCALLTYPE put_IsWebMessageEnabled(BOOL v) override { mensagens = v; return S_OK; }
-    std::optional<BOOL> ferramentas, objetos_do_host, mensagens;
+    HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL v) override { zoom = v; return S_OK; }
+    std::optional<BOOL> ferramentas, objetos_do_host, mensagens, zoom;
 };
 
 // A response the backend made through the environment.

@@ -54,6 +54,20 @@ WebKitUserScript* script_de_inicio(const std::string& fonte, WebKitUserContentIn
                                   nullptr, nullptr);
 }
 
+// The app's own page keeps its size: Ctrl+wheel never reaches WebKit or the page, and a zoom
+// level set any other way goes back to 1 (a scaled page would report the conversation area in
+// other pixels than the window's).
+void manter_sem_zoom(WebKitWebView* vista) {
+    g_signal_connect(vista, "scroll-event", G_CALLBACK(+[](GtkWidget*, GdkEventScroll* evento, gpointer) -> gboolean {
+                         return (evento->state & GDK_CONTROL_MASK) != 0;
+                     }),
+                     nullptr);
+    g_signal_connect(vista, "notify::zoom-level", G_CALLBACK(+[](WebKitWebView* v, GParamSpec*, gpointer) {
+                         if (webkit_web_view_get_zoom_level(v) != 1.0) webkit_web_view_set_zoom_level(v, 1.0);
+                     }),
+                     nullptr);
+}
+
 }  // namespace
 
 Resultado<WebKitWebView*> PlataformaGtk::nova_vista(const OpcoesWebview& opcoes, bool do_app,
@@ -90,6 +104,7 @@ Resultado<WebKitWebView*> PlataformaGtk::nova_vista(const OpcoesWebview& opcoes,
                                                    script_de_inicio(*ponte, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME));
         else
             registrar("[miru] falha ao injetar a ponte do app em " + opcoes.rotulo + ": " + ponte.erro());
+        manter_sem_zoom(vista);
     } else {
         webkit_settings_set_user_agent(ajustes, kAgenteDasContas);
     }
