@@ -135,6 +135,8 @@ public:
     void atender_esquema(WebKitURISchemeRequest* pedido);
     void atender_invocacao(WebviewGtk& origem, JSCValue* valor, WebKitScriptMessageReply* resposta);
     WebviewGtk* webview_da_vista(WebKitWebView* vista);
+    // The menu the tray's indicator publishes now (null without a tray): what the desktop shows.
+    GtkMenu* menu_publicado() const;
 
 private:
     // The tray's menu with one entry per item; the choice goes to the tray's ao_escolher.

@@ -39,8 +39,9 @@ private:
 class PlataformaWin32 final : public Plataforma {
 public:
     // exigir_webview2: windows are refused (and the seller told) without the WebView2 runtime.
-    // Only the backend's own tests, which make windows without webviews, turn it off.
-    explicit PlataformaWin32(bool exigir_webview2 = true);
+    // Only the backend's own tests, which make windows without webviews, turn it off; they may
+    // also give the views a factory of their own (none: the WebView2 loader's).
+    explicit PlataformaWin32(bool exigir_webview2 = true, std::unique_ptr<FabricaDeWebView2> fabrica = nullptr);
     ~PlataformaWin32() override;
 
     bool no_fio_da_ui(std::function<void()> tarefa) override;
@@ -102,6 +103,7 @@ private:
     bool rodando_ = false;
     int codigo_ = 0;
     bool com_iniciado_ = false;
+    std::unique_ptr<FabricaDeWebView2> fabrica_;  // the views take it when they are made
     std::unique_ptr<ViewsWebView2> views_;  // created with the first webview
     ViewsWebView2& views();
     std::function<void(const PedidoDePagina&, Responder)> servidor_;
