@@ -51,10 +51,15 @@ file(GLOB _icones CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/recursos/icones/*")
 miru_tabela(paginas_do_app "${_dist_ui}" "${MIRU_NPM_ui}")
 miru_tabela(scripts_da_pagina "${_dist_motor}" "${MIRU_NPM_motor}")
 miru_tabela(icones_do_app "${CMAKE_SOURCE_DIR}/recursos/icones" "${_icones}")
+# The app bridge's script and its channels, read by both backends (a library of its own, linked by
+# each backend: src/CMakeLists.txt).
+file(GLOB _ponte_do_app CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/plataforma/ponte-do-app/*.js")
+miru_tabela(ponte_do_app "${CMAKE_SOURCE_DIR}/src/plataforma/ponte-do-app" "${_ponte_do_app}")
+set(MIRU_FONTE_PONTE_DO_APP "${MIRU_GERADO}/ponte_do_app.cpp")
 
 set(MIRU_FONTES_EMBUTIDAS
     "${MIRU_GERADO}/paginas_do_app.cpp"
     "${MIRU_GERADO}/scripts_da_pagina.cpp"
     "${MIRU_GERADO}/icones_do_app.cpp")
 # The consumer lives in src/: a target here owns the rules that produce the tables.
-add_custom_target(miru_gerar_embutidos DEPENDS ${MIRU_FONTES_EMBUTIDAS})
+add_custom_target(miru_gerar_embutidos DEPENDS ${MIRU_FONTES_EMBUTIDAS} ${MIRU_FONTE_PONTE_DO_APP})

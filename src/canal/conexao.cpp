@@ -190,9 +190,10 @@ private:
             std::filesystem::remove(*configuracao_.pasta_de_dados / auth::kArquivoToken, ignorado);
         }
         registrar("[miru][canal] token rejeitado pelo backend; entre de novo ao reabrir o app");
+        // The state first: whoever sees the queue closed must already read the rejection.
+        alcas_.vida->anunciar(MomentoDoCanal::rejeitado, std::chrono::system_clock::now());
         alcas_.fila_de_saida->fechar();
         pendente_.reset();
-        alcas_.vida->anunciar(MomentoDoCanal::rejeitado, std::chrono::system_clock::now());
     }
 
     // Clears interromper_atual_ when a step that set it ends (it refers to the step's locals).

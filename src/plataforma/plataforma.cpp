@@ -20,6 +20,4 @@ Resultado<std::shared_ptr<Janela>> Plataforma::criar_janela_com_webview(const Op
     return janela;
 }
 
-void Plataforma::ao_mudar_de_rede_ou_despertar(std::function<void()>) {}
-
 }  // namespace miru::plataforma

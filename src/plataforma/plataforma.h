@@ -1,8 +1,9 @@
 #pragma once
 // The platform seam: everything the host needs from windows, webviews, the tray, notifications,
 // the single-instance lock and the folders of the operating system. Nothing outside
-// src/plataforma/ names a toolkit; a backend implements Plataforma (gtk/ for real windows,
-// simulada/ for tests).
+// src/plataforma/ names a toolkit; a backend implements Plataforma (gtk/ and win32/ for real
+// windows, simulada/ for tests). Every member is pure: a backend that lacks one does not build,
+// and where a platform truly cannot do a thing its own override says so in the log.
 //
 // Threads: every method runs on the UI thread unless it says otherwise; other threads reach it
 // through no_fio_da_ui().
@@ -126,19 +127,13 @@ public:
     virtual bool fechada() const = 0;
 
     // The page's document title, at every change (the account pages' unread count rides on it).
-    // A backend that cannot tell says so.
-    virtual Resultado<void> ao_mudar_titulo(std::function<void(const std::string&)> tratador) {
-        (void)tratador;
-        return erro("titulo da pagina indisponivel");
-    }
+    virtual Resultado<void> ao_mudar_titulo(std::function<void(const std::string&)> tratador) = 0;
     // --- The account boundary ---
     // Every page message with its sender (see MensagemDaPagina). A backend that cannot tell the
-    // top document from a frame offers none: the default fails, and the view gets no messages.
-    virtual Resultado<void> ao_receber_mensagem_da_pagina(std::function<void(const MensagemDaPagina&)>) {
-        return erro("mensagens com remetente nao suportadas");
-    }
+    // top document from a frame must fail here (and say so), so the view gets no messages.
+    virtual Resultado<void> ao_receber_mensagem_da_pagina(std::function<void(const MensagemDaPagina&)> tratador) = 0;
     // The address of the document that the top frame committed last ("" before the first).
-    virtual std::string endereco_confirmado() const { return {}; }
+    virtual std::string endereco_confirmado() const = 0;
 
     // --- The page's web process ---
     // When the process that runs the page ends (a crash, a memory limit, encerrar_processo()) or
@@ -160,7 +155,7 @@ public:
     virtual void destruir() = 0;
     virtual bool destruida() const = 0;
     // The title the desktop shows for the window (the unread total rides on it).
-    virtual void definir_titulo(const std::string& titulo) { (void)titulo; }
+    virtual void definir_titulo(const std::string& titulo) = 0;
 };
 
 struct OpcoesJanela {
@@ -283,11 +278,7 @@ public:
                            std::function<void()> ao_clicar) = 0;
     // Replaces the tray's tooltip and menu items (the numbers' states change while it lives);
     // the choice still goes to the `ao_escolher` given at creation. Fails before criar_bandeja.
-    virtual Resultado<void> atualizar_bandeja(const std::string& dica, const std::vector<ItemDeMenu>& itens) {
-        (void)dica;
-        (void)itens;
-        return erro("a bandeja nao pode ser atualizada");
-    }
+    virtual Resultado<void> atualizar_bandeja(const std::string& dica, const std::vector<ItemDeMenu>& itens) = 0;
 
     // --- The seller's own browser (UI thread) ---
     // Opens an address in the default web browser of the user, outside the application.
@@ -295,7 +286,7 @@ public:
 
     // --- Downloads (any thread) ---
     // The user's own Downloads folder; empty when the backend knows none (downloads are refused).
-    virtual std::filesystem::path pasta_de_downloads() { return {}; }
+    virtual std::filesystem::path pasta_de_downloads() = 0;
 
     // --- Self-update (any thread: the update task calls it from the async runtime) ---
     // Installs a verified package so that its version runs from the next start on, and returns;
@@ -305,7 +296,7 @@ public:
     // would start it and end the process with code 0 instead of returning.)
     virtual Resultado<void> instalar_atualizacao(const PacoteDeAtualizacao& pacote) = 0;
     // Whether instalar_atualizacao could install at all, asked before a package is downloaded.
-    virtual Resultado<void> pode_instalar_atualizacao() { return sucesso(); }
+    virtual Resultado<void> pode_instalar_atualizacao() = 0;
 
     // --- Single instance (before executar) ---
     // True when this process is the only one of `id_do_app` for this user; the callback then runs
@@ -320,8 +311,8 @@ public:
     // --- The machine's network and sleep (set-up) ---
     // `aviso` runs on the UI thread each time the network changed or the machine woke from sleep,
     // when open connections may be dead without either end having been told. A backend that
-    // cannot tell never calls it (the default).
-    virtual void ao_mudar_de_rede_ou_despertar(std::function<void()> aviso);
+    // cannot tell never calls it, and says so once.
+    virtual void ao_mudar_de_rede_ou_despertar(std::function<void()> aviso) = 0;
 
     // --- Process (UI thread) ---
     // Runs the event loop; returns the exit code (0 when the last window closed).

@@ -18,6 +18,8 @@ struct ArquivoEmbutido {
 std::span<const ArquivoEmbutido> paginas_do_app();
 std::span<const ArquivoEmbutido> scripts_da_pagina();
 std::span<const ArquivoEmbutido> icones_do_app();
+// The app bridge of the app's own pages and its platform channels (src/plataforma/ponte-do-app/).
+std::span<const ArquivoEmbutido> ponte_do_app();
 
 const ArquivoEmbutido* procurar(std::span<const ArquivoEmbutido> tabela, std::string_view caminho);
 std::optional<std::string> descomprimir(const ArquivoEmbutido& arquivo);

@@ -427,6 +427,18 @@ void WebviewFalsa::terminar_download(COREWEBVIEW2_DOWNLOAD_STATE estado) {
     if (op->estado_mudou) op->estado_mudou->Invoke(op, nullptr);
 }
 
+HRESULT WebviewFalsa::add_DocumentTitleChanged(ICoreWebView2DocumentTitleChangedEventHandler* h,
+                                               EventRegistrationToken* t) {
+    return guardar(titulo_mudou_, h, t);
+}
+
+HRESULT WebviewFalsa::get_DocumentTitle(LPWSTR* saida) { return dar(titulo, saida); }
+
+void WebviewFalsa::mudar_titulo(const std::string& novo_titulo) {
+    titulo = novo_titulo;
+    if (titulo_mudou_) titulo_mudou_->Invoke(this, nullptr);
+}
+
 bool WebviewFalsa::notificar(const std::string& titulo, const std::string& corpo) {
     if (!notificacao_) return false;
     auto args = novo<ArgsDeNotificacao>(novo<NotificacaoFalsa>(titulo, corpo, &cliques_na_notificacao));

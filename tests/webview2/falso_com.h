@@ -60,7 +60,8 @@ public:
     HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL v) override { ferramentas = v; return S_OK; }
     HRESULT STDMETHODCALLTYPE put_AreHostObjectsAllowed(BOOL v) override { objetos_do_host = v; return S_OK; }
     HRESULT STDMETHODCALLTYPE put_IsWebMessageEnabled(BOOL v) override { mensagens = v; return S_OK; }
-    std::optional<BOOL> ferramentas, objetos_do_host, mensagens;
+    HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL v) override { zoom = v; return S_OK; }
+    std::optional<BOOL> ferramentas, objetos_do_host, mensagens, zoom;
 };
 
 // A response the backend made through the environment.
@@ -151,6 +152,9 @@ public:
                                                                EventRegistrationToken* t) override;
     HRESULT STDMETHODCALLTYPE add_NotificationReceived(ICoreWebView2NotificationReceivedEventHandler* h,
                                                        EventRegistrationToken* t) override;
+    HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(ICoreWebView2DocumentTitleChangedEventHandler* h,
+                                                       EventRegistrationToken* t) override;
+    HRESULT STDMETHODCALLTYPE get_DocumentTitle(LPWSTR* titulo) override;
 
     // --- What the test reads ---
     // One line per call, in order: "script <text>", "navegar <url>", "executar <text>",
@@ -183,6 +187,9 @@ public:
     // A page's notification; returns whether the host took it, and lets the test click it.
     bool notificar(const std::string& titulo, const std::string& corpo);
     int cliques_na_notificacao = 0;
+    // The page's document title changes (DocumentTitleChanged; get_DocumentTitle reads it).
+    void mudar_titulo(const std::string& titulo);
+    std::string titulo;
 
     bool tem_autenticacao() const { return autenticacao_ != nullptr; }
 
@@ -196,6 +203,7 @@ private:
     ComPtr<ICoreWebView2DownloadStartingEventHandler> download_;
     ComPtr<ICoreWebView2BasicAuthenticationRequestedEventHandler> autenticacao_;
     ComPtr<ICoreWebView2NotificationReceivedEventHandler> notificacao_;
+    ComPtr<ICoreWebView2DocumentTitleChangedEventHandler> titulo_mudou_;
     ComPtr<IUnknown> operacao_;  // the download in progress
     std::vector<std::wstring> filtros_;
 };

@@ -132,6 +132,10 @@ TEST(Webview2Politica, AjustesFerramentasENotificacoesDaPagina) {
     EXPECT_EQ(v.conta().ajustes->ferramentas, FALSE);
     EXPECT_EQ(v.casca().ajustes->ferramentas, TRUE);
     EXPECT_EQ(v.conta().ajustes->objetos_do_host, FALSE);
+    // The app's page never zooms (the area it reports would no longer be the window's); an
+    // account's WhatsApp page keeps the runtime's zoom.
+    EXPECT_EQ(v.casca().ajustes->zoom, FALSE);
+    EXPECT_EQ(v.conta().ajustes->zoom, std::nullopt);
     EXPECT_EQ(v.controlador(0).soltar_de_fora, FALSE);
     EXPECT_EQ(v.controlador(1).soltar_de_fora, FALSE);
 

@@ -297,6 +297,32 @@ TEST(Webview2Autenticacao, RuntimeSemAInterfaceERegistrado) {
     EXPECT_FALSE(v.falsa().tem_autenticacao());
 }
 
+// The unread count rides on the page's title: every DocumentTitleChanged reaches the handler with
+// get_DocumentTitle's text, whether the handler came before the controller or after; a handler
+// may close its own view; a closed view takes no handler and hears nothing more.
+TEST(Webview2Titulo, CadaMudancaChegaComOTituloDoDocumento) {
+    Views v;
+    auto antes = v.conta("5511");
+    auto depois = v.conta("5522");
+    std::vector<std::string> de_antes, de_depois;
+    ASSERT_TRUE(antes->ao_mudar_titulo([&](const std::string& t) { de_antes.push_back(t); }).ok());
+    v.pronta(0);
+    v.pronta(1);
+    ASSERT_TRUE(depois->ao_mudar_titulo([&](const std::string& t) {
+        de_depois.push_back(t);
+        depois->fechar();
+    }).ok());
+    v.falsa(0).mudar_titulo("(3) WhatsApp");
+    v.falsa(0).mudar_titulo("WhatsApp");
+    v.falsa(1).mudar_titulo("(1) WhatsApp");
+    v.falsa(1).mudar_titulo("(2) WhatsApp");
+    EXPECT_THAT(de_antes, ElementsAre("(3) WhatsApp", "WhatsApp"));
+    EXPECT_THAT(de_depois, ElementsAre("(1) WhatsApp"));
+    auto recusado = depois->ao_mudar_titulo([](const std::string&) {});
+    ASSERT_FALSE(recusado.ok());
+    EXPECT_EQ(recusado.erro(), "webview fechada");
+}
+
 TEST(Webview2CicloDeVida, MostrarEsconderPosicionarFocarEFechar) {
     Views v;
     v.escala = 1.5;

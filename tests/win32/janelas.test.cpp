@@ -174,6 +174,28 @@ TEST(BandejaWin32, AbrirTrazAJanelaESairEncerra) {
     EXPECT_FALSE(IsWindow(login));
 }
 
+// The tray's menu is made again from the latest items each time it opens; only an item with an
+// id can be chosen (a heading or a separator never reaches the host, not even as "").
+TEST(BandejaWin32, SoItensComIdSaoEscolhidos) {
+    PlataformaWin32 p(false);
+    auto antes = p.atualizar_bandeja("MIRU", {});
+    ASSERT_FALSE(antes.ok());
+    EXPECT_EQ(antes.erro(), "a bandeja ainda nao existe");
+    EXPECT_EQ(p.menu_da_bandeja(), nullptr);
+    std::vector<std::string> escolhidos;
+    std::string png;
+    for (const auto& icone : icones_do_app())
+        if (icone.caminho.ends_with("32x32.png")) png = descomprimir(icone).value_or("");
+    ASSERT_TRUE(p.criar_bandeja({"principal", "MIRU", png, {{"abrir", "Abrir o MIRU"}},
+                                 [&](const std::string& id) { escolhidos.push_back(id); }})
+                    .ok());
+    ASSERT_TRUE(p.atualizar_bandeja("MIRU (2)", {{"", "Numeros"}, {"conta:a", "Loja (2)"}, {"", ""}, {"sair", "Fechar o MIRU"}})
+                    .ok());
+    for (UINT posicao = 0; posicao < 5; ++posicao)
+        SendMessageW(p.janela_oculta(), WM_COMMAND, PlataformaWin32::kPrimeiroItemDoMenu + posicao, 0);
+    EXPECT_EQ(escolhidos, (std::vector<std::string>{"conta:a", "sair"}));
+}
+
 TEST(BandejaWin32, IconePadraoAusente) {
     PlataformaWin32 p(false);
     OpcoesBandeja opcoes{"principal", "MIRU", "", {}, nullptr};

@@ -1,7 +1,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { comSessao } from "./backend.mjs";
-import { chamadas, instalarHostFalso } from "./hostFalso.mjs";
+import { CANAIS, chamadas, instalarHostFalso } from "./hostFalso.mjs";
 import { comNavegador, fotografar } from "./navegador.mjs";
 import { iniciarServidor } from "./servidor.mjs";
 
@@ -26,7 +26,10 @@ async function esperarIgual(fn, esperado, mensagem) {
   assert.deepEqual(atual, esperado, mensagem);
 }
 
-describe("tab bar and conversation area with a host", () => {
+for (const canal of CANAIS)
+describe(`tab bar and conversation area with a host (${canal})`, () => {
+  // The channel changes no pixel: one row takes the pictures.
+  const foto = (pagina, nome) => (canal === CANAIS[0] ? fotografar(pagina, nome) : undefined);
   let servidor;
   before(async () => {
     servidor = await iniciarServidor(comSessao());
@@ -37,13 +40,13 @@ describe("tab bar and conversation area with a host", () => {
 
   it("drives the host's commands and redraws only from announced lists", async () => {
     await comNavegador(async (pagina, contexto) => {
-      await instalarHostFalso(contexto, { abas: ABAS });
+      await instalarHostFalso(contexto, { canal, abas: ABAS });
       await pagina.goto(`${servidor.endereco}/#/conversa`);
       await pagina.getByRole("tablist", { name: "Numeros abertos" }).waitFor();
       await esperarIgual(() => apelidos(pagina), ["Loja Centro", "Loja Norte", "Suporte"]);
       assert.equal(await selecionada(pagina), "Loja Centro — No ar");
       await pagina.evaluate(() => document.fonts.ready);
-      await fotografar(pagina, "conversa-claro");
+      await foto(pagina, "conversa-claro");
 
       await pagina.getByRole("button", { name: "Adicionar ou conectar numero" }).click();
       assert.deepEqual(await chamadas(pagina, "aba_adicionar"), [{}]);
@@ -92,7 +95,7 @@ describe("tab bar and conversation area with a host", () => {
 
   it("reports the conversation area and follows a window resize", async () => {
     await comNavegador(async (pagina, contexto) => {
-      await instalarHostFalso(contexto, { abas: ABAS });
+      await instalarHostFalso(contexto, { canal, abas: ABAS });
       await pagina.goto(`${servidor.endereco}/#/conversa`);
       await pagina.getByRole("region", { name: "Conversa" }).waitFor();
       const ultima = async () => (await chamadas(pagina, "casca_definir_area_conversa")).at(-1);
@@ -109,7 +112,7 @@ describe("tab bar and conversation area with a host", () => {
       await pagina.setViewportSize({ width: 740, height: 600 });
       await esperarIgual(async () => (await ultima()).x, 60);
       await esperarIgual(ultima, await naTela());
-      await fotografar(pagina, "conversa-estreita");
+      await foto(pagina, "conversa-estreita");
 
       await pagina.getByRole("link", { name: "Blacklist" }).click();
       await esperarIgual(ultima, { x: 0, y: 0, largura: 0, altura: 0 });
@@ -119,12 +122,12 @@ describe("tab bar and conversation area with a host", () => {
   it("shows the conversation area in the dark theme", async () => {
     await comNavegador(
       async (pagina, contexto) => {
-        await instalarHostFalso(contexto, { abas: ABAS });
+        await instalarHostFalso(contexto, { canal, abas: ABAS });
         await pagina.goto(`${servidor.endereco}/#/conversa`);
         await pagina.getByRole("tab", { name: /^Loja Centro/ }).waitFor();
         await pagina.getByRole("button", { name: "Opcoes de Loja Norte" }).click();
         await pagina.evaluate(() => document.fonts.ready);
-        await fotografar(pagina, "conversa-escuro-menu");
+        await foto(pagina, "conversa-escuro-menu");
       },
       { esquema: "dark" },
     );

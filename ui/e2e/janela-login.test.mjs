@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { instalarHostFalso } from "./hostFalso.mjs";
+import { CANAIS, instalarHostFalso } from "./hostFalso.mjs";
 import { comNavegador, fotografar } from "./navegador.mjs";
 import { iniciarServidor } from "./servidor.mjs";
 import { semSessao } from "./backend.mjs";
@@ -25,11 +25,12 @@ describe("login window and login screen", () => {
     await servidor.fechar();
   });
 
+  for (const canal of CANAIS)
   for (const esquema of ["light", "dark"]) {
-    it(`signs the page session in, with the code stage when asked, then posts the exact login message (${esquema})`, async () => {
+    it(`signs the page session in, with the code stage when asked, then posts the exact login message (${canal}, ${esquema})`, async () => {
       await comNavegador(
         async (pagina, contexto) => {
-          await instalarHostFalso(contexto, { janela: "login" });
+          await instalarHostFalso(contexto, { canal, janela: "login" });
           await pagina.goto(`${servidor.endereco}/login.html`);
           await pagina.getByLabel("E-mail").fill("ana@loja.com");
           await pagina.locator('input[name="senha"]').fill('s3nha "forte"');
@@ -38,7 +39,7 @@ describe("login window and login screen", () => {
           // The page path asks for the second factor: the window shows the code stage first.
           await pagina.getByRole("heading", { name: "Código de verificação" }).waitFor();
           assert.deepEqual(await pagina.evaluate(() => window.__mensagens), []);
-          await fotografar(pagina, `janela-login-codigo-${esquema === "light" ? "claro" : "escuro"}`);
+          if (canal === CANAIS[0]) await fotografar(pagina, `janela-login-codigo-${esquema === "light" ? "claro" : "escuro"}`);
           await pagina.getByRole("textbox", { name: "Dígito 1 de 6" }).fill("123456");
           await pagina.getByRole("button", { name: "Confirmar" }).click();
           await pagina.waitForFunction(() => window.__mensagens.length === 1);
@@ -58,7 +59,7 @@ describe("login window and login screen", () => {
           assert.match(await pagina.getByRole("alert").textContent(), /canal do aplicativo também pede a verificação em duas etapas/);
           assert.equal(await pagina.locator('input[name="senha"]').inputValue(), "");
           assert.equal(await pagina.getByLabel("E-mail").inputValue(), "ana@loja.com");
-          await fotografar(pagina, `janela-login-desafio-${esquema === "light" ? "claro" : "escuro"}`);
+          if (canal === CANAIS[0]) await fotografar(pagina, `janela-login-desafio-${esquema === "light" ? "claro" : "escuro"}`);
 
           await pagina.getByLabel("E-mail").fill("vera@loja.com");
           await pagina.locator('input[name="senha"]').fill("outra");
@@ -73,7 +74,7 @@ describe("login window and login screen", () => {
           await pagina.evaluate(() => window.miruLoginResposta && window.miruLoginResposta({ ok: true }));
           assert.equal((await pagina.getByRole("status").textContent()).trim(), "Pronto! Abrindo o MIRU…");
           assert.equal(await pagina.getByRole("alert").count(), 0);
-          await fotografar(pagina, `janela-login-pronto-${esquema === "light" ? "claro" : "escuro"}`);
+          if (canal === CANAIS[0]) await fotografar(pagina, `janela-login-pronto-${esquema === "light" ? "claro" : "escuro"}`);
         },
         { largura: 460, altura: 640, esquema },
       );

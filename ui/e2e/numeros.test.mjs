@@ -1,7 +1,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { comSessao } from "./backend.mjs";
-import { instalarHostFalso } from "./hostFalso.mjs";
+import { CANAIS, instalarHostFalso } from "./hostFalso.mjs";
 import { comNavegador, fotografar } from "./navegador.mjs";
 import { iniciarServidor } from "./servidor.mjs";
 
@@ -18,7 +18,10 @@ const REJEITADO = "Sua sessão do aplicativo terminou. Feche o MIRU e abra de no
 const nomes = (pagina) => pagina.getByRole("tab").evaluateAll((abas) => abas.map((a) => a.getAttribute("aria-label")));
 const faixa = (pagina) => pagina.getByRole("status").filter({ has: pagina.locator(".faixa-canal") });
 
-describe("numbers at a glance", () => {
+for (const canal of CANAIS)
+describe(`numbers at a glance (${canal})`, () => {
+  // The channel changes no pixel: one row takes the pictures.
+  const foto = (pagina, nome) => (canal === CANAIS[0] ? fotografar(pagina, nome) : undefined);
   let servidor;
   before(async () => {
     servidor = await iniciarServidor(comSessao());
@@ -31,7 +34,7 @@ describe("numbers at a glance", () => {
     it(`tab badges, names and the reason of a drop (${esquema})`, async () => {
       await comNavegador(
         async (pagina, contexto) => {
-          await instalarHostFalso(contexto, { abas: ABAS, respostas: { canal_estado: { conectado: true, desde: new Date().toISOString() } } });
+          await instalarHostFalso(contexto, { canal, abas: ABAS, respostas: { canal_estado: { conectado: true, desde: new Date().toISOString() } } });
           await pagina.goto(`${servidor.endereco}/#/conversa`);
           await pagina.getByRole("tab", { name: /^Loja Centro/ }).waitFor();
           assert.deepEqual(await nomes(pagina), [
@@ -50,7 +53,7 @@ describe("numbers at a glance", () => {
           assert.ok(contador.x >= aba.x && contador.x + contador.width <= aba.x + aba.width + 1, "badge inside the tab");
           assert.equal(await faixa(pagina).count(), 0, "no bar while the channel is up");
           await pagina.evaluate(() => document.fonts.ready);
-          await fotografar(pagina, `numeros-abas-${esquema === "dark" ? "escuro" : "claro"}`);
+          await foto(pagina, `numeros-abas-${esquema === "dark" ? "escuro" : "claro"}`);
         },
         { esquema },
       );
@@ -60,7 +63,7 @@ describe("numbers at a glance", () => {
   it("the channel bar waits 15 s, goes when the channel connects, and says when the session ended", async () => {
     await comNavegador(async (pagina, contexto) => {
       await contexto.clock.install();
-      await instalarHostFalso(contexto, { abas: ABAS, respostas: { canal_estado: { conectado: true, desde: new Date().toISOString() } } });
+      await instalarHostFalso(contexto, { canal, abas: ABAS, respostas: { canal_estado: { conectado: true, desde: new Date().toISOString() } } });
       await pagina.goto(`${servidor.endereco}/#/conversa`);
       await pagina.getByRole("tab", { name: /^Loja Centro/ }).waitFor();
       // From here the page's time moves only when the test moves it.
@@ -76,7 +79,7 @@ describe("numbers at a glance", () => {
       const barra = await pagina.locator(".faixa-canal").boundingBox();
       assert.ok(area.y >= barra.y + barra.height, "the area starts below the bar");
       await pagina.evaluate(() => document.fonts.ready);
-      await fotografar(pagina, "numeros-faixa-claro");
+      await foto(pagina, "numeros-faixa-claro");
 
       await pagina.evaluate((desde) => window.__emitir("canal://estado", { conectado: true, desde }), new Date(inicio).toISOString());
       await pagina.locator(".faixa-canal").waitFor({ state: "detached" });
@@ -90,14 +93,14 @@ describe("numbers at a glance", () => {
     await comNavegador(
       async (pagina, contexto) => {
         const desde = new Date(Date.now() - 60_000).toISOString();
-        await instalarHostFalso(contexto, { abas: ABAS, respostas: { canal_estado: { conectado: false, desde } } });
+        await instalarHostFalso(contexto, { canal, abas: ABAS, respostas: { canal_estado: { conectado: false, desde } } });
         await pagina.goto(`${servidor.endereco}/#/conversa`);
         await faixa(pagina).getByText(SEM_CONEXAO).waitFor();
         await pagina.evaluate(() => document.fonts.ready);
-        await fotografar(pagina, "numeros-faixa-escuro");
+        await foto(pagina, "numeros-faixa-escuro");
         await pagina.evaluate((d) => window.__emitir("canal://estado", { conectado: false, desde: d, rejeitado: true }), desde);
         await faixa(pagina).getByText(REJEITADO).waitFor();
-        await fotografar(pagina, "numeros-faixa-recusada-escuro");
+        await foto(pagina, "numeros-faixa-recusada-escuro");
       },
       { esquema: "dark" },
     );

@@ -66,4 +66,8 @@ Resultado<void> PlataformaGtk::atualizar_bandeja(const std::string& dica, const 
     return sucesso();
 }
 
+GtkMenu* PlataformaGtk::menu_publicado() const {
+    return bandeja_ && bandeja_->indicador ? app_indicator_get_menu(bandeja_->indicador) : nullptr;
+}
+
 }  // namespace miru::plataforma::gtk

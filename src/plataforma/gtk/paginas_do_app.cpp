@@ -1,45 +1,10 @@
-// The app's own pages: the miru:// scheme and the bridge that gives them window.miruHost.
+// The app's own pages: the miru:// scheme and the host's side of window.miruHost (the page's
+// side is src/plataforma/ponte-do-app/, over canal-gtk.js).
 #include <libsoup/soup.h>
 
 #include "plataforma/gtk/plataforma_gtk.h"
 
 namespace miru::plataforma::gtk {
-
-std::string script_da_ponte_do_app(const std::string& janela) {
-    return "(function () {\n"
-           "  if (window.top !== window || location.protocol !== 'miru:') return;\n"
-           "  var canal = window.webkit && window.webkit.messageHandlers &&\n"
-           "    window.webkit.messageHandlers.miruHost;\n"
-           "  if (!canal) return;\n"
-           "  var ouvintes = new Map();\n"
-           "  function entregar(evento, carga) {\n"
-           "    var lista = ouvintes.get(evento);\n"
-           "    if (!lista) return;\n"
-           "    Array.from(lista).forEach(function (fn) {\n"
-           "      try { fn(carga); } catch (e) { console.error(e); }\n"
-           "    });\n"
-           "  }\n"
-           "  Object.defineProperty(window, '__miruHostEntregar', { value: entregar });\n"
-           "  Object.defineProperty(window, 'miruHost', { value: Object.freeze({\n"
-           "    janela: " + json(janela).dump() + ",\n"
-           "    invoke: function (comando, args) {\n"
-           "      var pedido = { comando: String(comando), args: args === undefined ? {} : args };\n"
-           "      return canal.postMessage(pedido).then(function (texto) {\n"
-           "        var r = JSON.parse(texto);\n"
-           "        if (r.ok) return r.valor;\n"
-           "        throw r.erro;\n"
-           "      });\n"
-           "    },\n"
-           "    listen: function (evento, fn) {\n"
-           "      var lista = ouvintes.get(evento);\n"
-           "      if (!lista) { lista = new Set(); ouvintes.set(evento, lista); }\n"
-           "      var proprio = function (carga) { fn({ payload: carga }); };\n"
-           "      lista.add(proprio);\n"
-           "      return Promise.resolve(function () { lista.delete(proprio); });\n"
-           "    }\n"
-           "  }) });\n"
-           "})();\n";
-}
 
 WebKitWebContext* PlataformaGtk::contexto_do_app() {
     if (contexto_do_app_) return contexto_do_app_;

@@ -149,6 +149,8 @@ public:
     void atender_esquema(WebKitURISchemeRequest* pedido);
     void atender_invocacao(WebviewGtk& origem, JSCValue* valor, WebKitScriptMessageReply* resposta);
     WebviewGtk* webview_da_vista(WebKitWebView* vista);
+    // The menu the tray's indicator publishes now (null without a tray): what the desktop shows.
+    GtkMenu* menu_publicado() const;
 
 private:
     // The tray's menu with one entry per item; the choice goes to the tray's ao_escolher.
@@ -184,8 +186,7 @@ private:
     std::shared_ptr<VigiaDeRede> vigia_de_rede_;  // shared: its type is complete only there
 };
 
-// The scripts this backend injects.
-std::string script_da_ponte_do_app(const std::string& janela);
+// The scripts this backend injects (the app bridge's: plataforma/ponte_do_app.h).
 // window.chrome.webview.postMessage in the top document only, signing every message with the
 // view's secret: frames see the same message handler but not the secret.
 std::string script_do_chrome_webview(const std::string& segredo);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "comum/log.h"
+#include "plataforma/ponte_do_app.h"
 
 namespace miru::plataforma::gtk {
 
@@ -53,6 +54,20 @@ WebKitUserScript* script_de_inicio(const std::string& fonte, WebKitUserContentIn
                                   nullptr, nullptr);
 }
 
+// The app's own page keeps its size: Ctrl+wheel never reaches WebKit or the page, and a zoom
+// level set any other way goes back to 1 (a scaled page would report the conversation area in
+// other pixels than the window's).
+void manter_sem_zoom(WebKitWebView* vista) {
+    g_signal_connect(vista, "scroll-event", G_CALLBACK(+[](GtkWidget*, GdkEventScroll* evento, gpointer) -> gboolean {
+                         return (evento->state & GDK_CONTROL_MASK) != 0;
+                     }),
+                     nullptr);
+    g_signal_connect(vista, "notify::zoom-level", G_CALLBACK(+[](WebKitWebView* v, GParamSpec*, gpointer) {
+                         if (webkit_web_view_get_zoom_level(v) != 1.0) webkit_web_view_set_zoom_level(v, 1.0);
+                     }),
+                     nullptr);
+}
+
 }  // namespace
 
 Resultado<WebKitWebView*> PlataformaGtk::nova_vista(const OpcoesWebview& opcoes, bool do_app,
@@ -84,9 +99,12 @@ Resultado<WebKitWebView*> PlataformaGtk::nova_vista(const OpcoesWebview& opcoes,
     if (const char* falsos = g_getenv("MIRU_CLIENTE_DISPOSITIVOS_FALSOS"); falsos && std::string(falsos) == "1")
         webkit_settings_set_enable_mock_capture_devices(ajustes, TRUE);
     if (do_app) {
-        webkit_user_content_manager_add_script(
-            conteudo, script_de_inicio(script_da_ponte_do_app(opcoes.rotulo),
-                                       WEBKIT_USER_CONTENT_INJECT_TOP_FRAME));
+        if (auto ponte = script_da_ponte_do_app("gtk", opcoes.rotulo))
+            webkit_user_content_manager_add_script(conteudo,
+                                                   script_de_inicio(*ponte, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME));
+        else
+            registrar("[miru] falha ao injetar a ponte do app em " + opcoes.rotulo + ": " + ponte.erro());
+        manter_sem_zoom(vista);
     } else {
         webkit_settings_set_user_agent(ajustes, kAgenteDasContas);
     }

@@ -13,7 +13,7 @@ namespace miru::plataforma::win32 {
 
 namespace {
 
-constexpr UINT kIdDoIcone = 1;
+constexpr UINT kIdDoIcone = PlataformaWin32::kIdDoIconeDaBandeja;
 
 template <std::size_t N>
 void copiar(wchar_t (&destino)[N], const std::string& texto) {
@@ -89,11 +89,8 @@ void PlataformaWin32::notificar(const std::string& titulo, const std::string& co
 }
 
 void PlataformaWin32::mostrar_menu() {
-    if (!bandeja_) return;
-    HMENU menu = CreatePopupMenu();
-    const auto& itens = bandeja_->opcoes.itens;
-    for (std::size_t i = 0; i < itens.size(); ++i)
-        AppendMenuW(menu, MF_STRING, kPrimeiroItemDoMenu + i, largo(itens[i].texto).c_str());
+    HMENU menu = menu_da_bandeja();
+    if (!menu) return;
     POINT ponto{};
     GetCursorPos(&ponto);
     // Without the foreground the menu would not close when the seller clicks elsewhere.
@@ -129,8 +126,11 @@ LRESULT PlataformaWin32::tratar_oculta(UINT msg, WPARAM wp, LPARAM lp) {
     }
     if (msg == WM_COMMAND && HIWORD(wp) == 0 && bandeja_) {
         const std::size_t posicao = LOWORD(wp) - kPrimeiroItemDoMenu;
-        if (LOWORD(wp) >= kPrimeiroItemDoMenu && posicao < bandeja_->opcoes.itens.size() && bandeja_->opcoes.ao_escolher)
-            bandeja_->opcoes.ao_escolher(bandeja_->opcoes.itens[posicao].id);
+        if (LOWORD(wp) >= kPrimeiroItemDoMenu && posicao < bandeja_->opcoes.itens.size() &&
+            !bandeja_->opcoes.itens[posicao].id.empty() && bandeja_->opcoes.ao_escolher) {
+            const std::string id = bandeja_->opcoes.itens[posicao].id;  // the choice may replace the items
+            bandeja_->opcoes.ao_escolher(id);
+        }
         return 0;
     }
     // Explorer restarted: the tray is new and empty.

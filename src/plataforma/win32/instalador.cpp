@@ -62,6 +62,10 @@ Resultado<std::filesystem::path> iniciar_instalador(std::string_view pacote, con
     return arquivo;
 }
 
+// The per-user installer needs nothing of the running program's place: any verified package can
+// be handed to it.
+Resultado<void> PlataformaWin32::pode_instalar_atualizacao() { return sucesso(); }
+
 Resultado<void> PlataformaWin32::instalar_atualizacao(const PacoteDeAtualizacao& pacote) {
     auto instalador = iniciar_instalador(pacote.bytes, pasta_temporaria());
     if (!instalador) return erro(instalador.erro());

@@ -42,7 +42,8 @@ int fisicos(double logicos, UINT dpi) {
     return static_cast<int>(std::lround(logicos * dpi / USER_DEFAULT_SCREEN_DPI));
 }
 
-PlataformaWin32::PlataformaWin32(bool exigir_webview2) : runtime_conferido_(!exigir_webview2) {
+PlataformaWin32::PlataformaWin32(bool exigir_webview2, std::unique_ptr<FabricaDeWebView2> fabrica)
+    : fabrica_(std::move(fabrica)), runtime_conferido_(!exigir_webview2) {
     instancia = this;
     // WebView2 runs its objects and handlers on a single-threaded apartment: the UI thread's.
     com_iniciado_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
@@ -117,7 +118,7 @@ ViewsWebView2& PlataformaWin32::views() {
     if (!views_) {
         const std::string id(manifesto::kIdDoApp);
         const auto base = pasta_de_dados(id).value_or(pasta_temporaria() / id);
-        views_ = std::make_unique<ViewsWebView2>(*this, fabrica_do_carregador(), base / "app",
+        views_ = std::make_unique<ViewsWebView2>(*this, fabrica_ ? std::move(fabrica_) : fabrica_do_carregador(), base / "app",
                                                  [](HWND hwnd) { return dpi_da_janela(hwnd) / double(USER_DEFAULT_SCREEN_DPI); });
         if (servidor_) views_->servir_paginas(servidor_);
         if (tratador_) views_->ao_invocar(tratador_);

@@ -26,6 +26,7 @@ public:
     void focar() override;
     void destruir() override;
     bool destruida() const override { return hwnd_ == nullptr; }
+    void definir_titulo(const std::string& titulo) override;  // numeros_win32.cpp
 
     HWND hwnd() const { return hwnd_; }
     void ao_ser_destruida() { hwnd_ = nullptr; }
@@ -38,8 +39,9 @@ private:
 class PlataformaWin32 final : public Plataforma {
 public:
     // exigir_webview2: windows are refused (and the seller told) without the WebView2 runtime.
-    // Only the backend's own tests, which make windows without webviews, turn it off.
-    explicit PlataformaWin32(bool exigir_webview2 = true);
+    // Only the backend's own tests, which make windows without webviews, turn it off; they may
+    // also give the views a factory of their own (none: the WebView2 loader's).
+    explicit PlataformaWin32(bool exigir_webview2 = true, std::unique_ptr<FabricaDeWebView2> fabrica = nullptr);
     ~PlataformaWin32() override;
 
     bool no_fio_da_ui(std::function<void()> tarefa) override;
@@ -56,8 +58,10 @@ public:
     Resultado<void> criar_bandeja(const OpcoesBandeja& opcoes) override;
     void notificar(const std::string& titulo, const std::string& corpo,
                    std::function<void()> ao_clicar) override;
+    Resultado<void> atualizar_bandeja(const std::string& dica, const std::vector<ItemDeMenu>& itens) override;
     void abrir_no_navegador(const std::string& endereco) override;
     Resultado<void> instalar_atualizacao(const PacoteDeAtualizacao& pacote) override;
+    Resultado<void> pode_instalar_atualizacao() override;
     Resultado<bool> instancia_unica(const std::string& id_do_app,
                                     std::function<void()> segunda_partida) override;
     std::optional<std::filesystem::path> pasta_de_dados(const std::string& id_do_app) override;
@@ -71,6 +75,10 @@ public:
     // commands (WM_COMMAND with kPrimeiroItemDoMenu + the item's position).
     HWND janela_oculta() const { return oculta_; }
     static constexpr UINT kPrimeiroItemDoMenu = 1000;
+    static constexpr UINT kIdDoIconeDaBandeja = 1;
+    // The tray's menu as it opens now (the caller destroys it; null without a tray): separators,
+    // headings grayed, every other item with its command.
+    HMENU menu_da_bandeja() const;
     static constexpr UINT kMensagemTarefas = WM_APP + 1;
     static constexpr UINT kMensagemBandeja = WM_APP + 2;
     static constexpr UINT kMensagemRede = WM_APP + 3;  // posted by the network-change callback
@@ -95,6 +103,7 @@ private:
     bool rodando_ = false;
     int codigo_ = 0;
     bool com_iniciado_ = false;
+    std::unique_ptr<FabricaDeWebView2> fabrica_;  // the views take it when they are made
     std::unique_ptr<ViewsWebView2> views_;  // created with the first webview
     ViewsWebView2& views();
     std::function<void(const PedidoDePagina&, Responder)> servidor_;

@@ -1,5 +1,6 @@
-// Web messages: page messages (strings) for the host's handlers, and the app bridge
-// (window.miruHost), whose calls are JSON objects answered with posted JSON messages.
+// Web messages: page messages (strings) for the host's handlers, and the host's side of the app
+// bridge (window.miruHost: src/plataforma/ponte-do-app/ over canal-webview2.js), whose calls are
+// JSON objects answered with posted JSON messages.
 #include "comum/log.h"
 #include "plataforma/win32/webview2_views.h"
 #include "webview/origem.h"
@@ -12,51 +13,6 @@ namespace {
 std::string origem_ou_nada(const std::string& endereco) { return webview::origem_de(endereco).value_or(""); }
 
 }  // namespace
-
-std::string script_da_ponte_do_app(const std::string& janela) {
-    return "(function () {\n"
-           "  if (window.top !== window || location.protocol !== 'miru:') return;\n"
-           "  var canal = window.chrome && window.chrome.webview;\n"
-           "  if (!canal) return;\n"
-           "  var ouvintes = new Map();\n"
-           "  var pendentes = new Map();\n"
-           "  var proximo = 1;\n"
-           "  canal.addEventListener('message', function (e) {\n"
-           "    var m = e.data;\n"
-           "    if (!m || typeof m !== 'object') return;\n"
-           "    if (typeof m.miruResposta === 'number') {\n"
-           "      var p = pendentes.get(m.miruResposta);\n"
-           "      if (!p) return;\n"
-           "      pendentes.delete(m.miruResposta);\n"
-           "      if (m.ok) p.resolve(m.valor); else p.reject(m.erro);\n"
-           "    } else if (typeof m.miruEvento === 'string') {\n"
-           "      var lista = ouvintes.get(m.miruEvento);\n"
-           "      if (!lista) return;\n"
-           "      Array.from(lista).forEach(function (fn) {\n"
-           "        try { fn(m.carga); } catch (erro) { console.error(erro); }\n"
-           "      });\n"
-           "    }\n"
-           "  });\n"
-           "  Object.defineProperty(window, 'miruHost', { value: Object.freeze({\n"
-           "    janela: " + json(janela).dump() + ",\n"
-           "    invoke: function (comando, args) {\n"
-           "      return new Promise(function (resolve, reject) {\n"
-           "        var id = proximo++;\n"
-           "        pendentes.set(id, { resolve: resolve, reject: reject });\n"
-           "        canal.postMessage({ miruInvocacao: id, comando: String(comando),\n"
-           "                            args: args === undefined ? {} : args });\n"
-           "      });\n"
-           "    },\n"
-           "    listen: function (evento, fn) {\n"
-           "      var lista = ouvintes.get(evento);\n"
-           "      if (!lista) { lista = new Set(); ouvintes.set(evento, lista); }\n"
-           "      var proprio = function (carga) { fn(carga); };\n"
-           "      lista.add(proprio);\n"
-           "      return function () { lista.delete(proprio); };\n"
-           "    }\n"
-           "  }) });\n"
-           "})();\n";
-}
 
 void WebviewWebView2::ligar_mensagens() {
     std::weak_ptr<WebviewWebView2> fraca = weak_from_this();

@@ -1,5 +1,6 @@
 // What a view may do besides showing its documents, as its policy (decided by the core) says:
-// settings (developer tools, no host objects, no dropped links or files), navigation and new
+// settings (developer tools, no host objects, no dropped links or files, no zoom of the app's
+// own pages), navigation and new
 // windows, downloads, permissions and the page's notifications.
 #include "comum/log.h"
 #include "plataforma/win32/webview2_views.h"
@@ -32,6 +33,9 @@ void WebviewWebView2::aplicar_ajustes() {
         ajustes->put_AreDevToolsEnabled(politica && politica->ferramentas_de_desenvolvedor ? TRUE : FALSE);
         ajustes->put_AreHostObjectsAllowed(FALSE);
         ajustes->put_IsWebMessageEnabled(TRUE);
+        // Ctrl+wheel and Ctrl+plus would scale the app's own page, and with it the area it
+        // reports for the account views: the app's views keep their size (an account's page zooms).
+        if (do_app_) ajustes->put_IsZoomControlEnabled(FALSE);
     }
     // A link or file dropped on a view never navigates it.
     ComPtr<ICoreWebView2Controller4> controlador4;

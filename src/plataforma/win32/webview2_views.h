@@ -69,6 +69,8 @@ public:
     Resultado<void> ao_mudar_processo(std::function<void(const EventoDoProcesso&)> tratador) override;
     void recarregar() override;
     void encerrar_processo() override;
+    // DocumentTitleChanged with get_DocumentTitle (numeros_win32.cpp).
+    Resultado<void> ao_mudar_titulo(std::function<void(const std::string&)> tratador) override;
 
     bool do_app() const { return do_app_; }
     bool pronta() const { return webview_ != nullptr; }
@@ -92,6 +94,7 @@ private:
     void ligar_politica();         // webview2_politica.cpp
     void ligar_processo();         // webview2_processo.cpp
     void recriar();
+    void ligar_titulo();           // numeros_win32.cpp
     void registrar_script(const std::string& script);
     void aplicar_retangulo();
     void aplicar_visibilidade();
@@ -112,6 +115,7 @@ private:
     std::function<void(const std::string&)> ao_receber_;
     std::function<void(const MensagemDaPagina&)> ao_receber_da_pagina_;
     std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> ao_autenticar_;
+    std::function<void(const std::string&)> ao_mudar_titulo_;
     bool autenticacao_pedida_ = false;
     std::function<void(const EventoDoProcesso&)> ao_mudar_processo_;
     std::vector<std::string> scripts_da_pagina_;  // every document-start script, for a new controller
@@ -172,9 +176,6 @@ private:
     std::map<std::string, Registro> views_;
     std::shared_ptr<bool> viva_ = std::make_shared<bool>(true);
 };
-
-// The document-start script of the app's own views: window.miruHost over web messages.
-std::string script_da_ponte_do_app(const std::string& janela);
 
 // The proxy server named by "--proxy-server=" in the browser arguments, as given.
 std::optional<std::string> servidor_proxy(const std::optional<std::string>& argumentos);

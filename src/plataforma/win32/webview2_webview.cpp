@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "comum/log.h"
+#include "plataforma/ponte_do_app.h"
 #include "plataforma/win32/webview2_views.h"
 
 namespace miru::plataforma::win32 {
@@ -98,7 +99,10 @@ void WebviewWebView2::ao_ficar_pronta(HRESULT hr, ComPtr<ICoreWebView2Environmen
     controlador_ = std::move(controlador);
     aplicar_ajustes();
     ligar_eventos();
-    if (do_app_) registrar_script(script_da_ponte_do_app(opcoes_.rotulo));
+    if (do_app_) {
+        if (auto ponte = script_da_ponte_do_app("webview2", opcoes_.rotulo)) registrar_script(*ponte);
+        else registrar("[miru] falha ao injetar a ponte do app em " + opcoes_.rotulo + ": " + ponte.erro());
+    }
     for (const auto& script : scripts_pendentes_) registrar_script(script);
     scripts_pendentes_.clear();
     aplicar_retangulo();
@@ -249,6 +253,7 @@ void WebviewWebView2::fechar() {
     ao_receber_ = nullptr;
     ao_receber_da_pagina_ = nullptr;
     ao_autenticar_ = nullptr;
+    ao_mudar_titulo_ = nullptr;
     dona_.view_fechada(opcoes_.rotulo);
 }
 
@@ -262,6 +267,7 @@ void WebviewWebView2::ligar_eventos() {
     if (do_app_) ligar_esquema();
     ligar_politica();
     ligar_processo();
+    ligar_titulo();
 }
 
 }  // namespace miru::plataforma::win32

@@ -5,7 +5,7 @@ file(GLOB MIRU_FONTES_WIN32 CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 list(FILTER MIRU_FONTES_WIN32 EXCLUDE REGEX "/(texto|raizes_tls)\\.cpp$")
 add_library(miru_plataforma_win32 STATIC ${MIRU_FONTES_WIN32})
 target_include_directories(miru_plataforma_win32 SYSTEM PRIVATE "${MIRU_WEBVIEW2}/include" "${CMAKE_CURRENT_LIST_DIR}/sdk")
-target_link_libraries(miru_plataforma_win32 PUBLIC miru_nucleo shell32 ole32 user32 PRIVATE miru_avisos)
+target_link_libraries(miru_plataforma_win32 PUBLIC miru_nucleo miru_ponte_do_app shell32 ole32 user32 PRIVATE miru_avisos)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 # The WebView2 views: WebView2.h as a system header (its MSVC pragmas are not ours to warn about),
