@@ -39,6 +39,7 @@ public:
     void posicionar(const Retangulo& r) override;
     void fechar() override;
     bool fechada() const override { return vista_ == nullptr; }
+    void ao_liberar_perfil(std::function<void()> liberado) override;
     Resultado<void> ao_mudar_titulo(std::function<void(const std::string&)> tratador) override;
     Resultado<void> ao_receber_mensagem_da_pagina(std::function<void(const MensagemDaPagina&)> t) override;
     std::string endereco_confirmado() const override { return endereco_confirmado_; }
@@ -75,6 +76,7 @@ private:
     std::shared_ptr<const PoliticaDaWebview> politica_;
     std::string segredo_;              // only the top frame's message path knows it
     std::string endereco_confirmado_;  // the top document committed last
+    std::function<void()> ao_liberar_perfil_;
 };
 
 class JanelaGtk final : public Janela {
