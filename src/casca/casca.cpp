@@ -33,7 +33,7 @@ std::string argumentos_com_proxy(const std::string& proxy) {
 
 Casca::Casca(plataforma::Plataforma& plataforma, std::optional<std::filesystem::path> pasta_de_dados,
              std::span<const ArquivoEmbutido> scripts)
-    : plataforma_(plataforma), pasta_de_dados_(std::move(pasta_de_dados)),
+    : plataforma_(plataforma), pasta_de_dados_(std::move(pasta_de_dados)), perfis_a_apagar_(pasta_de_dados_),
       webviews_(
           plataforma, scripts,
           [this](const std::string& conta, const std::string& texto) { ao_evento_da_pagina(conta, texto); },
@@ -46,6 +46,8 @@ void Casca::criar_estado(std::optional<std::string> argumentos,
                          canal::AlcasDoCanal canal) {
     std::lock_guard guarda(trava_do_estado_);
     if (estado_) return;
+    // Logins removed in an earlier run whose folder a browser still held then.
+    perfis_a_apagar_.apagar_os_pendentes();
     estado_ = std::make_shared<EstadoCasca>(std::move(argumentos), std::move(credenciais), std::move(canal));
 }
 
@@ -103,6 +105,8 @@ Resultado<void> Casca::abrir_aba(const std::string& conta, const std::optional<s
     };
     const auto pasta = pasta_da_conta(pasta_de_dados_, plataforma_.pasta_temporaria(), conta, usada);
     if (usada(pasta)) return erro("a pasta de perfil de " + conta + " ja e usada por outra aba");
+    // A login removed before must not come back with the number: its folder goes first.
+    if (perfis_a_apagar_.anotado(pasta)) perfis_a_apagar_.apagar(pasta);
     const AreaConversa area = estado->com_area([](AreaConversa& a) { return a; });
     const auto url = ambiente::endereco_whatsapp();
     if (!url) return erro("URL do WhatsApp Web invalida");
@@ -334,28 +338,30 @@ void Casca::avisar_que_caiu(const std::string& conta, const std::string& nome, c
 }
 
 Resultado<void> Casca::remover(const std::string& conta, bool deslogar) {
-    if (!rotulo_do_app(conta)) {
-        if (auto webview = plataforma_.webview(conta)) webview->fechar();
-        plataforma_.no_fio_da_ui([this, conta] { webviews_.esquecer(conta); });
-    }
+    auto estado = this->estado();
     std::optional<std::filesystem::path> pasta_da_aba;
-    if (auto estado = this->estado())
+    if (estado)
         estado->com_registro([&](abas::RegistroAbas& r) {
             if (auto it = r.abas.find(conta); it != r.abas.end()) pasta_da_aba = it->second.pasta_de_perfil;
-            r.remover(conta);
         });
     if (pasta_da_aba) registrar("[miru][casca] aba " + conta + " removida" + (deslogar ? " com deslogar" : ""));
-    // Only the profile of a tab that was open is the page's to delete: the folder it used.
+    // Only the profile of a tab that was open is the page's to delete: the folder it used. It is
+    // owed from now on (the list survives a crash, or a browser that never lets go) and deleted
+    // once the view's browser has let go of its files.
+    std::function<void()> apagar;
     if (deslogar && pasta_da_aba) {
-        const auto& pasta = *pasta_da_aba;
-        std::error_code falha;
-        if (!std::filesystem::exists(pasta, falha) && !falha)
-            falha = std::make_error_code(std::errc::no_such_file_or_directory);
-        else if (!falha)
-            std::filesystem::remove_all(pasta, falha);
-        if (falha)
-            registrar("[miru][casca] nao apaguei a pasta de " + pasta.string() + ": " + falha.message());
+        perfis_a_apagar_.anotar(*pasta_da_aba);
+        apagar = [this, pasta = *pasta_da_aba] { perfis_a_apagar_.apagar(pasta); };
     }
+    if (!rotulo_do_app(conta)) {
+        if (auto webview = plataforma_.webview(conta)) {
+            if (apagar) webview->ao_liberar_perfil(std::exchange(apagar, nullptr));
+            webview->fechar();
+        }
+        plataforma_.no_fio_da_ui([this, conta] { webviews_.esquecer(conta); });
+    }
+    if (estado) estado->com_registro([&](abas::RegistroAbas& r) { r.remover(conta); });
+    if (apagar) apagar();  // no view held it
     aplicar_layout();
     anunciar_abas();
     return sucesso();

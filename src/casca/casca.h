@@ -11,6 +11,7 @@
 #include "canal/roteamento.h"
 #include "casca/espera_da_ui.h"
 #include "casca/estado_casca.h"
+#include "casca/perfis_a_apagar.h"
 #include "casca/resumo.h"
 #include "servicos/arquivos_embutidos.h"
 #include "servicos/comandos.h"
@@ -85,6 +86,7 @@ private:
 
     plataforma::Plataforma& plataforma_;
     std::optional<std::filesystem::path> pasta_de_dados_;
+    PerfisAApagar perfis_a_apagar_;  // UI thread
     mutable std::mutex trava_do_estado_;
     std::shared_ptr<EstadoCasca> estado_;
     webview::WebviewsDasContas webviews_;

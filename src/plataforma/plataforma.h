@@ -125,6 +125,10 @@ public:
     virtual void posicionar(const Retangulo& r) = 0;
     virtual void fechar() = 0;
     virtual bool fechada() const = 0;
+    // Asked before fechar(): `liberado` runs once on the UI thread when, after the close, the
+    // view's browser no longer holds files of its profile folder, so the folder can be deleted.
+    // (A browser may keep them open for a while after its view closed.)
+    virtual void ao_liberar_perfil(std::function<void()> liberado) = 0;
 
     // The page's document title, at every change (the account pages' unread count rides on it).
     virtual Resultado<void> ao_mudar_titulo(std::function<void(const std::string&)> tratador) = 0;
@@ -292,8 +296,8 @@ public:
     // Installs a verified package so that its version runs from the next start on, and returns;
     // the running process goes on. The error text says why it could not be installed. (Linux:
     // the package is the client's AppImage and replaces the file named by APPIMAGE, see
-    // atualizacao/instalacao.h. A backend whose installer must replace the running program
-    // would start it and end the process with code 0 instead of returning.)
+    // atualizacao/instalacao.h. Windows: the installer, which must replace the running program,
+    // is kept and run when the client ends or starts next, see win32/atualizacao_pendente.h.)
     virtual Resultado<void> instalar_atualizacao(const PacoteDeAtualizacao& pacote) = 0;
     // Whether instalar_atualizacao could install at all, asked before a package is downloaded.
     virtual Resultado<void> pode_instalar_atualizacao() = 0;

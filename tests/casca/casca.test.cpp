@@ -179,15 +179,64 @@ TEST_F(CascaTeste, RemoverComDeslogarApagaOPerfil) {
     teste::escrever(pasta / "dados" / "cookies.sqlite", "x");
     teste::CapturaDeLog log;
     ASSERT_TRUE(comando("aba_remover", {{"contaId", "a.b"}, {"deslogar", true}}).ok());
+    plataforma.executar_fila();
     EXPECT_FALSE(std::filesystem::exists(pasta));
 
     // An open tab whose profile was never written: the attempt is logged, the command succeeds.
     abrir({"vazia"});
     const auto antes = anuncios();
     ASSERT_TRUE(comando("aba_remover", {{"contaId", "vazia"}, {"deslogar", true}}).ok());
+    plataforma.executar_fila();
     EXPECT_EQ(anuncios(), antes + 1);
     EXPECT_EQ(log.comecando_com("[miru][casca] nao apaguei a pasta de " +
                                 (dados.caminho() / "sessoes" / "vazia").string() + ": ").size(), 1u);
+}
+
+// A browser keeps its profile's files for a while after its view closed: the folder goes only once
+// the view says they are free; a run that ends before that leaves the deletion owed, and the next
+// start (or the number opened again) deletes it before anything uses it.
+TEST_F(CascaTeste, DeslogarApagaQuandoONavegadorSoltaOPerfilOuNoProximoInicio) {
+    plataforma.perfis_presos = true;
+    abrir_casca();
+    abrir({"a", "b"});
+    const auto sessoes = dados.caminho() / "sessoes";
+    teste::escrever(sessoes / "a" / "login", "sessao do whatsapp");
+    teste::escrever(sessoes / "b" / "login", "sessao do whatsapp");
+    ASSERT_TRUE(comando("aba_remover", {{"contaId", "a"}, {"deslogar", true}}).ok());
+    ASSERT_TRUE(comando("aba_remover", {{"contaId", "b"}, {"deslogar", true}}).ok());
+    plataforma.executar_fila();
+    EXPECT_TRUE(plataforma.webview("a") == nullptr || plataforma.webview("a")->fechada());
+    EXPECT_TRUE(std::filesystem::exists(sessoes / "a" / "login"));  // still held
+    ASSERT_EQ(plataforma.liberacoes_pendentes.size(), 2u);
+    // "a" is let go in this run; "b" never is (the client ended first).
+    auto liberar_a = std::move(plataforma.liberacoes_pendentes.front());
+    plataforma.liberacoes_pendentes.clear();
+    liberar_a();
+    EXPECT_FALSE(std::filesystem::exists(sessoes / "a"));
+    EXPECT_TRUE(std::filesystem::exists(sessoes / "b" / "login"));
+    EXPECT_EQ(teste::ler(dados.caminho() / "perfis-a-apagar"), (sessoes / "b").string() + "\n");
+
+    // The next start: nothing of "b"'s login is left, before any tab opens.
+    PlataformaSimulada outra;
+    Casca seguinte(outra, dados.caminho(), scripts().span());
+    seguinte.criar_estado(std::nullopt, std::nullopt, alcas);
+    EXPECT_FALSE(std::filesystem::exists(sessoes / "b"));
+    EXPECT_EQ(teste::ler(dados.caminho() / "perfis-a-apagar"), "");
+}
+
+TEST_F(CascaTeste, NumeroReabertoNaoVoltaComOLoginQueFicouPorApagar) {
+    plataforma.perfis_presos = true;
+    abrir_casca();
+    abrir({"a"});
+    const auto perfil = dados.caminho() / "sessoes" / "a";
+    teste::escrever(perfil / "login", "sessao do whatsapp");
+    ASSERT_TRUE(comando("aba_remover", {{"contaId", "a"}, {"deslogar", true}}).ok());
+    plataforma.executar_fila();
+    plataforma.liberacoes_pendentes.clear();  // never let go in this run
+    ASSERT_TRUE(std::filesystem::exists(perfil / "login"));
+    abrir({"a"});  // the backend opens the number again
+    EXPECT_FALSE(std::filesystem::exists(perfil / "login"));
+    EXPECT_EQ(teste::ler(dados.caminho() / "perfis-a-apagar"), "");
 }
 
 // Ids whose old folder names collided: each gets a profile of its own, the one that finds the
@@ -204,6 +253,7 @@ TEST_F(CascaTeste, IdsParecidosNuncaDividemUmPerfil) {
 
     teste::escrever(sessoes / "a_5Fb" / "login", "outro");
     ASSERT_TRUE(comando("aba_remover", {{"contaId", "a_b"}, {"deslogar", true}}).ok());
+    plataforma.executar_fila();
     EXPECT_FALSE(std::filesystem::exists(sessoes / "a_5Fb"));
     EXPECT_TRUE(std::filesystem::exists(sessoes / "a_b" / "login"));
 

@@ -17,13 +17,16 @@ using teste::webview2::FabricaFalsa;
 
 class LinhaWin32 final : public Linha {
 public:
+    LinhaWin32() {
+        *fabrica_->fila = [this](std::function<void()> tarefa) { return p_.no_fio_da_ui(std::move(tarefa)); };
+    }
     plataforma::Plataforma& plataforma() override { return p_; }
     std::string endereco_de_pagina() override { return "https://web.whatsapp.com/"; }
     // The table makes one view at a time: the stand-in's last request is its.
     void pagina_muda_o_titulo(plataforma::Webview& view, const std::string& titulo) override {
         if (fabrica_->pedidos.empty() || view.fechada()) return;
         auto& pedido = fabrica_->pedidos.back();
-        FabricaFalsa::responder(pedido);  // the controller arrives (once), as WebView2 gives it
+        FabricaFalsa::responder(*fabrica_, pedido);  // the controller arrives (once), through the UI queue
         rodar_pendentes();
         pedido.webview->mudar_titulo(titulo);
     }

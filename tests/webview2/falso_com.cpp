@@ -2,6 +2,11 @@
 
 #include <shlwapi.h>
 
+#include <filesystem>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
 namespace miru::teste::webview2 {
 
 namespace {
@@ -26,6 +31,7 @@ class Adiamento final : public Com<Base_ICoreWebView2Deferral, ICoreWebView2Defe
 public:
     explicit Adiamento(std::function<void()> ao_concluir) : ao_concluir_(std::move(ao_concluir)) {}
     HRESULT STDMETHODCALLTYPE Complete() override {
+        MIRU_SO_NO_FIO();
         if (ao_concluir_) ao_concluir_();
         ao_concluir_ = nullptr;
         return S_OK;
@@ -40,9 +46,10 @@ class ArgsDeMensagem final
 public:
     ArgsDeMensagem(std::string json, std::optional<std::string> texto, std::string fonte)
         : json_(std::move(json)), texto_(std::move(texto)), fonte_(std::move(fonte)) {}
-    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* v) override { return dar(fonte_, v); }
-    HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* v) override { return dar(json_, v); }
+    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* v) override { MIRU_SO_NO_FIO(); return dar(fonte_, v); }
+    HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* v) override { MIRU_SO_NO_FIO(); return dar(json_, v); }
     HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* v) override {
+        MIRU_SO_NO_FIO();
         *v = nullptr;
         if (!texto_) return E_INVALIDARG;  // what WebView2 answers for a posted object
         return dar(*texto_, v);
@@ -58,8 +65,8 @@ class ArgsDeNavegacao final
     : public Com<Base_ICoreWebView2NavigationStartingEventArgs, ICoreWebView2NavigationStartingEventArgs> {
 public:
     explicit ArgsDeNavegacao(std::string uri) : uri_(std::move(uri)) {}
-    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { return dar(uri_, v); }
-    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override { cancelada = v; return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { MIRU_SO_NO_FIO(); return dar(uri_, v); }
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override { MIRU_SO_NO_FIO(); cancelada = v; return S_OK; }
     BOOL cancelada = FALSE;
 
 private:
@@ -70,8 +77,8 @@ class ArgsDeNovaJanela final
     : public Com<Base_ICoreWebView2NewWindowRequestedEventArgs, ICoreWebView2NewWindowRequestedEventArgs> {
 public:
     explicit ArgsDeNovaJanela(std::string uri) : uri_(std::move(uri)) {}
-    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { return dar(uri_, v); }
-    HRESULT STDMETHODCALLTYPE put_Handled(BOOL v) override { tratada = v; return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { MIRU_SO_NO_FIO(); return dar(uri_, v); }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL v) override { MIRU_SO_NO_FIO(); tratada = v; return S_OK; }
     BOOL tratada = FALSE;
 
 private:
@@ -82,9 +89,9 @@ class ArgsDePermissao final
     : public Com<Base_ICoreWebView2PermissionRequestedEventArgs, ICoreWebView2PermissionRequestedEventArgs> {
 public:
     ArgsDePermissao(COREWEBVIEW2_PERMISSION_KIND tipo, std::string uri) : tipo_(tipo), uri_(std::move(uri)) {}
-    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { return dar(uri_, v); }
-    HRESULT STDMETHODCALLTYPE get_PermissionKind(COREWEBVIEW2_PERMISSION_KIND* v) override { *v = tipo_; return S_OK; }
-    HRESULT STDMETHODCALLTYPE put_State(COREWEBVIEW2_PERMISSION_STATE v) override { estado = v; return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { MIRU_SO_NO_FIO(); return dar(uri_, v); }
+    HRESULT STDMETHODCALLTYPE get_PermissionKind(COREWEBVIEW2_PERMISSION_KIND* v) override { MIRU_SO_NO_FIO(); *v = tipo_; return S_OK; }
+    HRESULT STDMETHODCALLTYPE put_State(COREWEBVIEW2_PERMISSION_STATE v) override { MIRU_SO_NO_FIO(); estado = v; return S_OK; }
     COREWEBVIEW2_PERMISSION_STATE estado = COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
 
 private:
@@ -95,8 +102,8 @@ private:
 class RespostaDeAutenticacao final
     : public Com<Base_ICoreWebView2BasicAuthenticationResponse, ICoreWebView2BasicAuthenticationResponse> {
 public:
-    HRESULT STDMETHODCALLTYPE put_UserName(LPCWSTR v) override { usuario = estreito(v); return S_OK; }
-    HRESULT STDMETHODCALLTYPE put_Password(LPCWSTR v) override { senha = estreito(v); return S_OK; }
+    HRESULT STDMETHODCALLTYPE put_UserName(LPCWSTR v) override { MIRU_SO_NO_FIO(); usuario = estreito(v); return S_OK; }
+    HRESULT STDMETHODCALLTYPE put_Password(LPCWSTR v) override { MIRU_SO_NO_FIO(); senha = estreito(v); return S_OK; }
     std::optional<std::string> usuario, senha;
 };
 
@@ -104,12 +111,13 @@ class ArgsDeAutenticacao final : public Com<Base_ICoreWebView2BasicAuthenticatio
                                             ICoreWebView2BasicAuthenticationRequestedEventArgs> {
 public:
     explicit ArgsDeAutenticacao(std::string uri) : uri_(std::move(uri)), resposta(novo<RespostaDeAutenticacao>()) {}
-    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { return dar(uri_, v); }
-    HRESULT STDMETHODCALLTYPE get_Challenge(LPWSTR* v) override { return dar("Basic realm=\"x\"", v); }
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { MIRU_SO_NO_FIO(); return dar(uri_, v); }
+    HRESULT STDMETHODCALLTYPE get_Challenge(LPWSTR* v) override { MIRU_SO_NO_FIO(); return dar("Basic realm=\"x\"", v); }
     HRESULT STDMETHODCALLTYPE get_Response(ICoreWebView2BasicAuthenticationResponse** v) override {
+        MIRU_SO_NO_FIO();
         return resposta.CopyTo(v);
     }
-    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override { cancelada = v; return S_OK; }
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override { MIRU_SO_NO_FIO(); cancelada = v; return S_OK; }
     BOOL cancelada = FALSE;
 
 private:
@@ -124,12 +132,14 @@ class Iterador final
 public:
     explicit Iterador(std::vector<std::pair<std::string, std::string>> c) : c_(std::move(c)) {}
     HRESULT STDMETHODCALLTYPE GetCurrentHeader(LPWSTR* nome, LPWSTR* valor) override {
+        MIRU_SO_NO_FIO();
         if (i_ >= c_.size()) return E_INVALIDARG;
         dar(c_[i_].first, nome);
         return dar(c_[i_].second, valor);
     }
-    HRESULT STDMETHODCALLTYPE get_HasCurrentHeader(BOOL* v) override { *v = i_ < c_.size(); return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_HasCurrentHeader(BOOL* v) override { MIRU_SO_NO_FIO(); *v = i_ < c_.size(); return S_OK; }
     HRESULT STDMETHODCALLTYPE MoveNext(BOOL* v) override {
+        MIRU_SO_NO_FIO();
         ++i_;
         *v = i_ < c_.size();
         return S_OK;
@@ -144,6 +154,7 @@ class Cabecalhos final : public Com<Base_ICoreWebView2HttpRequestHeaders, ICoreW
 public:
     explicit Cabecalhos(std::vector<std::pair<std::string, std::string>> c) : c_(std::move(c)) {}
     HRESULT STDMETHODCALLTYPE GetIterator(ICoreWebView2HttpHeadersCollectionIterator** v) override {
+        MIRU_SO_NO_FIO();
         return novo<Iterador>(c_).CopyTo(v);
     }
 
@@ -155,12 +166,14 @@ class Requisicao final : public Com<Base_ICoreWebView2WebResourceRequest, ICoreW
 public:
     Requisicao(std::string metodo, std::string uri, std::vector<std::pair<std::string, std::string>> c, std::string corpo)
         : metodo_(std::move(metodo)), uri_(std::move(uri)), c_(std::move(c)), corpo_(std::move(corpo)) {}
-    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { return dar(uri_, v); }
-    HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* v) override { return dar(metodo_, v); }
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { MIRU_SO_NO_FIO(); return dar(uri_, v); }
+    HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* v) override { MIRU_SO_NO_FIO(); return dar(metodo_, v); }
     HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders** v) override {
+        MIRU_SO_NO_FIO();
         return novo<Cabecalhos>(c_).CopyTo(v);
     }
     HRESULT STDMETHODCALLTYPE get_Content(IStream** v) override {
+        MIRU_SO_NO_FIO();
         *v = corpo_.empty() ? nullptr
                             : SHCreateMemStream(reinterpret_cast<const BYTE*>(corpo_.data()), static_cast<UINT>(corpo_.size()));
         return S_OK;
@@ -176,8 +189,9 @@ class ArgsDeRecurso final
     : public Com<Base_ICoreWebView2WebResourceRequestedEventArgs, ICoreWebView2WebResourceRequestedEventArgs> {
 public:
     ArgsDeRecurso(ComPtr<Requisicao> r, std::shared_ptr<Pagina> p) : requisicao_(std::move(r)), pagina_(std::move(p)) {}
-    HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** v) override { return requisicao_.CopyTo(v); }
+    HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** v) override { MIRU_SO_NO_FIO(); return requisicao_.CopyTo(v); }
     HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* r) override {
+        MIRU_SO_NO_FIO();
         auto* falsa = static_cast<RespostaFalsa*>(r);
         pagina_->respondida = true;
         pagina_->status = falsa->status;
@@ -186,6 +200,7 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** v) override {
+        MIRU_SO_NO_FIO();
         adiado = true;
         pagina_->concluida = false;
         return novo<Adiamento>([p = pagina_] { p->concluida = true; }).CopyTo(v);
@@ -201,12 +216,13 @@ class OperacaoDeDownload final
     : public Com<Base_ICoreWebView2DownloadOperation, ICoreWebView2DownloadOperation> {
 public:
     explicit OperacaoDeDownload(std::string uri) : uri_(std::move(uri)) {}
-    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { return dar(uri_, v); }
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { MIRU_SO_NO_FIO(); return dar(uri_, v); }
     HRESULT STDMETHODCALLTYPE add_StateChanged(ICoreWebView2StateChangedEventHandler* h, EventRegistrationToken*) override {
+        MIRU_SO_NO_FIO();
         estado_mudou = h;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_DOWNLOAD_STATE* v) override { *v = estado; return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_DOWNLOAD_STATE* v) override { MIRU_SO_NO_FIO(); *v = estado; return S_OK; }
     COREWEBVIEW2_DOWNLOAD_STATE estado = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
     ComPtr<ICoreWebView2StateChangedEventHandler> estado_mudou;
 
@@ -218,11 +234,11 @@ class ArgsDeDownload final
     : public Com<Base_ICoreWebView2DownloadStartingEventArgs, ICoreWebView2DownloadStartingEventArgs> {
 public:
     ArgsDeDownload(ComPtr<OperacaoDeDownload> op, std::string proposto) : op_(std::move(op)), proposto_(std::move(proposto)) {}
-    HRESULT STDMETHODCALLTYPE get_DownloadOperation(ICoreWebView2DownloadOperation** v) override { return op_.CopyTo(v); }
-    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override { r.cancelado = v; return S_OK; }
-    HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* v) override { return dar(proposto_, v); }
-    HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR v) override { r.destino = estreito(v); return S_OK; }
-    HRESULT STDMETHODCALLTYPE put_Handled(BOOL v) override { r.tratado = v; return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_DownloadOperation(ICoreWebView2DownloadOperation** v) override { MIRU_SO_NO_FIO(); return op_.CopyTo(v); }
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override { MIRU_SO_NO_FIO(); r.cancelado = v; return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* v) override { MIRU_SO_NO_FIO(); return dar(proposto_, v); }
+    HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR v) override { MIRU_SO_NO_FIO(); r.destino = estreito(v); return S_OK; }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL v) override { MIRU_SO_NO_FIO(); r.tratado = v; return S_OK; }
     Download r;
 
 private:
@@ -234,10 +250,10 @@ class NotificacaoFalsa final : public Com<Base_ICoreWebView2Notification, ICoreW
 public:
     NotificacaoFalsa(std::string titulo, std::string corpo, int* cliques)
         : titulo_(std::move(titulo)), corpo_(std::move(corpo)), cliques_(cliques) {}
-    HRESULT STDMETHODCALLTYPE get_Title(LPWSTR* v) override { return dar(titulo_, v); }
-    HRESULT STDMETHODCALLTYPE get_Body(LPWSTR* v) override { return dar(corpo_, v); }
-    HRESULT STDMETHODCALLTYPE ReportShown() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE ReportClicked() override { ++*cliques_; return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_Title(LPWSTR* v) override { MIRU_SO_NO_FIO(); return dar(titulo_, v); }
+    HRESULT STDMETHODCALLTYPE get_Body(LPWSTR* v) override { MIRU_SO_NO_FIO(); return dar(corpo_, v); }
+    HRESULT STDMETHODCALLTYPE ReportShown() override { MIRU_SO_NO_FIO(); return S_OK; }
+    HRESULT STDMETHODCALLTYPE ReportClicked() override { MIRU_SO_NO_FIO(); ++*cliques_; return S_OK; }
 
 private:
     std::string titulo_, corpo_;
@@ -248,12 +264,44 @@ class ArgsDeNotificacao final
     : public Com<Base_ICoreWebView2NotificationReceivedEventArgs, ICoreWebView2NotificationReceivedEventArgs> {
 public:
     explicit ArgsDeNotificacao(ComPtr<NotificacaoFalsa> n) : n_(std::move(n)) {}
-    HRESULT STDMETHODCALLTYPE get_Notification(ICoreWebView2Notification** v) override { return n_.CopyTo(v); }
-    HRESULT STDMETHODCALLTYPE put_Handled(BOOL v) override { tratada = v; return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_Notification(ICoreWebView2Notification** v) override { MIRU_SO_NO_FIO(); return n_.CopyTo(v); }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL v) override { MIRU_SO_NO_FIO(); tratada = v; return S_OK; }
     BOOL tratada = FALSE;
 
 private:
     ComPtr<NotificacaoFalsa> n_;
+};
+
+class ArgsDeSaida final
+    : public Com<Base_ICoreWebView2BrowserProcessExitedEventArgs, ICoreWebView2BrowserProcessExitedEventArgs> {
+public:
+    explicit ArgsDeSaida(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND tipo) : tipo_(tipo) {}
+    HRESULT STDMETHODCALLTYPE get_BrowserProcessExitKind(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND* v) override {
+        MIRU_SO_NO_FIO();
+        *v = tipo_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32* v) override {
+        MIRU_SO_NO_FIO();
+        *v = 4242;
+        return S_OK;
+    }
+
+private:
+    COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND tipo_;
+};
+
+class ArgsDeFalha final : public Com<Base_ICoreWebView2ProcessFailedEventArgs, ICoreWebView2ProcessFailedEventArgs> {
+public:
+    explicit ArgsDeFalha(COREWEBVIEW2_PROCESS_FAILED_KIND tipo) : tipo_(tipo) {}
+    HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* v) override {
+        MIRU_SO_NO_FIO();
+        *v = tipo_;
+        return S_OK;
+    }
+
+private:
+    COREWEBVIEW2_PROCESS_FAILED_KIND tipo_;
 };
 
 template <class H>
@@ -263,10 +311,57 @@ HRESULT guardar(ComPtr<H>& onde, H* h, EventRegistrationToken* t) {
     return S_OK;
 }
 
+// The controllers' windows under a real parent: the keyboard focus arriving in one is the view
+// getting it, as a click would give it.
+constexpr const wchar_t* kClasseDaView = L"MIRU.Teste.ViewFalsa";
+
+LRESULT CALLBACK procedimento_da_view(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_SETFOCUS)
+        if (auto* c = reinterpret_cast<ControladorFalso*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA))) c->ganhou_o_foco();
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+void registrar_classe_da_view() {
+    static const bool registrada = [] {
+        WNDCLASSEXW classe{};
+        classe.cbSize = sizeof classe;
+        classe.lpfnWndProc = &procedimento_da_view;
+        classe.hInstance = GetModuleHandleW(nullptr);
+        classe.lpszClassName = kClasseDaView;
+        return RegisterClassExW(&classe) != 0;
+    }();
+    (void)registrada;
+}
+
+std::mutex trava_das_violacoes;
+std::vector<std::string> violacoes;
+
 }  // namespace
+
+std::vector<std::string> tomar_chamadas_de_outro_fio() {
+    std::lock_guard guarda(trava_das_violacoes);
+    return std::exchange(violacoes, {});
+}
+
+bool DoFio::fora_do_fio(const char* metodo) const {
+    if (GetCurrentThreadId() == fio_) return false;
+    {
+        std::lock_guard guarda(trava_das_violacoes);
+        violacoes.push_back(metodo);
+    }
+    ADD_FAILURE() << "WebView2 chamado de outro fio: " << metodo << " (RPC_E_WRONG_THREAD)";
+    return true;
+}
+
+// --- The environment and its browser process ---
+
+AmbienteFalso::~AmbienteFalso() {
+    if (trava_ != INVALID_HANDLE_VALUE) CloseHandle(trava_);
+}
 
 HRESULT AmbienteFalso::CreateWebResourceResponse(IStream* conteudo, int status, LPCWSTR frase, LPCWSTR cabecalhos,
                                                  ICoreWebView2WebResourceResponse** saida) {
+    MIRU_SO_NO_FIO();
     auto r = novo<RespostaFalsa>();
     r->status = status;
     r->frase = estreito(frase ? frase : L"");
@@ -275,25 +370,151 @@ HRESULT AmbienteFalso::CreateWebResourceResponse(IStream* conteudo, int status, 
     return r.CopyTo(saida);
 }
 
+HRESULT AmbienteFalso::add_BrowserProcessExited(ICoreWebView2BrowserProcessExitedEventHandler* h,
+                                                EventRegistrationToken* t) {
+    MIRU_SO_NO_FIO();
+    if (h == nullptr || t == nullptr) return E_POINTER;
+    t->value = proximo_++;
+    ao_sair_[t->value] = h;
+    return S_OK;
+}
+
+HRESULT AmbienteFalso::remove_BrowserProcessExited(EventRegistrationToken t) {
+    MIRU_SO_NO_FIO();
+    ao_sair_.erase(t.value);
+    return S_OK;
+}
+
+void AmbienteFalso::controlador_criado() {
+    ++controladores_;
+    if (trava_ != INVALID_HANDLE_VALUE || pasta.empty()) return;
+    // The browser process creates the folder and keeps files in it open, shared with nobody.
+    std::error_code ignorado;
+    std::filesystem::create_directories(pasta / "EBWebView", ignorado);
+    trava_ = CreateFileW((pasta / "EBWebView" / "lockfile").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+void AmbienteFalso::controlador_fechado() {
+    if (--controladores_ > 0) return;
+    // The browser process takes its time to go, and tells afterwards.
+    ComPtr<AmbienteFalso> eu(this);
+    (*fila_)([eu] {
+        if (eu->controladores_ == 0 && eu->trava_ != INVALID_HANDLE_VALUE) eu->sair(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_NORMAL);
+    });
+}
+
+void AmbienteFalso::derrubar_navegador() { sair(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_FAILED); }
+
+void AmbienteFalso::sair(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND tipo) {
+    if (trava_ != INVALID_HANDLE_VALUE) CloseHandle(trava_);
+    trava_ = INVALID_HANDLE_VALUE;
+    ++saidas_do_navegador;
+    auto args = novo<ArgsDeSaida>(tipo);
+    auto manipuladores = ao_sair_;  // a handler may remove itself
+    for (auto& [_, h] : manipuladores) h->Invoke(this, args.Get());
+}
+
+// --- The controller ---
+
+ControladorFalso::~ControladorFalso() {
+    if (janela_) DestroyWindow(janela_);
+}
+
+void ControladorFalso::nascer(ComPtr<AmbienteFalso> ambiente, HWND pai) {
+    ambiente_ = std::move(ambiente);
+    ambiente_->controlador_criado();
+    if (!IsWindow(pai)) return;
+    registrar_classe_da_view();
+    janela_ = CreateWindowExW(0, kClasseDaView, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, pai, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
+    SetWindowLongPtrW(janela_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+void ControladorFalso::ganhou_o_foco() {
+    if (ao_focar_) ao_focar_->Invoke(this, nullptr);
+}
+
 HRESULT ControladorFalso::get_CoreWebView2(ICoreWebView2** saida) {
+    MIRU_SO_NO_FIO();
     *saida = nullptr;
+    if (fechado_) return E_FAIL;
     if (sem_webview) return E_FAIL;
     return webview_.CopyTo(saida);
 }
 
-WebviewFalsa::WebviewFalsa() : ajustes(novo<AjustesFalsos>()) {}
+HRESULT ControladorFalso::put_IsVisible(BOOL v) {
+    MIRU_SO_NO_FIO();
+    if (fechado_) return E_FAIL;
+    visivel = v;
+    if (janela_) ShowWindow(janela_, v ? SW_SHOWNA : SW_HIDE);
+    return S_OK;
+}
 
-HRESULT WebviewFalsa::get_Settings(ICoreWebView2Settings** saida) { return ajustes.CopyTo(saida); }
-HRESULT WebviewFalsa::get_Source(LPWSTR* uri) { return dar(fonte, uri); }
+HRESULT ControladorFalso::put_Bounds(RECT r) {
+    MIRU_SO_NO_FIO();
+    if (fechado_) return E_FAIL;
+    limites = r;
+    if (janela_) MoveWindow(janela_, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
+    return S_OK;
+}
+
+HRESULT ControladorFalso::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) {
+    MIRU_SO_NO_FIO();
+    if (fechado_) return E_FAIL;
+    ++focos;
+    if (janela_) SetFocus(janela_);  // GotFocus comes from the window, as it does for a click
+    else ganhou_o_foco();
+    return S_OK;
+}
+
+HRESULT ControladorFalso::Close() {
+    MIRU_SO_NO_FIO();
+    ++fechamentos;
+    if (fechado_) return S_OK;
+    fechado_ = true;
+    if (janela_) {
+        SetWindowLongPtrW(janela_, GWLP_USERDATA, 0);
+        DestroyWindow(janela_);
+        janela_ = nullptr;
+    }
+    ao_focar_.Reset();
+    if (ambiente_) ambiente_->controlador_fechado();
+    return S_OK;
+}
+
+HRESULT ControladorFalso::add_GotFocus(ICoreWebView2FocusChangedEventHandler* h, EventRegistrationToken* t) {
+    MIRU_SO_NO_FIO();
+    return guardar(ao_focar_, h, t);
+}
+
+// --- The webview ---
+
+WebviewFalsa::WebviewFalsa(std::shared_ptr<FilaDaUi> fila) : ajustes(novo<AjustesFalsos>()), fila_(std::move(fila)) {}
+
+HRESULT WebviewFalsa::get_Settings(ICoreWebView2Settings** saida) {
+    MIRU_SO_NO_FIO();
+    return ajustes.CopyTo(saida);
+}
+HRESULT WebviewFalsa::get_Source(LPWSTR* uri) {
+    MIRU_SO_NO_FIO();
+    return dar(fonte, uri);
+}
 
 HRESULT WebviewFalsa::Navigate(LPCWSTR uri) {
+    MIRU_SO_NO_FIO();
     chamadas.push_back("navegar " + estreito(uri));
-    fonte = estreito(uri);
+    // The document commits later; until then Source is still the one before.
+    ComPtr<WebviewFalsa> eu(this);
+    (*fila_)([eu, endereco = estreito(uri)] {
+        if (!eu->navegacao_cancelada(endereco)) eu->fonte = endereco;
+    });
     return S_OK;
 }
 
 HRESULT WebviewFalsa::AddScriptToExecuteOnDocumentCreated(
     LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* h) {
+    MIRU_SO_NO_FIO();
     chamadas.push_back("script " + estreito(script));
     if (falha_ao_injetar) return *falha_ao_injetar;
     scripts_a_confirmar_.emplace_back(h);
@@ -305,51 +526,75 @@ void WebviewFalsa::confirmar_scripts() {
     while (!scripts_a_confirmar_.empty()) {
         auto h = scripts_a_confirmar_.front();
         scripts_a_confirmar_.pop_front();
-        h->Invoke(S_OK, L"id");
+        (*fila_)([h] { h->Invoke(S_OK, L"id"); });
     }
 }
 
 HRESULT WebviewFalsa::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* h) {
+    MIRU_SO_NO_FIO();
     chamadas.push_back("executar " + estreito(script));
-    if (h) h->Invoke(S_OK, L"null");
+    if (h) {
+        ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> concluir(h);
+        (*fila_)([concluir] { concluir->Invoke(S_OK, L"null"); });
+    }
     return S_OK;
 }
 
 HRESULT WebviewFalsa::PostWebMessageAsJson(LPCWSTR json) {
+    MIRU_SO_NO_FIO();
     chamadas.push_back("json " + estreito(json));
     return S_OK;
 }
 
 HRESULT WebviewFalsa::add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* h, EventRegistrationToken* t) {
+    MIRU_SO_NO_FIO();
     if (falha_ao_ouvir_mensagens) return *falha_ao_ouvir_mensagens;
     return guardar(mensagens_, h, t);
 }
 HRESULT WebviewFalsa::add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* h, EventRegistrationToken* t) {
+    MIRU_SO_NO_FIO();
     return guardar(navegacao_, h, t);
 }
 HRESULT WebviewFalsa::add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* h, EventRegistrationToken* t) {
+    MIRU_SO_NO_FIO();
     return guardar(nova_janela_, h, t);
 }
 HRESULT WebviewFalsa::add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* h, EventRegistrationToken* t) {
+    MIRU_SO_NO_FIO();
     return guardar(permissao_, h, t);
 }
 HRESULT WebviewFalsa::add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* h, EventRegistrationToken* t) {
+    MIRU_SO_NO_FIO();
     return guardar(recursos_, h, t);
 }
 HRESULT WebviewFalsa::AddWebResourceRequestedFilter(const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT) {
+    MIRU_SO_NO_FIO();
     chamadas.push_back("filtro " + estreito(uri));
     filtros_.emplace_back(uri);
     return S_OK;
 }
 HRESULT WebviewFalsa::add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* h, EventRegistrationToken* t) {
+    MIRU_SO_NO_FIO();
     return guardar(download_, h, t);
 }
 HRESULT WebviewFalsa::add_BasicAuthenticationRequested(ICoreWebView2BasicAuthenticationRequestedEventHandler* h,
                                                        EventRegistrationToken* t) {
+    MIRU_SO_NO_FIO();
     return guardar(autenticacao_, h, t);
 }
 HRESULT WebviewFalsa::add_NotificationReceived(ICoreWebView2NotificationReceivedEventHandler* h, EventRegistrationToken* t) {
+    MIRU_SO_NO_FIO();
     return guardar(notificacao_, h, t);
+}
+HRESULT WebviewFalsa::add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* h, EventRegistrationToken* t) {
+    MIRU_SO_NO_FIO();
+    return guardar(falha_, h, t);
+}
+
+HRESULT WebviewFalsa::Reload() {
+    MIRU_SO_NO_FIO();
+    chamadas.push_back("recarregar");
+    return S_OK;
 }
 
 std::vector<std::string> WebviewFalsa::de_tipo(std::string_view prefixo) const {
@@ -429,10 +674,14 @@ void WebviewFalsa::terminar_download(COREWEBVIEW2_DOWNLOAD_STATE estado) {
 
 HRESULT WebviewFalsa::add_DocumentTitleChanged(ICoreWebView2DocumentTitleChangedEventHandler* h,
                                                EventRegistrationToken* t) {
+    MIRU_SO_NO_FIO();
     return guardar(titulo_mudou_, h, t);
 }
 
-HRESULT WebviewFalsa::get_DocumentTitle(LPWSTR* saida) { return dar(titulo, saida); }
+HRESULT WebviewFalsa::get_DocumentTitle(LPWSTR* saida) {
+    MIRU_SO_NO_FIO();
+    return dar(titulo, saida);
+}
 
 void WebviewFalsa::mudar_titulo(const std::string& novo_titulo) {
     titulo = novo_titulo;
@@ -446,20 +695,45 @@ bool WebviewFalsa::notificar(const std::string& titulo, const std::string& corpo
     return args->tratada;
 }
 
+void WebviewFalsa::falhar_processo(COREWEBVIEW2_PROCESS_FAILED_KIND tipo) {
+    if (!falha_) return;
+    auto args = novo<ArgsDeFalha>(tipo);
+    falha_->Invoke(this, args.Get());
+}
+
+// --- The factory ---
+
 void FabricaFalsa::criar(const PedidoDeAmbiente& pedido, HWND pai, Pronto pronto) {
-    Pedido p{pedido, pai, std::move(pronto), novo<WebviewFalsa>(), nullptr};
+    Pedido p{pedido, pai, std::move(pronto), novo<WebviewFalsa>(estado_->fila), nullptr, nullptr};
     p.controlador = novo<ControladorFalso>(p.webview);
     estado_->pedidos.push_back(std::move(p));
 }
 
-void FabricaFalsa::responder(Pedido& pedido, HRESULT hr) {
-    auto pronto = std::move(pedido.pronto);
-    if (!pronto) return;
-    if (FAILED(hr)) {
-        pronto(hr, nullptr, nullptr);
-        return;
+void FabricaFalsa::esquecer_ambiente(const std::filesystem::path& pasta) {
+    estado_->esquecidas.push_back(pasta);
+    estado_->ambientes.erase(pasta.wstring());
+}
+
+void FabricaFalsa::responder(Estado& estado, Pedido& pedido, HRESULT hr) {
+    auto pronto = std::make_shared<Pronto>(std::move(pedido.pronto));
+    if (!*pronto) return;
+    if (SUCCEEDED(hr)) {
+        auto& ambiente = estado.ambientes[pedido.ambiente.pasta_de_dados.wstring()];
+        if (!ambiente) ambiente = novo<AmbienteFalso>(pedido.ambiente.pasta_de_dados, estado.fila);
+        pedido.ambiente_criado = ambiente;
     }
-    pronto(S_OK, novo<AmbienteFalso>(), pedido.controlador);
+    auto ambiente = pedido.ambiente_criado;
+    auto controlador = pedido.controlador;
+    const HWND pai = pedido.pai;
+    // The runtime answers later, on the UI thread.
+    (*estado.fila)([pronto, hr, ambiente, controlador, pai] {
+        if (FAILED(hr)) {
+            (*pronto)(hr, nullptr, nullptr);
+            return;
+        }
+        controlador->nascer(ambiente, pai);
+        (*pronto)(S_OK, ambiente, controlador);
+    });
 }
 
 }  // namespace miru::teste::webview2

@@ -59,12 +59,14 @@ TEST(Webview2Politica, NavegacaoFicaNaOrigemDaViewEORestoVaiAoNavegador) {
                                            {"miru://app/index.html", true, false}}) {
         v.plataforma.enderecos_no_navegador.clear();
         EXPECT_EQ(v.conta().navegacao_cancelada(c.endereco), c.cancelada) << c.endereco;
+        v.plataforma.executar_fila();  // the browser starts after the event, from the UI queue
         EXPECT_EQ(!v.plataforma.enderecos_no_navegador.empty(), c.no_navegador) << c.endereco;
     }
     // The app's view keeps to its own documents.
     v.plataforma.enderecos_no_navegador.clear();
     EXPECT_FALSE(v.casca().navegacao_cancelada("miru://app/index.html#/conversa"));
     EXPECT_TRUE(v.casca().navegacao_cancelada("https://exemplo.com.br/"));
+    v.plataforma.executar_fila();
     EXPECT_THAT(v.plataforma.enderecos_no_navegador, ElementsAre("https://exemplo.com.br/"));
 }
 
@@ -73,6 +75,7 @@ TEST(Webview2Politica, NovaJanelaNuncaENossa) {
     EXPECT_TRUE(v.conta().nova_janela_tratada("https://exemplo.com.br/link-do-cliente"));
     EXPECT_TRUE(v.conta().nova_janela_tratada("javascript:void(0)"));
     EXPECT_TRUE(v.casca().nova_janela_tratada("https://web.whatsapp.com/"));
+    v.plataforma.executar_fila();
     EXPECT_THAT(v.plataforma.enderecos_no_navegador,
                 ElementsAre("https://exemplo.com.br/link-do-cliente", "https://web.whatsapp.com/"));
 }
@@ -136,8 +139,10 @@ TEST(Webview2Politica, AjustesFerramentasENotificacoesDaPagina) {
     // account's WhatsApp page keeps the runtime's zoom.
     EXPECT_EQ(v.casca().ajustes->zoom, FALSE);
     EXPECT_EQ(v.conta().ajustes->zoom, std::nullopt);
-    EXPECT_EQ(v.controlador(0).soltar_de_fora, FALSE);
-    EXPECT_EQ(v.controlador(1).soltar_de_fora, FALSE);
+    // Files dropped into a chat are its attachments: never refused (a dropped link is judged as
+    // any navigation).
+    EXPECT_NE(v.controlador(0).soltar_de_fora, std::optional<BOOL>(FALSE));
+    EXPECT_NE(v.controlador(1).soltar_de_fora, std::optional<BOOL>(FALSE));
 
     EXPECT_TRUE(v.conta().notificar("Maria", "Oi!"));
     ASSERT_EQ(v.notificacoes.size(), 1u);
@@ -156,6 +161,7 @@ TEST(Webview2Politica, SemPoliticaAViewFicaFechada) {
     EXPECT_FALSE(v.falsa().navegacao_cancelada("https://web.whatsapp.com/outra"));
     EXPECT_TRUE(v.falsa().navegacao_cancelada("https://exemplo.com.br/"));
     EXPECT_TRUE(v.falsa().nova_janela_tratada("https://exemplo.com.br/"));
+    v.plataforma.executar_fila();
     EXPECT_TRUE(v.plataforma.enderecos_no_navegador.empty());
     EXPECT_EQ(v.falsa().pedir_permissao(COREWEBVIEW2_PERMISSION_KIND_MICROPHONE, "https://web.whatsapp.com/"),
               COREWEBVIEW2_PERMISSION_STATE_DENY);

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <thread>
 
 #include "apoio/captura_de_log.h"
@@ -33,7 +34,7 @@ TEST(Webview2Criacao, UmAmbientePorContaComArgumentosEOsDoAppComOEsquema) {
     EXPECT_EQ(v.pedido(0).ambiente.pasta_de_dados, std::filesystem::path("C:\\perfis\\5511"));
     EXPECT_EQ(v.pedido(0).ambiente.argumentos_do_navegador, "--proxy-server=proxy.local:3128");
     EXPECT_FALSE(v.pedido(0).ambiente.esquema_do_app);
-    EXPECT_EQ(v.pedido(1).ambiente.pasta_de_dados, std::filesystem::path("C:\\dados\\miru") / "webview2");
+    EXPECT_EQ(v.pedido(1).ambiente.pasta_de_dados, v.pasta_do_app / "webview2");
     EXPECT_FALSE(v.pedido(1).ambiente.argumentos_do_navegador);
     EXPECT_TRUE(v.pedido(1).ambiente.esquema_do_app);
     EXPECT_EQ(v.pedido(0).pai, v.pai);
@@ -50,7 +51,7 @@ TEST(Webview2Scripts, RegistradosEmOrdemAntesDaPrimeiraNavegacao) {
     ASSERT_TRUE(casca->adicionar_script_de_inicio("A").ok());
     ASSERT_TRUE(casca->adicionar_script_de_inicio("B").ok());
     v.falsa().confirmar_scripts_ja = false;
-    FabricaFalsa::responder(v.pedido());
+    v.responder();
     v.plataforma.executar_fila();
     // The bridge first, then the scripts in the order asked; no navigation while any is unconfirmed.
     const auto scripts = v.falsa().de_tipo("script ");
@@ -78,7 +79,7 @@ TEST(Webview2Scripts, AFiacaoQueChegaDepoisDoControladorAindaVemAntesDaNavegacao
     // The account's wiring is queued on the UI thread right after the view is created…
     ASSERT_TRUE(v.plataforma.no_fio_da_ui([conta] { (void)conta->adicionar_script_de_inicio("wa-js"); }));
     // …and the controller may arrive before that work runs.
-    FabricaFalsa::responder(v.pedido());
+    v.responder();
     v.plataforma.executar_fila();
     EXPECT_THAT(v.falsa().chamadas, ElementsAre("script wa-js", "navegar https://web.whatsapp.com/"));
 }
@@ -338,7 +339,8 @@ TEST(Webview2CicloDeVida, MostrarEsconderPosicionarFocarEFechar) {
     EXPECT_EQ(c.limites->right, 165);
     EXPECT_EQ(c.limites->bottom, 105);
     EXPECT_EQ(c.visivel, FALSE);
-    EXPECT_EQ(c.soltar_de_fora, FALSE);
+    // Dropped files reach the page (a chat takes them as attachments): never refused.
+    EXPECT_NE(c.soltar_de_fora, std::optional<BOOL>(FALSE));
     conta->focar();
     EXPECT_EQ(c.focos, 0);  // a hidden view never takes the keyboard
     conta->mostrar();
@@ -375,7 +377,7 @@ TEST(Webview2CicloDeVida, FalhaDeCriacaoERegistradaESemQuedaEmNenhumaChamada) {
     Views v;
     CapturaDeLog log;
     auto conta = v.conta("5511");
-    FabricaFalsa::responder(v.pedido(), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+    v.responder(0, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
     v.plataforma.executar_fila();
     EXPECT_TRUE(log.esperar("[miru] WebView2 nao criou a webview 5511 (HRESULT 0x80070002)"));
     EXPECT_TRUE(conta->adicionar_script_de_inicio("x").ok());
@@ -400,6 +402,149 @@ TEST(Webview2CicloDeVida, AJanelaQueSeguemAJanelaAcompanhaOTamanhoEFechaComEla) 
     EXPECT_EQ(v.controlador(0).fechamentos, 1);
     EXPECT_EQ(v.controlador(1).fechamentos, 1);
     EXPECT_EQ(v.views.webview("casca"), nullptr);
+}
+
+// The default browser starts from the UI queue, after the runtime's handler has returned (the
+// shell may pump messages and re-enter the view while it starts the browser).
+TEST(Webview2Navegador, AbertoDepoisDoEventoPelaFilaDaUi) {
+    Views v;
+    auto politica = std::make_shared<plataforma::PoliticaDaWebview>();
+    politica->navegar = [](const plataforma::PedidoDeNavegacao& p) {
+        return p.endereco.starts_with("https://web.whatsapp.com/") && !p.nova_janela ? plataforma::DestinoDaNavegacao::na_webview
+                                                                                    : plataforma::DestinoDaNavegacao::no_navegador;
+    };
+    plataforma::OpcoesWebview o;
+    o.rotulo = "5511";
+    o.url = "https://web.whatsapp.com/";
+    o.politica = politica;
+    auto conta = v.criar(o);
+    v.pronta();
+    EXPECT_TRUE(v.falsa().navegacao_cancelada("https://exemplo.test/link"));
+    EXPECT_TRUE(v.falsa().nova_janela_tratada("https://exemplo.test/nova"));
+    EXPECT_TRUE(v.plataforma.enderecos_no_navegador.empty());  // nothing inside the handlers
+    v.plataforma.executar_fila();
+    EXPECT_THAT(v.plataforma.enderecos_no_navegador, ElementsAre("https://exemplo.test/link", "https://exemplo.test/nova"));
+}
+
+// The browser process holds the profile's files after its view closed, until it has exited: the
+// folder is given back only then, and the next view of that folder gets a new environment.
+TEST(Webview2Perfil, LiberadoSoDepoisQueONavegadorSaiu) {
+    Views v;
+    auto conta = v.conta("5511");
+    v.pronta();
+    const auto perfil = v.perfil("5511");
+    teste::escrever(perfil / "login", "sessao");
+    ASSERT_TRUE(v.pedido().ambiente_criado->pasta_presa());
+    bool apagada = false;
+    std::error_code falha_logo_apos_fechar;
+    conta->ao_liberar_perfil([&] { apagada = std::filesystem::remove_all(perfil) > 0; });
+    conta->fechar();
+    // What the old close did: delete right away. The browser still holds a file of it.
+    std::filesystem::remove_all(perfil, falha_logo_apos_fechar);
+    EXPECT_TRUE(falha_logo_apos_fechar) << "a pasta presa foi apagada";
+    EXPECT_FALSE(apagada);
+    EXPECT_THAT(v.fabrica->esquecidas, ElementsAre(perfil));
+    v.plataforma.executar_fila();  // the browser process exits
+    EXPECT_EQ(v.pedido().ambiente_criado->saidas_do_navegador, 1);
+    EXPECT_TRUE(apagada);
+    EXPECT_FALSE(std::filesystem::exists(perfil));
+
+    // The number opened again: a new environment (a new browser), not the one that went.
+    auto de_novo = v.conta("5511");
+    v.pronta(1);
+    EXPECT_NE(v.pedido(1).ambiente_criado.Get(), v.pedido(0).ambiente_criado.Get());
+
+    // A view whose controller never came holds nothing: given back at once.
+    Views w;
+    auto falhou = w.conta("9");
+    w.responder(0, E_FAIL);
+    w.plataforma.executar_fila();
+    bool liberada = false;
+    falhou->ao_liberar_perfil([&] { liberada = true; });
+    falhou->fechar();
+    w.plataforma.executar_fila();
+    EXPECT_TRUE(liberada);
+}
+
+// The page's processes as the runtime reports them: a main-frame renderer that exits is reloaded,
+// a browser that exits takes the controller and the view is made again on a new environment with
+// its scripts, back on the address it showed; a frame's renderer is no news for the page.
+TEST(Webview2Processo, CadaFalhaComOQueARecarregaFaz) {
+    Views v;
+    auto conta = v.conta("5511");
+    std::vector<std::string> eventos;
+    ASSERT_TRUE(conta->ao_mudar_processo([&](const plataforma::EventoDoProcesso& e) {
+        using plataforma::MudancaDoProcesso;
+        const char* fim = e.fim == plataforma::FimDoProcesso::memoria     ? "memoria"
+                          : e.fim == plataforma::FimDoProcesso::encerrado ? "encerrado"
+                                                                          : "falha";
+        eventos.push_back(e.mudanca == MudancaDoProcesso::terminou      ? std::string("terminou ") + fim
+                          : e.mudanca == MudancaDoProcesso::sem_resposta ? "sem_resposta"
+                                                                         : "respondendo");
+    }).ok());
+    ASSERT_TRUE(conta->adicionar_script_de_inicio("MOTOR").ok());
+    v.pronta();
+
+    v.falsa().falhar_processo(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+    EXPECT_THAT(eventos, ElementsAre("terminou falha"));
+    conta->recarregar();
+    EXPECT_EQ(v.falsa().de_tipo("recarregar").size(), 1u);
+    EXPECT_EQ(v.fabrica->pedidos.size(), 1u);
+
+    v.falsa().falhar_processo(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
+    EXPECT_EQ(eventos.back(), "sem_resposta");
+    v.plataforma.executar_fila();  // the probe's completion: the page runs scripts again
+    EXPECT_EQ(eventos.back(), "respondendo");
+    v.falsa().falhar_processo(COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED);
+    EXPECT_EQ(eventos.size(), 3u);
+
+    v.falsa().fonte = "https://web.whatsapp.com/#conversa";
+    v.falsa().falhar_processo(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+    EXPECT_EQ(eventos.back(), "terminou falha");
+    conta->recarregar();
+    ASSERT_EQ(v.fabrica->pedidos.size(), 2u);
+    EXPECT_THAT(v.fabrica->esquecidas, ElementsAre(v.perfil("5511")));
+    EXPECT_EQ(v.pedido(1).ambiente.pasta_de_dados, v.perfil("5511"));
+    v.pronta(1);
+    EXPECT_THAT(v.falsa(1).de_tipo("script "), ::testing::Contains("MOTOR"));
+    EXPECT_THAT(v.falsa(1).de_tipo("navegar "), ElementsAre("https://web.whatsapp.com/#conversa"));
+
+    // A hung page the host ends: its view is closed and made again on the same, living browser.
+    conta->encerrar_processo();
+    EXPECT_EQ(eventos.size(), 4u);  // said later, through the UI queue
+    v.plataforma.executar_fila();
+    EXPECT_EQ(eventos.back(), "terminou encerrado");
+    conta->recarregar();
+    ASSERT_EQ(v.fabrica->pedidos.size(), 3u);
+    EXPECT_EQ(v.fabrica->esquecidas.size(), 1u);
+}
+
+TEST(Webview2Ambiente, PedeOsRuntimesDaVersaoDoSdk) {
+    auto opcoes = opcoes_do_ambiente({"C:\\x", std::nullopt, false});
+    LPWSTR versao = nullptr;
+    ASSERT_HRESULT_SUCCEEDED(opcoes->get_TargetCompatibleBrowserVersion(&versao));
+    const std::string texto = tomar_texto(versao);
+    EXPECT_EQ(texto, estreito(kVersaoDoSdkWebView2));
+    EXPECT_TRUE(std::regex_match(texto, std::regex(R"(\d+\.0\.\d+\.\d+)"))) << texto;
+}
+
+// The window moved to a monitor of another scale: every view is placed again in device pixels,
+// also the account's (which does not follow the window); a move is told to each view's runtime.
+TEST(Webview2CicloDeVida, NovaEscalaEMovimentoDaJanela) {
+    Views v;
+    auto casca = v.app("casca");
+    auto conta = v.conta("5511");
+    v.pronta(0);
+    v.pronta(1);
+    ASSERT_EQ(v.controlador(1).limites->left, 240);
+    v.escala = 1.5;
+    v.views.janela_mudou_de_escala(v.pai);
+    EXPECT_EQ(v.controlador(1).limites->left, 360);
+    EXPECT_EQ(v.controlador(1).limites->right, 360 + 1560);
+    EXPECT_EQ(v.controlador(1).limites->bottom, 72 + 1128);
+    v.views.janela_movida(v.pai);
+    EXPECT_EQ(v.controlador(0).avisos_de_posicao, 1);
+    EXPECT_EQ(v.controlador(1).avisos_de_posicao, 1);
 }
 
 TEST(Webview2Proxy, DesafioDoProxyComparaHostEPorta) {

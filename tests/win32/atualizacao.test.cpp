@@ -2,6 +2,10 @@
 // new file of the temporary folder and started in passive mode.
 #include "plataforma/win32/instalador.h"
 
+#include <thread>
+
+#include "plataforma/win32/plataforma_win32.h"
+
 #include <fstream>
 #include <iterator>
 
@@ -54,33 +58,55 @@ TEST(AtualizacaoWin32, SoExecutavelDoWindows) {
     }
 }
 
-TEST(AtualizacaoWin32, InstaladorGravadoAParteEIniciadoPassivo) {
+// The installer is kept, and run (passive) when the client ends or starts next: once, from a file of
+// its own; a newer update replaces a kept one; a failed install is not started at every start.
+TEST(AtualizacaoWin32, InstaladorGuardadoEIniciadoPassivoUmaVez) {
     teste::PastaTemporaria pasta;
     teste::Ambiente ambiente;
     const auto saida = pasta / "linha-de-comando.txt";
     ambiente.definir("MIRU_TESTE_SAIDA_DO_INSTALADOR", estreito(saida.wstring()));
     const std::string pacote = ler_binario(ao_lado_do_programa(L"instalador-falso.exe"));
+    const auto guardados = pasta / "atualizacao";
 
-    auto primeiro = iniciar_instalador(pacote, pasta.caminho());
-    ASSERT_TRUE(primeiro.ok()) << primeiro.erro();
-    EXPECT_EQ(primeiro->parent_path(), pasta.caminho());
-    EXPECT_TRUE(primeiro->filename().wstring().starts_with(L"MIRU-Cliente-atualizacao-"));
+    auto nada = [&] {
+        auto r = iniciar_instalador_guardado(guardados);
+        return r.ok() && !*r;
+    };
+    EXPECT_TRUE(nada());  // nothing kept
+    ASSERT_TRUE(guardar_instalador(pacote, guardados).ok());
+    ASSERT_TRUE(guardar_instalador(pacote, guardados).ok());  // a newer one replaces it
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(guardados), std::filesystem::directory_iterator()), 1);
+    EXPECT_FALSE(std::filesystem::exists(saida));  // kept, not started
+
+    auto iniciado = iniciar_instalador_guardado(guardados);
+    ASSERT_TRUE(iniciado.ok()) << iniciado.erro();
+    EXPECT_TRUE(*iniciado);
     ASSERT_TRUE(teste::ate_que([&] { return std::filesystem::exists(saida) && std::filesystem::file_size(saida) > 0; }));
     const std::string linha = ler_binario(saida);
     const std::wstring recebida(reinterpret_cast<const wchar_t*>(linha.data()), linha.size() / sizeof(wchar_t));
-    EXPECT_EQ(recebida, L"\"" + primeiro->wstring() + L"\" /PASSIVO");
-    EXPECT_EQ(ler_binario(*primeiro), pacote);
+    EXPECT_TRUE(recebida.starts_with(L"\"" + guardados.wstring() + L"\\MIRU-Cliente-atualizacao-em-curso-")) << estreito(recebida);
+    EXPECT_TRUE(recebida.ends_with(L".exe\" /PASSIVO")) << estreito(recebida);
+    EXPECT_TRUE(nada());  // only once
 
-    // Every update gets a name of its own: an older file is never reused nor overwritten.
-    auto segundo = iniciar_instalador(pacote, pasta.caminho());
-    ASSERT_TRUE(segundo.ok()) << segundo.erro();
-    EXPECT_NE(*segundo, *primeiro);
-
-    auto recusado = iniciar_instalador("\x7f" "ELF...", pasta.caminho());
+    auto recusado = guardar_instalador("\x7f" "ELF...", guardados);
     ASSERT_FALSE(recusado.ok());
-    auto sem_pasta = iniciar_instalador(pacote, pasta / "nao-existe");
-    ASSERT_FALSE(sem_pasta.ok());
-    EXPECT_TRUE(sem_pasta.erro().starts_with("instalador nao gravado: ")) << sem_pasta.erro();
+    EXPECT_EQ(recusado.erro(), "o pacote de atualizacao nao e um executavel do Windows");
+}
+
+// The update step keeps the seam's contract: it returns, and the client goes on (it used to end
+// the process at once from the update task's thread).
+TEST(AtualizacaoWin32, InstalarRetornaEOClienteContinua) {
+    if (!ler_variavel("MIRU_WINE_PREFIXO_PROPRIO")) GTEST_SKIP() << "writes to %APPDATA%: only in the test prefix";
+    PlataformaWin32 p(false);
+    const auto guardados = p.pasta_da_atualizacao();
+    std::filesystem::remove_all(guardados);
+    const std::string pacote = ler_binario(ao_lado_do_programa(L"instalador-falso.exe"));
+    std::thread([&] {
+        auto instalado = p.instalar_atualizacao({"0.2.0", pacote});
+        EXPECT_TRUE(instalado.ok()) << instalado.erro();
+    }).join();
+    EXPECT_TRUE(std::filesystem::exists(guardados / "MIRU-Cliente-atualizacao.exe"));
+    std::filesystem::remove_all(guardados);
 }
 
 }  // namespace

@@ -216,19 +216,27 @@ TEST(BandejaWin32, AvisoEOCliqueNele) {
     ASSERT_TRUE(p.criar_janela(opcoes("casca")).ok());
     auto criada = bandeja::criar(p, icones_do_app());
     ASSERT_TRUE(criada.ok()) << criada.erro();
-    int cliques = 0;
+    std::vector<std::string> clicados;
     teste::CapturaDeLog log;
-    p.notificar("MIRU atualizado", "A versao 0.2.0 sera usada no proximo inicio.", [&] { ++cliques; });
+    p.notificar("O numero 1 saiu do ar", "a", [&] { clicados.push_back("1"); });
+    p.notificar("O numero 2 saiu do ar", "b", [&] { clicados.push_back("2"); });
     EXPECT_TRUE(log.linhas().empty()) << log.linhas().front();
-    const LPARAM clique = MAKELPARAM(NIN_BALLOONUSERCLICK, 1);
-    SendMessageW(p.janela_oculta(), PlataformaWin32::kMensagemBandeja, 0, clique);
-    SendMessageW(p.janela_oculta(), PlataformaWin32::kMensagemBandeja, 0, clique);  // already taken
-    EXPECT_EQ(cliques, 1);
-    // A notice that timed out is not clickable later.
-    p.notificar("Nao foi possivel atualizar", "Vamos tentar de novo mais tarde.", [&] { ++cliques; });
-    SendMessageW(p.janela_oculta(), PlataformaWin32::kMensagemBandeja, 0, MAKELPARAM(NIN_BALLOONTIMEOUT, 1));
-    SendMessageW(p.janela_oculta(), PlataformaWin32::kMensagemBandeja, 0, clique);
-    EXPECT_EQ(cliques, 1);
+    auto shell = [&](UINT evento) { SendMessageW(p.janela_oculta(), PlataformaWin32::kMensagemBandeja, 0, MAKELPARAM(evento, 1)); };
+    // The shell shows them one after the other: each click opens its own notice's account.
+    shell(NIN_BALLOONSHOW);
+    shell(NIN_BALLOONUSERCLICK);
+    shell(NIN_BALLOONUSERCLICK);  // already taken
+    shell(NIN_BALLOONSHOW);
+    shell(NIN_BALLOONUSERCLICK);
+    EXPECT_EQ(clicados, (std::vector<std::string>{"1", "2"}));
+    // A notice that timed out is not clickable later, nor does its click go to a newer one.
+    p.notificar("Nao foi possivel atualizar", "Vamos tentar de novo mais tarde.", [&] { clicados.push_back("3"); });
+    shell(NIN_BALLOONSHOW);
+    shell(NIN_BALLOONTIMEOUT);
+    p.notificar("O numero 4 saiu do ar", "d", [&] { clicados.push_back("4"); });
+    shell(NIN_BALLOONSHOW);
+    shell(NIN_BALLOONUSERCLICK);
+    EXPECT_EQ(clicados, (std::vector<std::string>{"1", "2", "4"}));
 }
 
 TEST(NavegadorWin32, SoEnderecosDaWeb) {

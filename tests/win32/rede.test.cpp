@@ -27,10 +27,22 @@ TEST(RedeWin32, DespertarEMudancaDeRedeAvisam) {
     EXPECT_EQ(avisos, 0);
     EXPECT_EQ(SendMessageW(oculta, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0), TRUE);
     EXPECT_EQ(avisos, 1);
-    // The interface-change callback runs on a system thread and posts this message.
-    std::thread([oculta] { PostMessageW(oculta, PlataformaWin32::kMensagemRede, 0, 0); }).join();
-    MSG msg;
-    while (PeekMessageW(&msg, oculta, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    // The interface-change callback runs on a system thread and posts this message, once per
+    // address family and per touched interface: a burst reaches the channel once, a moment later.
+    std::thread([oculta] {
+        for (int i = 0; i < 6; ++i) PostMessageW(oculta, PlataformaWin32::kMensagemRede, 0, 0);
+    }).join();
+    auto rodar_por = [&](DWORD ms) {
+        const DWORD fim = GetTickCount() + ms;
+        MSG msg;
+        while (GetTickCount() < fim) {
+            while (PeekMessageW(&msg, oculta, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+            Sleep(10);
+        }
+    };
+    rodar_por(100);
+    EXPECT_EQ(avisos, 1);  // gathering
+    rodar_por(PlataformaWin32::kEsperaDaRedeMs + 1000);
     EXPECT_EQ(avisos, 2);
     EXPECT_FALSE(fora_do_fio);
 

@@ -39,6 +39,7 @@ public:
     void posicionar(const Retangulo& r) override;
     void fechar() override;
     bool fechada() const override { return vista_ == nullptr; }
+    void ao_liberar_perfil(std::function<void()> liberado) override;
     Resultado<void> ao_mudar_titulo(std::function<void(const std::string&)> tratador) override;
     Resultado<void> ao_receber_mensagem_da_pagina(std::function<void(const MensagemDaPagina&)> t) override;
     std::string endereco_confirmado() const override { return endereco_confirmado_; }
@@ -89,6 +90,7 @@ private:
     bool sondando_ = false;    // a probe went out and has not come back
     bool sem_resposta_ = false;
     std::shared_ptr<bool> viva_ = std::make_shared<bool>(true);  // probes' answers outlive nothing
+    std::function<void()> ao_liberar_perfil_;
 };
 
 class JanelaGtk final : public Janela {

@@ -298,6 +298,14 @@ void WebviewGtk::aplicar_visibilidade() {
 
 void WebviewGtk::fechar() {
     if (vista_) gtk_widget_destroy(GTK_WIDGET(vista_));
+    // The view's web context goes with its widget; its files are free from the next turn of the
+    // loop on.
+    if (auto liberado = std::exchange(ao_liberar_perfil_, nullptr)) dona_.no_fio_da_ui(std::move(liberado));
+}
+
+void WebviewGtk::ao_liberar_perfil(std::function<void()> liberado) {
+    ao_liberar_perfil_ = std::move(liberado);
+    if (!vista_) fechar();
 }
 
 std::string WebviewGtk::origem() const {

@@ -50,6 +50,23 @@ void WebviewSimulada::fechar() {
     dona_.anotar("fechar " + opcoes_.rotulo);
     fechada_ = true;
     visivel_ = false;
+    liberar_perfil_se_fechada();
+}
+
+void WebviewSimulada::ao_liberar_perfil(std::function<void()> liberado) {
+    ao_liberar_perfil_ = std::move(liberado);
+    liberar_perfil_se_fechada();
+}
+
+void WebviewSimulada::liberar_perfil_se_fechada() {
+    if (!fechada_ || !ao_liberar_perfil_) return;
+    auto liberado = std::exchange(ao_liberar_perfil_, nullptr);
+    if (dona_.perfis_presos) dona_.liberacoes_pendentes.push_back(std::move(liberado));
+    else dona_.no_fio_da_ui(std::move(liberado));
+}
+
+void PlataformaSimulada::liberar_perfis() {
+    for (auto& liberado : std::exchange(liberacoes_pendentes, {})) no_fio_da_ui(std::move(liberado));
 }
 
 Resultado<void> WebviewSimulada::ao_mudar_titulo(std::function<void(const std::string&)> tratador) {

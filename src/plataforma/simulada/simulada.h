@@ -29,6 +29,7 @@ public:
     void posicionar(const Retangulo& r) override;
     void fechar() override;
     bool fechada() const override { return fechada_; }
+    void ao_liberar_perfil(std::function<void()> liberado) override;
     Resultado<void> ao_mudar_titulo(std::function<void(const std::string&)> tratador) override;
     Resultado<void> ao_receber_mensagem_da_pagina(std::function<void(const MensagemDaPagina&)> t) override;
     std::string endereco_confirmado() const override { return endereco_confirmado_; }
@@ -88,6 +89,8 @@ private:
     bool visivel_ = true;
     bool fechada_ = false;
     int focos_ = 0;
+    std::function<void()> ao_liberar_perfil_;
+    void liberar_perfil_se_fechada();
 };
 
 class JanelaSimulada final : public Janela {
@@ -195,6 +198,10 @@ public:
     std::optional<int> codigo_de_saida;
 
     // Knobs.
+    // A closed view's profile stays held (its browser still running) until liberar_perfis().
+    bool perfis_presos = false;
+    void liberar_perfis();
+    std::vector<std::function<void()>> liberacoes_pendentes;
     // executar() as a desktop loop: waits for work until sair() or the last window closes, then
     // takes no more (no_fio_da_ui() false, what was still queued dropped unrun).
     bool laco_real = false;

@@ -14,6 +14,8 @@ namespace miru::plataforma::win32 {
 namespace {
 
 constexpr UINT kIdDoIcone = PlataformaWin32::kIdDoIconeDaBandeja;
+// Notices the shell has not yet ended: more than this are old news.
+constexpr std::size_t kAvisosGuardados = 32;
 
 template <std::size_t N>
 void copiar(wchar_t (&destino)[N], const std::string& texto) {
@@ -85,7 +87,41 @@ void PlataformaWin32::notificar(const std::string& titulo, const std::string& co
         registrar("[miru] aviso nao mostrado");
         return;
     }
-    ao_clicar_no_aviso_ = std::move(ao_clicar);  // a new notification replaces the shown one
+    // Its click waits in line until the shell shows it (NIN_BALLOONSHOW).
+    avisos_na_fila_.push_back({std::move(ao_clicar)});
+    if (avisos_na_fila_.size() > kAvisosGuardados) avisos_na_fila_.pop_front();
+}
+
+// The shell shows a tray icon's notices one after the other, in order, and ends each one with a
+// timeout, a hide or a click: a click is always the shown one's (or, when the shell did not say
+// it showed one, the oldest still waiting). A notice clicked later in the notification centre
+// cannot be told apart: it opens nothing rather than another account.
+bool PlataformaWin32::tratar_aviso(UINT evento) {
+    auto o_mostrado = [this]() -> std::optional<Aviso> {
+        if (aviso_mostrado_) return std::exchange(aviso_mostrado_, std::nullopt);
+        if (avisos_na_fila_.empty()) return std::nullopt;
+        Aviso aviso = std::move(avisos_na_fila_.front());
+        avisos_na_fila_.pop_front();
+        return aviso;
+    };
+    switch (evento) {
+    case NIN_BALLOONSHOW:
+        // The next in line; one shown before it has ended (replaced).
+        if (!avisos_na_fila_.empty()) {
+            aviso_mostrado_ = std::move(avisos_na_fila_.front());
+            avisos_na_fila_.pop_front();
+        }
+        return true;
+    case NIN_BALLOONUSERCLICK:
+        if (auto aviso = o_mostrado(); aviso && aviso->ao_clicar) aviso->ao_clicar();
+        return true;
+    case NIN_BALLOONTIMEOUT:
+    case NIN_BALLOONHIDE:
+        (void)o_mostrado();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void PlataformaWin32::mostrar_menu() {
@@ -113,13 +149,8 @@ LRESULT PlataformaWin32::tratar_oculta(UINT msg, WPARAM wp, LPARAM lp) {
         case NIN_KEYSELECT:
             mostrar_menu();
             break;
-        case NIN_BALLOONUSERCLICK:
-            if (auto clicar = std::exchange(ao_clicar_no_aviso_, nullptr)) clicar();
-            break;
-        case NIN_BALLOONTIMEOUT:
-            ao_clicar_no_aviso_ = nullptr;
-            break;
         default:
+            tratar_aviso(LOWORD(lp));
             break;
         }
         return 0;

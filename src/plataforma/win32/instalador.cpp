@@ -9,8 +9,25 @@
 #include "comum/log.h"
 #include "plataforma/win32/plataforma_win32.h"
 #include "plataforma/win32/texto.h"
+#include "servicos/manifesto.h"
 
 namespace miru::plataforma::win32 {
+
+namespace {
+
+constexpr const wchar_t* kGuardado = L"MIRU-Cliente-atualizacao.exe";
+constexpr const wchar_t* kPrefixoEmCurso = L"MIRU-Cliente-atualizacao-em-curso-";
+
+Resultado<std::wstring> sufixo_aleatorio() {
+    unsigned char aleatorio[12];
+    if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, aleatorio, sizeof aleatorio, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+        return erro("sem fonte aleatoria para o nome do instalador");
+    std::wstring sufixo;
+    for (unsigned char b : aleatorio) sufixo += L"0123456789abcdef"[b >> 4], sufixo += L"0123456789abcdef"[b & 15];
+    return sufixo;
+}
+
+}  // namespace
 
 Resultado<void> conferir_formato_windows(std::string_view pacote) {
     // "MZ", then the PE header named at offset 0x3C.
@@ -22,17 +39,17 @@ Resultado<void> conferir_formato_windows(std::string_view pacote) {
     return sucesso();
 }
 
-Resultado<std::filesystem::path> iniciar_instalador(std::string_view pacote, const std::filesystem::path& pasta) {
+Resultado<void> guardar_instalador(std::string_view pacote, const std::filesystem::path& pasta) {
     if (auto formato = conferir_formato_windows(pacote); !formato) return erro(formato.erro());
-    unsigned char aleatorio[12];
-    if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, aleatorio, sizeof aleatorio, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
-        return erro("sem fonte aleatoria para o nome do instalador");
-    std::string sufixo;
-    for (unsigned char b : aleatorio) sufixo += "0123456789abcdef"[b >> 4], sufixo += "0123456789abcdef"[b & 15];
-    const std::filesystem::path arquivo = pasta / ("MIRU-Cliente-atualizacao-" + sufixo + ".exe");
+    std::error_code falha;
+    std::filesystem::create_directories(pasta, falha);
+    if (falha) return erro("instalador nao gravado: " + falha.message());
+    auto sufixo = sufixo_aleatorio();
+    if (!sufixo) return erro(sufixo.erro());
+    const std::filesystem::path novo = pasta / (L"MIRU-Cliente-atualizacao-novo-" + *sufixo + L".exe");
 
     // CREATE_NEW: never a file someone placed there before; no sharing for writing while we write.
-    HANDLE h = CreateFileW(arquivo.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+    HANDLE h = CreateFileW(novo.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return erro("instalador nao gravado: " + mensagem_do_sistema(GetLastError()));
     for (std::size_t escrito = 0; escrito < pacote.size();) {
@@ -41,12 +58,33 @@ Resultado<std::filesystem::path> iniciar_instalador(std::string_view pacote, con
         if (!WriteFile(h, pacote.data() + escrito, bloco, &n, nullptr) || n == 0) {
             const std::string motivo = mensagem_do_sistema(GetLastError());
             CloseHandle(h);
-            DeleteFileW(arquivo.c_str());
+            DeleteFileW(novo.c_str());
             return erro("instalador nao gravado: " + motivo);
         }
         escrito += n;
     }
+    const bool gravado = FlushFileBuffers(h);
     CloseHandle(h);
+    if (!gravado || !MoveFileExW(novo.c_str(), (pasta / kGuardado).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const std::string motivo = mensagem_do_sistema(GetLastError());
+        DeleteFileW(novo.c_str());
+        return erro("instalador nao gravado: " + motivo);
+    }
+    return sucesso();
+}
+
+Resultado<bool> iniciar_instalador_guardado(const std::filesystem::path& pasta) {
+    std::error_code falha;
+    // The installers started before have done their work by now (a running one stays).
+    for (const auto& entrada : std::filesystem::directory_iterator(pasta, falha))
+        if (entrada.path().filename().wstring().starts_with(kPrefixoEmCurso)) DeleteFileW(entrada.path().c_str());
+    const std::filesystem::path guardado = pasta / kGuardado;
+    if (!std::filesystem::exists(guardado, falha)) return false;
+    auto sufixo = sufixo_aleatorio();
+    if (!sufixo) return erro(sufixo.erro());
+    const std::filesystem::path arquivo = pasta / (kPrefixoEmCurso + *sufixo + L".exe");
+    if (!MoveFileExW(guardado.c_str(), arquivo.c_str(), 0))
+        return erro("instalador nao iniciado: " + mensagem_do_sistema(GetLastError()));
 
     std::wstring linha = L"\"" + arquivo.wstring() + L"\" " + kArgumentoPassivo;
     STARTUPINFOW inicio{};
@@ -59,7 +97,12 @@ Resultado<std::filesystem::path> iniciar_instalador(std::string_view pacote, con
     }
     CloseHandle(processo.hThread);
     CloseHandle(processo.hProcess);
-    return arquivo;
+    return true;
+}
+
+std::filesystem::path PlataformaWin32::pasta_da_atualizacao() {
+    const std::string id(manifesto::kIdDoApp);
+    return pasta_de_dados(id).value_or(pasta_temporaria() / id) / "atualizacao";
 }
 
 // The per-user installer needs nothing of the running program's place: any verified package can
@@ -67,13 +110,23 @@ Resultado<std::filesystem::path> iniciar_instalador(std::string_view pacote, con
 Resultado<void> PlataformaWin32::pode_instalar_atualizacao() { return sucesso(); }
 
 Resultado<void> PlataformaWin32::instalar_atualizacao(const PacoteDeAtualizacao& pacote) {
-    auto instalador = iniciar_instalador(pacote.bytes, pasta_temporaria());
-    if (!instalador) return erro(instalador.erro());
-    // The installer replaces this very executable, which Windows keeps locked while it runs: the
-    // client ends here, at once, with code 0 (the installer starts the new version when done).
-    registrar("[miru][atualizacao] instalador da versao " + pacote.versao + " iniciado; o cliente sera encerrado");
-    std::fflush(stderr);
-    ExitProcess(0);
+    if (auto guardado = guardar_instalador(pacote.bytes, pasta_da_atualizacao()); !guardado) return guardado;
+    registrar("[miru][atualizacao] instalador da versao " + pacote.versao + " guardado para o fim desta sessao");
+    return sucesso();
+}
+
+bool PlataformaWin32::iniciar_atualizacao_pendente() {
+    if (!exigir_webview2_) return false;
+    auto iniciado = iniciar_instalador_guardado(pasta_da_atualizacao());
+    if (!iniciado) {
+        registrar("[miru][atualizacao] falhou: " + iniciado.erro());
+        return false;
+    }
+    if (*iniciado) {
+        registrar("[miru][atualizacao] instalador iniciado");
+        std::fflush(stderr);
+    }
+    return *iniciado;
 }
 
 }  // namespace miru::plataforma::win32

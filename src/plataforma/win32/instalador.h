@@ -1,5 +1,8 @@
 #pragma once
-// The Windows install step of an update: the package is the client's installer.
+// The Windows install step of an update: the package is the client's installer. It replaces the
+// running program, which Windows keeps locked while it runs, so a verified installer is kept in a
+// private folder and run when the client ends (the seller quits) or at its next start, before any
+// window; the process is never ended in the middle of the seller's work.
 #include <filesystem>
 #include <string_view>
 
@@ -11,10 +14,14 @@ namespace miru::plataforma::win32 {
 // Linux AppImage published under the wrong target).
 Resultado<void> conferir_formato_windows(std::string_view pacote);
 
-// Writes the installer to a new file of the user's own temporary folder (a name nobody else has,
-// created by us alone) and starts it in passive mode: its progress shown, no question asked.
-// Returns the file it started.
-Resultado<std::filesystem::path> iniciar_instalador(std::string_view pacote, const std::filesystem::path& pasta);
+// Keeps the installer in `pasta` (created when missing), replacing an older one kept there: written
+// to a new file of its own, then renamed into place, so a half-written file is never run.
+Resultado<void> guardar_instalador(std::string_view pacote, const std::filesystem::path& pasta);
+
+// Starts the installer kept in `pasta`, if any, in passive mode (its progress shown, no question
+// asked); it is moved aside first, so a failed install is not started again at every start.
+// True when one was started.
+Resultado<bool> iniciar_instalador_guardado(const std::filesystem::path& pasta);
 
 // The installer's argument for passive mode (installer/miru-cliente.nsi reads it).
 inline constexpr const wchar_t* kArgumentoPassivo = L"/PASSIVO";

@@ -88,6 +88,10 @@ Resultado<bool> PlataformaWin32::instancia_unica(const std::string& id_do_app, s
         return false;
     }
 
+    // The only client now: an update kept by the last run installs before any window opens, and
+    // starts the new version when done (this start ends as a handed-over one).
+    if (iniciar_atualizacao_pendente()) return false;
+
     HANDLE tubo = criar_tubo(caminho, sid, true);
     if (tubo == INVALID_HANDLE_VALUE) return erro("canal de instancia unica: " + mensagem_do_sistema(GetLastError()));
     std::thread([this, tubo, segunda_partida = std::move(segunda_partida)] {

@@ -43,7 +43,7 @@ int fisicos(double logicos, UINT dpi) {
 }
 
 PlataformaWin32::PlataformaWin32(bool exigir_webview2, std::unique_ptr<FabricaDeWebView2> fabrica)
-    : fabrica_(std::move(fabrica)), runtime_conferido_(!exigir_webview2) {
+    : fabrica_(std::move(fabrica)), runtime_conferido_(!exigir_webview2), exigir_webview2_(exigir_webview2) {
     instancia = this;
     // WebView2 runs its objects and handlers on a single-threaded apartment: the UI thread's.
     com_iniciado_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
@@ -118,8 +118,9 @@ ViewsWebView2& PlataformaWin32::views() {
     if (!views_) {
         const std::string id(manifesto::kIdDoApp);
         const auto base = pasta_de_dados(id).value_or(pasta_temporaria() / id);
-        views_ = std::make_unique<ViewsWebView2>(*this, fabrica_ ? std::move(fabrica_) : fabrica_do_carregador(), base / "app",
-                                                 [](HWND hwnd) { return dpi_da_janela(hwnd) / double(USER_DEFAULT_SCREEN_DPI); });
+        views_ = std::make_unique<ViewsWebView2>(*this, fabrica_ ? std::move(fabrica_) : fabrica_do_carregador(),
+                                                 base / "app",
+                                                 [this](HWND hwnd) { return dpi_de(hwnd) / double(USER_DEFAULT_SCREEN_DPI); });
         if (servidor_) views_->servir_paginas(servidor_);
         if (tratador_) views_->ao_invocar(tratador_);
     }
@@ -149,7 +150,7 @@ Resultado<std::shared_ptr<Webview>> PlataformaWin32::criar_webview(const std::st
     if (criada && opcoes.segue_a_janela) {
         RECT area{};
         GetClientRect(static_cast<JanelaWin32&>(*dona).hwnd(), &area);
-        const double e = dpi_da_janela(static_cast<JanelaWin32&>(*dona).hwnd()) / double(USER_DEFAULT_SCREEN_DPI);
+        const double e = dpi_de(static_cast<JanelaWin32&>(*dona).hwnd()) / double(USER_DEFAULT_SCREEN_DPI);
         (*criada)->posicionar({0, 0, area.right / e, area.bottom / e});
     }
     return criada;
@@ -203,7 +204,18 @@ void JanelaWin32::mostrar() {
 void JanelaWin32::focar() {
     if (!hwnd_) return;
     SetForegroundWindow(hwnd_);
-    SetFocus(hwnd_);
+    // The keyboard goes on to the page the seller sees, not to the frame around it.
+    if (instancia) instancia->focar_janela(hwnd_);
+    else SetFocus(hwnd_);
+}
+
+void PlataformaWin32::focar_janela(HWND hwnd) {
+    if (!views_ || !views_->dar_o_foco(hwnd)) SetFocus(hwnd);
+}
+
+UINT PlataformaWin32::dpi_de(HWND hwnd) const {
+    auto it = dpi_.find(hwnd);
+    return it != dpi_.end() ? it->second : dpi_da_janela(hwnd);
 }
 
 void JanelaWin32::destruir() {
@@ -236,21 +248,37 @@ LRESULT PlataformaWin32::tratar_janela(JanelaWin32& janela, UINT msg, WPARAM wp,
     }
     case WM_SIZE:
         if (views_ && wp != SIZE_MINIMIZED) {
-            const double e = dpi_da_janela(hwnd) / double(USER_DEFAULT_SCREEN_DPI);
+            const double e = dpi_de(hwnd) / double(USER_DEFAULT_SCREEN_DPI);
             views_->janela_redimensionada(hwnd, LOWORD(lp) / e, HIWORD(lp) / e);
         }
         return 0;
     case WM_DPICHANGED: {
+        dpi_[hwnd] = HIWORD(wp);
         const auto* sugerido = reinterpret_cast<const RECT*>(lp);
         SetWindowPos(hwnd, nullptr, sugerido->left, sugerido->top, sugerido->right - sugerido->left,
                      sugerido->bottom - sugerido->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        // The views the layout placed keep their logical rectangle: in device pixels it changed.
+        if (views_) views_->janela_mudou_de_escala(hwnd);
         return 0;
     }
+    case WM_MOVE:
+    case WM_MOVING:
+        if (views_) views_->janela_movida(hwnd);
+        return DefWindowProcW(hwnd, msg, wp, lp);
+    case WM_ACTIVATE:
+        // Alt+Tab, a click on the taskbar: the keyboard goes back into the page, not the frame.
+        if (LOWORD(wp) != WA_INACTIVE && !HIWORD(wp) && views_ && views_->dar_o_foco(hwnd)) return 0;
+        return DefWindowProcW(hwnd, msg, wp, lp);
+    case WM_SETFOCUS:
+        // A restore, SetFocus on the frame: the same.
+        if (views_) views_->dar_o_foco(hwnd);
+        return 0;
     case WM_NCDESTROY: {
         const std::string rotulo = janela.rotulo();
         RemovePropW(hwnd, L"MIRU.Janela");
         if (views_) views_->janela_destruida(hwnd);
         limites_.erase(hwnd);
+        dpi_.erase(hwnd);
         auto dona = janelas_.find(rotulo);
         std::shared_ptr<JanelaWin32> viva = dona != janelas_.end() ? dona->second : nullptr;
         janela.ao_ser_destruida();
@@ -334,6 +362,9 @@ int PlataformaWin32::executar() {
     }
     rodando_ = false;
     aceitando_ = false;
+    // The seller quit (the tray, the last window): a kept update installs now, while the client
+    // goes; it starts the new version when done.
+    if (codigo_ == 0) iniciar_atualizacao_pendente();
     return codigo_;
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include <windows.h>
 
@@ -40,7 +41,7 @@ class PlataformaWin32 final : public Plataforma {
 public:
     // exigir_webview2: windows are refused (and the seller told) without the WebView2 runtime.
     // Only the backend's own tests, which make windows without webviews, turn it off; they may
-    // also give the views a factory of their own (none: the WebView2 loader's).
+    // also give the views a factory of their own (the client's loads WebView2Loader.dll).
     explicit PlataformaWin32(bool exigir_webview2 = true, std::unique_ptr<FabricaDeWebView2> fabrica = nullptr);
     ~PlataformaWin32() override;
 
@@ -83,6 +84,13 @@ public:
     static constexpr UINT kMensagemBandeja = WM_APP + 2;
     static constexpr UINT kMensagemRede = WM_APP + 3;  // posted by the network-change callback
     static constexpr const wchar_t* kClasseOculta = L"MIRU.Cliente.Oculta";
+    // Interface changes come in bursts (one per address family, a VPN or virtual switch touching
+    // several): the channel hears of a burst once, this long after its first notice.
+    static constexpr UINT kEsperaDaRedeMs = 1500;
+    static constexpr UINT_PTR kTemporizadorDaRede = 1;
+
+    // The update installer kept for the end of this run or the next start (atualizacao_pendente.h).
+    std::filesystem::path pasta_da_atualizacao();
 
 private:
     static LRESULT CALLBACK procedimento_oculto(HWND, UINT, WPARAM, LPARAM);
@@ -92,6 +100,9 @@ private:
     void parar_de_ouvir_a_rede();
     LRESULT tratar_janela(JanelaWin32& janela, UINT msg, WPARAM wp, LPARAM lp);
     void rodar_tarefas();
+    UINT dpi_de(HWND hwnd) const;
+    void focar_janela(HWND hwnd);
+    bool iniciar_atualizacao_pendente();  // true when the kept installer was started
     void mostrar_menu();
     bool adicionar_icone();
     void janela_destruida(const std::string& rotulo);
@@ -103,7 +114,7 @@ private:
     bool rodando_ = false;
     int codigo_ = 0;
     bool com_iniciado_ = false;
-    std::unique_ptr<FabricaDeWebView2> fabrica_;  // the views take it when they are made
+    std::unique_ptr<FabricaDeWebView2> fabrica_;  // a test's, until the views take it
     std::unique_ptr<ViewsWebView2> views_;  // created with the first webview
     ViewsWebView2& views();
     std::function<void(const PedidoDePagina&, Responder)> servidor_;
@@ -114,7 +125,9 @@ private:
     };
     std::map<std::string, std::shared_ptr<JanelaWin32>> janelas_;
     std::map<HWND, Limites> limites_;
+    std::map<HWND, UINT> dpi_;  // as WM_DPICHANGED last said
     bool runtime_conferido_;
+    bool exigir_webview2_;  // the client itself (not a backend test): updates are installed
 
     struct Bandeja {
         OpcoesBandeja opcoes;
@@ -123,9 +136,18 @@ private:
     };
     std::unique_ptr<Bandeja> bandeja_;
     UINT mensagem_barra_criada_ = 0;
-    std::function<void()> ao_clicar_no_aviso_;
+    // The notices shown from the tray, oldest first, each with its own click; the shell shows them
+    // one at a time (NIN_BALLOONSHOW) and tells which one went (timed out, hidden, clicked).
+    struct Aviso {
+        std::function<void()> ao_clicar;
+    };
+    std::deque<Aviso> avisos_na_fila_;
+    std::optional<Aviso> aviso_mostrado_;
+    bool tratar_aviso(UINT evento);
     std::function<void()> aviso_de_rede_;
     HANDLE notificacao_de_rede_ = nullptr;
+    bool rede_esperando_ = false;  // a burst of interface changes is being gathered
+    friend class JanelaWin32;
 };
 
 // Logical to physical pixels at a DPI (96 = 100 %).

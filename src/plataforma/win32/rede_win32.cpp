@@ -1,7 +1,7 @@
 // Moments when open connections may be dead without either end having been told: the machine
 // woke up (WM_POWERBROADCAST, sent to top-level windows such as the hidden one) or a network
 // interface changed (NotifyIpInterfaceChange, whose callback runs on a system thread and only
-// posts to the UI thread).
+// posts to the UI thread, where a burst of them becomes one notice).
 #include <winsock2.h>
 #include <ws2ipdef.h>
 #include <iphlpapi.h>
@@ -29,9 +29,26 @@ void PlataformaWin32::ao_mudar_de_rede_ou_despertar(std::function<void()> aviso)
 }
 
 bool PlataformaWin32::tratar_rede(UINT msg, WPARAM wp) {
-    const bool mudou = msg == kMensagemRede || (msg == WM_POWERBROADCAST && wp == PBT_APMRESUMEAUTOMATIC);
-    if (mudou && aviso_de_rede_) aviso_de_rede_();
-    return mudou;
+    if (msg == kMensagemRede) {
+        // The first notice of a burst starts the wait; the others join it.
+        if (!rede_esperando_ && aviso_de_rede_)
+            rede_esperando_ = SetTimer(oculta_, kTemporizadorDaRede, kEsperaDaRedeMs, nullptr) != 0;
+        return true;
+    }
+    if (msg == WM_TIMER && wp == kTemporizadorDaRede) {
+        KillTimer(oculta_, kTemporizadorDaRede);
+        rede_esperando_ = false;
+        if (aviso_de_rede_) aviso_de_rede_();
+        return true;
+    }
+    if (msg == WM_POWERBROADCAST && wp == PBT_APMRESUMEAUTOMATIC) {
+        // Waking up is told at once; the interface changes that follow it are the same news.
+        if (rede_esperando_) KillTimer(oculta_, kTemporizadorDaRede);
+        rede_esperando_ = false;
+        if (aviso_de_rede_) aviso_de_rede_();
+        return true;
+    }
+    return false;
 }
 
 void PlataformaWin32::parar_de_ouvir_a_rede() {

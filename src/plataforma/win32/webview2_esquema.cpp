@@ -97,19 +97,27 @@ void ViewsWebView2::atender_pedido_de_pagina(WebviewWebView2& view, ICoreWebView
     pedido.origem = webview::origem_de(view.endereco_atual()).value_or("");
     ComPtr<ICoreWebView2Deferral> adiamento;
     if (FAILED(args->GetDeferral(&adiamento)) || !adiamento) return;
-    ComPtr<ICoreWebView2WebResourceRequestedEventArgs> segura(args);
-    std::weak_ptr<WebviewWebView2> fraca = view.weak_from_this();
-    // The answer may come later and from another thread: it is given on the UI thread.
-    // The platform outlives its views; the views may be gone when the answer comes.
-    servidor_(pedido, [this, &plataforma = plataforma_, viva = viva_, fraca, segura, adiamento](Resultado<RespostaDePagina> r) {
-        auto concluir = [this, viva, fraca, segura, adiamento, r = std::move(r)] {
-            auto view = fraca.lock();
-            if (*viva && view && r) responder(*view, segura.Get(), *r);
-            // Without a response the request fails as an unreachable address does.
-            adiamento->Complete();
-        };
-        if (!plataforma.no_fio_da_ui(concluir)) adiamento->Complete();
+    // The answer may come later and from another thread (the backend forwarder's): the event's
+    // objects stay here, on the UI thread, and only the request's number goes out and back.
+    const std::uint64_t id = proximo_pedido_++;
+    pedidos_pendentes_[id] = {view.weak_from_this(), ComPtr<ICoreWebView2WebResourceRequestedEventArgs>(args), adiamento};
+    servidor_(pedido, [this, &plataforma = plataforma_, viva = viva_, id](Resultado<RespostaDePagina> r) {
+        // A loop that takes no more work is ending: the views release what they kept.
+        (void)plataforma.no_fio_da_ui([this, viva, id, r = std::move(r)] {
+            if (*viva) concluir_pedido(id, r);
+        });
     });
+}
+
+void ViewsWebView2::concluir_pedido(std::uint64_t id, const Resultado<RespostaDePagina>& resposta) {
+    auto it = pedidos_pendentes_.find(id);
+    if (it == pedidos_pendentes_.end()) return;
+    auto pendente = std::move(it->second);
+    pedidos_pendentes_.erase(it);
+    auto view = pendente.view.lock();
+    if (view && resposta) responder(*view, pendente.args.Get(), *resposta);
+    // Without a response the request fails as an unreachable address does.
+    pendente.adiamento->Complete();
 }
 
 void ViewsWebView2::responder(WebviewWebView2& view, ICoreWebView2WebResourceRequestedEventArgs* args,

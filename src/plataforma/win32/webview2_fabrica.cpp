@@ -8,6 +8,8 @@
 
 namespace miru::plataforma::win32 {
 
+const wchar_t* const kVersaoDoSdkWebView2 = MIRU_VERSAO_DO_SDK_WEBVIEW2;
+
 namespace {
 
 using CriarAmbiente = HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
@@ -46,7 +48,9 @@ public:
     HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* v) override { return dar(L"", v); }
     HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* v) override {
-        return dar(L"", v);  // any installed runtime
+        // The runtime the SDK was made for: an older one refuses the environment (with
+        // ERROR_PRODUCT_VERSION) instead of running interfaces it lacks.
+        return dar(kVersaoDoSdkWebView2, v);
     }
     HRESULT STDMETHODCALLTYPE put_TargetCompatibleBrowserVersion(LPCWSTR) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* v) override { *v = FALSE; return S_OK; }
@@ -77,6 +81,12 @@ private:
 
 class FabricaDoCarregador final : public FabricaDeWebView2 {
 public:
+    void esquecer_ambiente(const std::filesystem::path& pasta) override {
+        // One still being created keeps its waiting views; they close it with themselves.
+        auto it = ambientes_.find(pasta.wstring());
+        if (it != ambientes_.end() && it->second.pronto) ambientes_.erase(it);
+    }
+
     void criar(const PedidoDeAmbiente& pedido, HWND pai, Pronto pronto) override {
         const std::wstring pasta = pedido.pasta_de_dados.wstring();
         auto& ambiente = ambientes_[pasta];
@@ -95,8 +105,7 @@ public:
             falhar(pasta, HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND));
             return;
         }
-        ComPtr<ICoreWebView2EnvironmentOptions> opcoes;
-        opcoes.Attach(new OpcoesDoAmbiente(pedido.argumentos_do_navegador, pedido.esquema_do_app));
+        ComPtr<ICoreWebView2EnvironmentOptions> opcoes = opcoes_do_ambiente(pedido);
         const HRESULT hr = criar_ambiente(
             nullptr, pasta.c_str(), opcoes.Get(),
             manipulador<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
@@ -126,6 +135,9 @@ private:
     };
 
     void falhar(const std::wstring& pasta, HRESULT hr) {
+        if (hr == HRESULT_FROM_WIN32(ERROR_PRODUCT_VERSION))
+            registrar("[miru] o WebView2 Runtime instalado e mais antigo que o " + estreito(kVersaoDoSdkWebView2) +
+                      " exigido por este MIRU: atualize o Microsoft Edge WebView2 Runtime");
         auto esperando = std::move(ambientes_[pasta].esperando);
         ambientes_.erase(pasta);
         for (auto& e : esperando) e.pronto(hr, nullptr, nullptr);
@@ -149,5 +161,11 @@ private:
 }  // namespace
 
 std::unique_ptr<FabricaDeWebView2> fabrica_do_carregador() { return std::make_unique<FabricaDoCarregador>(); }
+
+ComPtr<ICoreWebView2EnvironmentOptions> opcoes_do_ambiente(const PedidoDeAmbiente& pedido) {
+    ComPtr<ICoreWebView2EnvironmentOptions> opcoes;
+    opcoes.Attach(new OpcoesDoAmbiente(pedido.argumentos_do_navegador, pedido.esquema_do_app));
+    return opcoes;
+}
 
 }  // namespace miru::plataforma::win32

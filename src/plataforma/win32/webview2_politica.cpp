@@ -1,6 +1,5 @@
 // What a view may do besides showing its documents, as its policy (decided by the core) says:
-// settings (developer tools, no host objects, no dropped links or files, no zoom of the app's
-// own pages), navigation and new
+// settings (developer tools, no host objects, no zoom of the app's own pages), navigation and new
 // windows, downloads, permissions and the page's notifications.
 #include "comum/log.h"
 #include "plataforma/win32/webview2_views.h"
@@ -37,10 +36,19 @@ void WebviewWebView2::aplicar_ajustes() {
         // reports for the account views: the app's views keep their size (an account's page zooms).
         if (do_app_) ajustes->put_IsZoomControlEnabled(FALSE);
     }
-    // A link or file dropped on a view never navigates it.
-    ComPtr<ICoreWebView2Controller4> controlador4;
-    if (SUCCEEDED(controlador_.As(&controlador4))) controlador4->put_AllowExternalDrop(FALSE);
+    // Dropped files stay allowed (a chat takes them as attachments); a dropped link is a
+    // navigation like any other, which the policy judges in NavigationStarting.
 }
+
+namespace {
+
+// The default browser is opened from the UI queue, never inside the runtime's event handler
+// (the shell may pump messages and re-enter the view while it starts the browser).
+void abrir_fora(Plataforma& plataforma, const std::string& endereco) {
+    (void)plataforma.no_fio_da_ui([&plataforma, endereco] { plataforma.abrir_no_navegador(endereco); });
+}
+
+}  // namespace
 
 DestinoDaNavegacao WebviewWebView2::destino(const std::string& endereco, bool nova_janela) const {
     const auto& politica = opcoes_.politica;
@@ -71,7 +79,7 @@ void WebviewWebView2::ligar_politica() {
                        const auto d = view->destino(endereco, false);
                        if (d == DestinoDaNavegacao::na_webview) return S_OK;
                        args->put_Cancel(TRUE);
-                       if (d == DestinoDaNavegacao::no_navegador) view->dona_.plataforma().abrir_no_navegador(endereco);
+                       if (d == DestinoDaNavegacao::no_navegador) abrir_fora(view->dona_.plataforma(), endereco);
                        return S_OK;
                    })
                    .Get(),
@@ -89,7 +97,7 @@ void WebviewWebView2::ligar_politica() {
                        LPWSTR uri = nullptr;
                        const std::string endereco = SUCCEEDED(args->get_Uri(&uri)) ? tomar_texto(uri) : "";
                        if (view->destino(endereco, true) == DestinoDaNavegacao::no_navegador)
-                           view->dona_.plataforma().abrir_no_navegador(endereco);
+                           abrir_fora(view->dona_.plataforma(), endereco);
                        return S_OK;
                    })
                    .Get(),

@@ -21,6 +21,7 @@ void WebviewWebView2::ligar_processo() {
                 switch (tipo) {
                     case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
                         view->recriar_ = true;
+                        view->navegador_saiu_ = true;
                         break;
                     case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED: {
                         ComPtr<ICoreWebView2ProcessFailedEventArgs2> args2;
@@ -86,6 +87,9 @@ void WebviewWebView2::encerrar_processo() {
 
 void WebviewWebView2::recriar() {
     recriar_ = false;
+    // An environment whose browser is gone makes no more controllers: the next is a new one. One
+    // whose browser lives (a hung page's view closed by us) is the one to use again.
+    if (std::exchange(navegador_saiu_, false)) dona_.fabrica().esquecer_ambiente(pasta_de_dados_);
     // Back to the address it showed (the shell's route), on its own origin as before.
     const std::string voltar_a = endereco_atual();
     if (controlador_) controlador_->Close();

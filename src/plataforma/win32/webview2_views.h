@@ -9,6 +9,7 @@
 // rectangle) and applies it, in order, before it navigates to its first address.
 #include <windows.h>
 
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -37,10 +38,17 @@ public:
                                       ComPtr<ICoreWebView2Controller>)>;
     // `pronto` runs on the UI thread, later, exactly once.
     virtual void criar(const PedidoDeAmbiente& pedido, HWND pai, Pronto pronto) = 0;
+    // The environment of this user data folder is going away (its profile is to be deleted): a
+    // later view of the folder gets a new one.
+    virtual void esquecer_ambiente(const std::filesystem::path& pasta) = 0;
 };
 
 // The client's: WebView2Loader.dll beside the executable, environments kept per user data folder.
 std::unique_ptr<FabricaDeWebView2> fabrica_do_carregador();
+// The options it creates an environment with.
+ComPtr<ICoreWebView2EnvironmentOptions> opcoes_do_ambiente(const PedidoDeAmbiente& pedido);
+// The version of the WebView2 SDK this build was made with (its WebView2EnvironmentOptions.h).
+extern const wchar_t* const kVersaoDoSdkWebView2;
 
 class ViewsWebView2;
 
@@ -71,6 +79,8 @@ public:
     void encerrar_processo() override;
     // DocumentTitleChanged with get_DocumentTitle (numeros_win32.cpp).
     Resultado<void> ao_mudar_titulo(std::function<void(const std::string&)> tratador) override;
+    // After BrowserProcessExited of the view's environment: only then are the folder's files free.
+    void ao_liberar_perfil(std::function<void()> liberado) override;
 
     bool do_app() const { return do_app_; }
     bool pronta() const { return webview_ != nullptr; }
@@ -83,6 +93,13 @@ public:
     // The controller arrived (or failed): apply what was asked so far, then navigate.
     void ao_ficar_pronta(HRESULT hr, ComPtr<ICoreWebView2Environment> ambiente,
                          ComPtr<ICoreWebView2Controller> controlador);
+    // Shown, with a controller, in a non-empty rectangle.
+    bool pode_ter_o_foco() const { return controlador_ && visivel(); }
+    // Gives the keyboard to the view (MoveFocus), when it can have it.
+    bool tomar_o_foco();
+    // The window's DPI changed or it moved: the bounds again, and the runtime told.
+    void aplicar_retangulo();
+    void avisar_posicao_da_janela();
 
 private:
     bool visivel() const;
@@ -96,8 +113,10 @@ private:
     void recriar();
     void ligar_titulo();           // numeros_win32.cpp
     void registrar_script(const std::string& script);
-    void aplicar_retangulo();
     void aplicar_visibilidade();
+    void ligar_foco();
+    // Closes the controller; with a profile to free, first waits for the browser process's exit.
+    void fechar_controlador();
     void agendar_navegacao();
     // Where an address the view is asked to load goes (its policy, or its first origin only).
     DestinoDaNavegacao destino(const std::string& endereco, bool nova_janela) const;
@@ -108,6 +127,9 @@ private:
     bool fechada_ = false;
     bool mostrada_ = true;
     bool navegou_ = false;
+    bool foco_pedido_ = false;  // focar() before the controller was there
+    std::filesystem::path pasta_de_dados_;
+    std::function<void()> ao_liberar_perfil_;
     int scripts_a_confirmar_ = 0;
     Retangulo retangulo_;
     std::vector<std::string> scripts_pendentes_;
@@ -120,6 +142,7 @@ private:
     std::function<void(const EventoDoProcesso&)> ao_mudar_processo_;
     std::vector<std::string> scripts_da_pagina_;  // every document-start script, for a new controller
     bool recriar_ = false;  // the controller is gone with its browser process: Reload cannot help
+    bool navegador_saiu_ = false;
     std::string endereco_de_volta_;  // where a view made again goes instead of its first address
     ComPtr<ICoreWebView2Environment> ambiente_;
     ComPtr<ICoreWebView2Controller> controlador_;
@@ -147,11 +170,27 @@ public:
     void janela_destruida(HWND pai);
     // The parent's client area changed (logical pixels): views that follow it are resized.
     void janela_redimensionada(HWND pai, double largura, double altura);
+    // The parent's scale changed: every view of it is placed again (also those the layout places).
+    void janela_mudou_de_escala(HWND pai);
+    // The parent moved: the runtime places its pop-ups (drop-downs, menus) from where it is now.
+    void janela_movida(HWND pai);
+    // The parent got the keyboard (activated, restored, brought forward): it goes on to the view
+    // that had it last when that one is still shown, else to the view that fills the window.
+    // False when no view of the window can take it.
+    bool dar_o_foco(HWND pai);
+
+    // The keyboard, as the views report it (UI thread).
+    void view_focada(const WebviewWebView2& view);
+    bool tem_o_foco(const WebviewWebView2& view) const;
+    // Runs `liberado` when the environment's browser process has exited; false when the runtime
+    // cannot tell (then nothing was kept).
+    bool liberar_depois_da_saida(ComPtr<ICoreWebView2Environment> ambiente, std::function<void()> liberado);
 
     // Used by the views.
     Plataforma& plataforma() { return plataforma_; }
     double escala_de(HWND pai) const { return escala_ ? escala_(pai) : 1.0; }
     HWND pai_de(const std::string& rotulo) const;
+    FabricaDeWebView2& fabrica() { return *fabrica_; }
     void atender_pedido_de_pagina(WebviewWebView2& view, ICoreWebView2WebResourceRequestedEventArgs* args);
     void atender_invocacao(WebviewWebView2& view, const std::string& json_da_pagina,
                            const std::string& origem);
@@ -174,6 +213,24 @@ private:
         HWND pai;
     };
     std::map<std::string, Registro> views_;
+    std::map<HWND, std::string> focada_;  // per window, the view that had the keyboard last
+    // Page requests waiting for the server's answer: their event args and deferrals stay here, on
+    // the UI thread; only the number crosses to the thread that answers.
+    struct PedidoPendente {
+        std::weak_ptr<WebviewWebView2> view;
+        ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args;
+        ComPtr<ICoreWebView2Deferral> adiamento;
+    };
+    std::map<std::uint64_t, PedidoPendente> pedidos_pendentes_;
+    struct Saida {
+        ComPtr<ICoreWebView2Environment5> ambiente;
+        EventRegistrationToken token;
+        std::function<void()> liberado;
+    };
+    std::map<std::uint64_t, Saida> saidas_;  // environments whose browser is on its way out
+    std::uint64_t proxima_saida_ = 1;
+    std::uint64_t proximo_pedido_ = 1;
+    void concluir_pedido(std::uint64_t id, const Resultado<RespostaDePagina>& resposta);
     std::shared_ptr<bool> viva_ = std::make_shared<bool>(true);
 };
 

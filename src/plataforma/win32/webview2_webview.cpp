@@ -41,6 +41,7 @@ void ViewsWebView2::pedir_controlador(const std::shared_ptr<WebviewWebView2>& vi
         pedido.pasta_de_dados = opcoes.pasta_de_perfil.value_or(pasta_do_app_ / "outras");
         pedido.argumentos_do_navegador = opcoes.argumentos_do_navegador;
     }
+    view->pasta_de_dados_ = pedido.pasta_de_dados;
     std::weak_ptr<WebviewWebView2> fraca = view;
     fabrica_->criar(pedido, pai_de(opcoes.rotulo),
                     [fraca, viva = viva_](HRESULT hr, ComPtr<ICoreWebView2Environment> ambiente,
@@ -59,13 +60,75 @@ std::shared_ptr<Webview> ViewsWebView2::webview(const std::string& rotulo) const
     return it == views_.end() ? nullptr : it->second.view;
 }
 
-void ViewsWebView2::view_fechada(const std::string& rotulo) { views_.erase(rotulo); }
+void ViewsWebView2::view_fechada(const std::string& rotulo) {
+    if (auto it = views_.find(rotulo); it != views_.end()) {
+        if (auto f = focada_.find(it->second.pai); f != focada_.end() && f->second == rotulo) focada_.erase(f);
+        views_.erase(it);
+    }
+}
 
 void ViewsWebView2::janela_destruida(HWND pai) {
     std::vector<std::shared_ptr<WebviewWebView2>> delas;
     for (auto& [_, registro] : views_)
         if (registro.pai == pai) delas.push_back(registro.view);
     for (auto& view : delas) view->fechar();
+    focada_.erase(pai);
+}
+
+void ViewsWebView2::janela_mudou_de_escala(HWND pai) {
+    for (auto& [_, registro] : views_)
+        if (registro.pai == pai) registro.view->aplicar_retangulo();
+}
+
+void ViewsWebView2::janela_movida(HWND pai) {
+    for (auto& [_, registro] : views_)
+        if (registro.pai == pai) registro.view->avisar_posicao_da_janela();
+}
+
+void ViewsWebView2::view_focada(const WebviewWebView2& view) {
+    if (auto it = views_.find(view.rotulo()); it != views_.end() && it->second.view.get() == &view)
+        focada_[it->second.pai] = view.rotulo();
+}
+
+bool ViewsWebView2::tem_o_foco(const WebviewWebView2& view) const {
+    auto it = views_.find(view.rotulo());
+    if (it == views_.end()) return false;
+    auto f = focada_.find(it->second.pai);
+    return f != focada_.end() && f->second == view.rotulo();
+}
+
+bool ViewsWebView2::dar_o_foco(HWND pai) {
+    if (auto f = focada_.find(pai); f != focada_.end())
+        if (auto it = views_.find(f->second); it != views_.end() && it->second.view->tomar_o_foco()) return true;
+    // Otherwise the window's own page (the shell's interface, the login page).
+    for (auto& [_, registro] : views_)
+        if (registro.pai == pai && registro.view->opcoes().segue_a_janela && registro.view->tomar_o_foco()) return true;
+    return false;
+}
+
+bool ViewsWebView2::liberar_depois_da_saida(ComPtr<ICoreWebView2Environment> ambiente, std::function<void()> liberado) {
+    ComPtr<ICoreWebView2Environment5> ambiente5;
+    if (!ambiente || FAILED(ambiente.As(&ambiente5))) return false;
+    const std::uint64_t id = proxima_saida_++;
+    EventRegistrationToken token{};
+    const HRESULT hr = ambiente5->add_BrowserProcessExited(
+        manipulador<ICoreWebView2BrowserProcessExitedEventHandler>(
+            [this, viva = viva_, id](ICoreWebView2Environment*, ICoreWebView2BrowserProcessExitedEventArgs*) -> HRESULT {
+                if (!*viva) return S_OK;
+                auto it = saidas_.find(id);
+                if (it == saidas_.end()) return S_OK;
+                auto espera = std::move(it->second);
+                saidas_.erase(it);
+                espera.ambiente->remove_BrowserProcessExited(espera.token);
+                espera.liberado();
+                return S_OK;
+            })
+            .Get(),
+        &token);
+    if (FAILED(hr)) return false;
+    // Held until the event: an environment nobody holds would take its handler with it.
+    saidas_[id] = {ambiente5, token, std::move(liberado)};
+    return true;
 }
 
 void ViewsWebView2::janela_redimensionada(HWND pai, double largura, double altura) {
@@ -85,7 +148,11 @@ WebviewWebView2::WebviewWebView2(ViewsWebView2& dona, OpcoesWebview opcoes, bool
 void WebviewWebView2::ao_ficar_pronta(HRESULT hr, ComPtr<ICoreWebView2Environment> ambiente,
                                       ComPtr<ICoreWebView2Controller> controlador) {
     if (fechada_) {
-        if (controlador) controlador->Close();
+        // Closed before it was there: closed now, its profile freed as for any other close.
+        ambiente_ = std::move(ambiente);
+        controlador_ = std::move(controlador);
+        fechar_controlador();
+        ambiente_.Reset();
         return;
     }
     if (SUCCEEDED(hr) && controlador) hr = controlador->get_CoreWebView2(&webview_);
@@ -93,6 +160,7 @@ void WebviewWebView2::ao_ficar_pronta(HRESULT hr, ComPtr<ICoreWebView2Environmen
         registrar("[miru] WebView2 nao criou a webview " + opcoes_.rotulo + " (" +
                   texto_do_hresult(FAILED(hr) ? hr : E_POINTER) + ")");
         webview_.Reset();
+        if (controlador) controlador->Close();
         return;
     }
     ambiente_ = std::move(ambiente);
@@ -107,7 +175,26 @@ void WebviewWebView2::ao_ficar_pronta(HRESULT hr, ComPtr<ICoreWebView2Environmen
     scripts_pendentes_.clear();
     aplicar_retangulo();
     aplicar_visibilidade();
+    ligar_foco();
+    // The keyboard: asked for before the controller came, or the window holds it itself (a login
+    // window that has just opened) and this is where it goes on to.
+    HWND pai = dona_.pai_de(opcoes_.rotulo);
+    if (foco_pedido_) tomar_o_foco();
+    else if (pai && GetFocus() == pai) dona_.dar_o_foco(pai);
     agendar_navegacao();
+}
+
+void WebviewWebView2::ligar_foco() {
+    std::weak_ptr<WebviewWebView2> fraca = weak_from_this();
+    EventRegistrationToken token{};
+    // A click into the page gives it the keyboard too: the window's memory of where it was.
+    const HRESULT hr = controlador_->add_GotFocus(
+        manipulador<ICoreWebView2FocusChangedEventHandler>([fraca](ICoreWebView2Controller*, IUnknown*) -> HRESULT {
+            if (auto view = fraca.lock(); view && !view->fechada_) view->dona_.view_focada(*view);
+            return S_OK;
+        }).Get(),
+        &token);
+    if (FAILED(hr)) registrar("[miru] falha ao ligar GotFocus em " + opcoes_.rotulo + ": " + texto_do_hresult(hr));
 }
 
 void WebviewWebView2::registrar_script(const std::string& script) {
@@ -207,8 +294,12 @@ void WebviewWebView2::mostrar() {
 }
 
 void WebviewWebView2::esconder() {
+    const bool tinha_o_foco = pode_ter_o_foco() && dona_.tem_o_foco(*this);
     mostrada_ = false;
+    foco_pedido_ = false;
     aplicar_visibilidade();
+    // What the seller types next goes to what is seen (the shell's page), not to a hidden view.
+    if (tinha_o_foco) dona_.dar_o_foco(dona_.pai_de(opcoes_.rotulo));
 }
 
 bool WebviewWebView2::visivel() const {
@@ -217,15 +308,33 @@ bool WebviewWebView2::visivel() const {
 }
 
 void WebviewWebView2::focar() {
+    // Before its controller the view takes the keyboard once it is there (and still shown).
+    if (!controlador_) {
+        foco_pedido_ = mostrada_ && !fechada_;
+        return;
+    }
+    tomar_o_foco();
+}
+
+bool WebviewWebView2::tomar_o_foco() {
     // A hidden view never takes the keyboard: what the seller types stays where it is seen.
-    if (!controlador_ || !visivel()) return;
+    if (fechada_ || !pode_ter_o_foco()) return false;
+    foco_pedido_ = false;
+    dona_.view_focada(*this);
     controlador_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+    return true;
 }
 
 void WebviewWebView2::posicionar(const Retangulo& r) {
+    const bool tinha_o_foco = pode_ter_o_foco() && dona_.tem_o_foco(*this);
     retangulo_ = r;
     aplicar_retangulo();
     aplicar_visibilidade();
+    if (tinha_o_foco && !pode_ter_o_foco()) dona_.dar_o_foco(dona_.pai_de(opcoes_.rotulo));
+}
+
+void WebviewWebView2::avisar_posicao_da_janela() {
+    if (controlador_) controlador_->NotifyParentWindowPositionChanged();
 }
 
 void WebviewWebView2::aplicar_retangulo() {
@@ -242,11 +351,33 @@ void WebviewWebView2::aplicar_visibilidade() {
     if (controlador_) controlador_->put_IsVisible(visivel() ? TRUE : FALSE);
 }
 
+void WebviewWebView2::ao_liberar_perfil(std::function<void()> liberado) {
+    ao_liberar_perfil_ = std::move(liberado);
+    if (fechada_) fechar_controlador();
+}
+
+void WebviewWebView2::fechar_controlador() {
+    if (!ao_liberar_perfil_) {
+        if (controlador_) controlador_->Close();
+        return;
+    }
+    auto liberado = std::exchange(ao_liberar_perfil_, nullptr);
+    // The profile is about to go: a later view of this folder must not get this environment,
+    // whose browser is on its way out.
+    dona_.fabrica().esquecer_ambiente(pasta_de_dados_);
+    // The browser process keeps the folder's files open for a while after the last controller
+    // closed; the runtime says when it is gone.
+    if (!controlador_ || !dona_.liberar_depois_da_saida(ambiente_, liberado)) {
+        if (!dona_.plataforma().no_fio_da_ui(liberado)) liberado();
+    }
+    if (controlador_) controlador_->Close();
+}
+
 void WebviewWebView2::fechar() {
     if (fechada_) return;
     fechada_ = true;
     auto guarda = shared_from_this();  // the registry may hold the last reference
-    if (controlador_) controlador_->Close();
+    fechar_controlador();
     controlador_.Reset();
     webview_.Reset();
     ambiente_.Reset();

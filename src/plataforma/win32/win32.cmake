@@ -14,7 +14,8 @@ set(MIRU_WEBVIEW2_GERADO "${CMAKE_BINARY_DIR}/gerado/webview2")
 add_custom_command(OUTPUT "${MIRU_WEBVIEW2_GERADO}/webview2_uuids.h"
   COMMAND Python3::Interpreter "${CMAKE_CURRENT_LIST_DIR}/uuids_do_webview2.py"
           "${MIRU_WEBVIEW2}/include/WebView2.h" "${MIRU_WEBVIEW2_GERADO}"
-  DEPENDS "${CMAKE_CURRENT_LIST_DIR}/uuids_do_webview2.py" "${MIRU_WEBVIEW2}/include/WebView2.h" VERBATIM)
+  DEPENDS "${CMAKE_CURRENT_LIST_DIR}/uuids_do_webview2.py" "${MIRU_WEBVIEW2}/include/WebView2.h"
+          "${MIRU_WEBVIEW2}/include/WebView2EnvironmentOptions.h" VERBATIM)
 add_custom_target(miru_webview2_uuids DEPENDS "${MIRU_WEBVIEW2_GERADO}/webview2_uuids.h")
 add_dependencies(miru_plataforma_win32 miru_webview2_uuids)
 target_include_directories(miru_plataforma_win32 SYSTEM PUBLIC "${MIRU_WEBVIEW2}/include" "${MIRU_WEBVIEW2_GERADO}")
