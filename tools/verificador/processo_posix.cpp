@@ -54,6 +54,9 @@ Resultado<std::unique_ptr<Processo>> Processo::iniciar(const std::filesystem::pa
     posix_spawn_file_actions_addopen(&acoes, STDOUT_FILENO, saida.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     posix_spawn_file_actions_adddup2(&acoes, STDOUT_FILENO, STDERR_FILENO);
     posix_spawn_file_actions_addopen(&acoes, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    // Nothing else of this process: an inherited listening socket would keep the relay's port
+    // taken after the relay stops.
+    posix_spawn_file_actions_addclosefrom_np(&acoes, STDERR_FILENO + 1);
     // Its own process group: ending it never reaches the verifier.
     posix_spawnattr_t atributos;
     posix_spawnattr_init(&atributos);

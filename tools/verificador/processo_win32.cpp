@@ -63,17 +63,31 @@ Resultado<std::unique_ptr<Processo>> Processo::iniciar(const std::filesystem::pa
                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (arquivo == INVALID_HANDLE_VALUE)
         return erro("nao consegui criar " + texto(saida) + ": " + plataforma::win32::mensagem_do_sistema(GetLastError()));
-    STARTUPINFOW inicio{};
-    inicio.cb = sizeof(inicio);
-    inicio.dwFlags = STARTF_USESTDHANDLES;
-    inicio.hStdInput = nullptr;
-    inicio.hStdOutput = arquivo;
-    inicio.hStdError = arquivo;
+    // Only the log file is inherited: the relay's and the proxy's sockets are inheritable too,
+    // and a copy in the client would keep the relay's port taken after the relay stops.
+    SIZE_T tamanho = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &tamanho);
+    std::vector<unsigned char> memoria(tamanho);
+    auto* atributos = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(memoria.data());
+    if (!InitializeProcThreadAttributeList(atributos, 1, 0, &tamanho) ||
+        !UpdateProcThreadAttribute(atributos, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &arquivo, sizeof(arquivo), nullptr, nullptr)) {
+        CloseHandle(arquivo);
+        return erro("nao consegui preparar o processo do cliente: " + plataforma::win32::mensagem_do_sistema(GetLastError()));
+    }
+    STARTUPINFOEXW inicio{};
+    inicio.StartupInfo.cb = sizeof(inicio);
+    inicio.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    inicio.StartupInfo.hStdInput = nullptr;
+    inicio.StartupInfo.hStdOutput = arquivo;
+    inicio.StartupInfo.hStdError = arquivo;
+    inicio.lpAttributeList = atributos;
     std::wstring linha = L"\"" + programa.wstring() + L"\"";
     auto impl = std::make_unique<Impl>();
     const BOOL criado = CreateProcessW(programa.wstring().c_str(), linha.data(), nullptr, nullptr, TRUE,
-                                       CREATE_UNICODE_ENVIRONMENT, bloco.data(), nullptr, &inicio, &impl->info);
+                                       CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, bloco.data(), nullptr,
+                                       &inicio.StartupInfo, &impl->info);
     const DWORD falha = GetLastError();
+    DeleteProcThreadAttributeList(atributos);
     CloseHandle(arquivo);
     if (!criado)
         return erro("nao consegui iniciar " + texto(programa) + ": " + plataforma::win32::mensagem_do_sistema(falha));

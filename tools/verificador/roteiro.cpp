@@ -42,8 +42,9 @@ constexpr const char* kLinkDoCliente = "https://loja.exemplo/produto?id=7";
 constexpr int kEntrar[] = {323, 502};
 constexpr int kConversa[] = {90, 170};
 constexpr int kFaixaDoLink[] = {760, 420};
-constexpr int kMenuDaAba[] = {466, 23};
-constexpr int kRemoverESair[] = {358, 154};
+// The tab shows its number, state and unread badge before the menu button.
+constexpr int kMenuDaAba[] = {492, 23};
+constexpr int kRemoverESair[] = {384, 154};
 
 void pausa(double segundos) { std::this_thread::sleep_for(std::chrono::duration<double>(segundos)); }
 
@@ -394,13 +395,22 @@ void Execucao::nao_lidas() {
 
 void Execucao::permissoes() {
     const char* item = "microfone e notificacoes concedidos, camera nao";
-    const std::string conta = kContas[0];
+    // WebKit holds a hidden page's request for the microphone until it shows: the account whose
+    // page the conversation area shows (the last one opened) answers at once.
+    const std::string conta = kContas[1];
     std::string microfone, notificacao, camera;
-    if (!esperar_relato(conta, "topo-microfone=", 30, &microfone) || !esperar_relato(conta, "topo-notificacao=", 10, &notificacao) ||
+    // Notification.permission as the page finds it: WhatsApp Web shows notifications when it
+    // reads "granted" there, and asks only when it does not.
+    if (!esperar_relato(conta, "topo-microfone=", 30, &microfone) ||
+        !esperar_relato(conta, "topo-notificacao-antes=", 10, &notificacao) ||
         !esperar_relato(conta, "topo-camera=", 10, &camera))
-        return relatorio_.falha(item, "a pagina nao contou o que pediu; relatos: " + std::to_string(relatos(conta).size()));
+    {
+        std::string vistos;
+        for (const auto& r : relatos(conta)) vistos += (vistos.empty() ? "" : ", ") + r;
+        return relatorio_.falha(item, "a pagina nao contou o que pediu; contou: " + (vistos.empty() ? "nada" : vistos));
+    }
     if (microfone != "topo-microfone=ok") return relatorio_.falha(item, microfone);
-    if (notificacao != "topo-notificacao=granted") return relatorio_.falha(item, notificacao);
+    if (notificacao != "topo-notificacao-antes=granted") return relatorio_.falha(item, notificacao);
     if (camera == "topo-camera=ok") return relatorio_.falha(item, "a camera foi concedida");
     relatorio_.ok(item, microfone + ", " + notificacao + ", " + camera);
 }
@@ -457,11 +467,12 @@ void Execucao::link() {
 
 void Execucao::queda_do_canal() {
     const char* item = "queda do canal e volta";
-    const std::size_t encerradas = contar(log_do_cliente(), "[miru][canal] conexao encerrada");
     const std::size_t conectadas = contar(log_do_cliente(), "[miru][canal] conectado ao backend");
     retransmissor_->parar();
-    if (!esperar([&] { return contar(log_do_cliente(), "[miru][canal] conexao encerrada") > encerradas; }, 20))
-        return relatorio_.falha(item, "o cliente nao notou a queda em 20 s");
+    // A clean end of the connection is not logged by the client; the backend sees it go, and
+    // the client's new connection says it noticed.
+    if (!esperar([&] { return controle_->conexoes() == 0; }, 20))
+        return relatorio_.falha(item, "o canal continuou aberto com o retransmissor parado");
     pausa(3);
     if (auto de_volta = retransmissor_->iniciar(); !de_volta) return relatorio_.falha(item, de_volta.erro());
     if (!esperar([&] { return contar(log_do_cliente(), "[miru][canal] conectado ao backend") > conectadas; }, 40))
@@ -540,9 +551,9 @@ int Execucao::percorrer() {
     }
     comandos();
     nao_lidas();
-    permissoes();
     download();
     link();
+    permissoes();
     queda_do_canal();
     proxy();
     deslogar();
