@@ -149,10 +149,14 @@ private:
     bool contas_no_ar_ = false;
 };
 
+// The shell window: the tray's icon window has the same title, so the largest one of that title.
 std::optional<JanelaVista> Execucao::casca() {
+    std::optional<JanelaVista> achada;
     for (auto& j : tela_->janelas(cliente_->id()))
-        if (j.titulo == "MIRU" || j.titulo.starts_with("MIRU (")) return j;
-    return std::nullopt;
+        if ((j.titulo == "MIRU" || j.titulo.starts_with("MIRU (")) &&
+            (!achada || j.largura * j.altura > achada->largura * achada->altura))
+            achada = j;
+    return achada;
 }
 
 bool Execucao::ha_mensagem(const std::string& conta, const std::string& tipo, const std::string& trecho) {
@@ -196,8 +200,12 @@ bool Execucao::preparar() {
     }
     if (auto runtime = runtime_do_webview()) {
         if (*runtime) relatorio_.ok("runtime do WebView2", "versao " + **runtime);
-        else relatorio_.falha("runtime do WebView2", "ausente: " + runtime->erro() +
-                                                     " (instale o WebView2 Runtime Evergreen da Microsoft)");
+        else {
+            relatorio_.falha("runtime do WebView2", "ausente: " + runtime->erro() +
+                                                        " (instale o WebView2 Runtime Evergreen da Microsoft)");
+            relatorio_.nota("parei: sem o WebView2 Runtime o cliente nao abre a casca; instale-o e rode de novo");
+            return false;
+        }
     }
     auto tela = Tela::abrir();
     if (!tela) {
@@ -520,7 +528,7 @@ int Execucao::terminar() {
     retransmissor_.reset();
     servidor_.reset();
     const bool tudo_ok = relatorio_.tudo_ok();
-    if (preparo_.apagar_no_fim) {
+    if (preparo_.apagar_no_fim && cliente_) {
         std::error_code ignorado;
         fs::remove_all(preparo_.pasta_do_app, ignorado);
     }
@@ -536,7 +544,8 @@ int Execucao::terminar() {
 }
 
 int Execucao::percorrer() {
-    if (!preparar() || !abrir_cliente()) {
+    if (!preparar()) return terminar();
+    if (!abrir_cliente()) {
         relatorio_.nota("parei: sem a janela do cliente nada mais pode ser verificado");
         return terminar();
     }

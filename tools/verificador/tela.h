@@ -15,6 +15,7 @@ namespace miru::verificador {
 struct JanelaVista {
     std::uintptr_t id = 0;
     std::string titulo;
+    int largura = 0, altura = 0;  // of its client area
 };
 
 struct Cor {

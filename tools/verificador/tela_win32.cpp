@@ -25,7 +25,10 @@ BOOL CALLBACK anotar(HWND janela, LPARAM dados) {
     if (dono != procura->processo || !IsWindowVisible(janela)) return TRUE;
     std::wstring titulo(static_cast<std::size_t>(GetWindowTextLengthW(janela)) + 1, L'\0');
     titulo.resize(static_cast<std::size_t>(GetWindowTextW(janela, titulo.data(), static_cast<int>(titulo.size()))));
-    procura->vistas->push_back({reinterpret_cast<std::uintptr_t>(janela), plataforma::win32::estreito(titulo)});
+    RECT area{};
+    GetClientRect(janela, &area);
+    procura->vistas->push_back({reinterpret_cast<std::uintptr_t>(janela), plataforma::win32::estreito(titulo),
+                                static_cast<int>(area.right - area.left), static_cast<int>(area.bottom - area.top)});
     return TRUE;
 }
 

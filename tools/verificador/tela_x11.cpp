@@ -78,7 +78,8 @@ private:
             XWindowAttributes atributos;
             if (!XGetWindowAttributes(d_, filhas[i], &atributos) || atributos.map_state != IsViewable) continue;
             if (pid_da(filhas[i]) == processo)
-                vistas.push_back({static_cast<std::uintptr_t>(filhas[i]), titulo_da(filhas[i])});
+                vistas.push_back({static_cast<std::uintptr_t>(filhas[i]), titulo_da(filhas[i]), atributos.width,
+                                  atributos.height});
             else if (nivel == 0)
                 procurar(filhas[i], processo, 1, vistas);
         }
