@@ -192,7 +192,7 @@ bool Execucao::preparar() {
         relatorio_.falha("preparo", desvio.erro());
         return false;
     }
-    relatorio_.nota("miru-verificador: cliente " + texto(opcoes_.cliente) + "; logs em " + texto(raiz_));
+    relatorio_.nota("miru-verificador: cliente " + texto(opcoes_.cliente));
     std::error_code falha;
     if (!fs::is_regular_file(opcoes_.cliente, falha)) {
         relatorio_.falha("cliente encontrado", texto(opcoes_.cliente) + " nao existe (use --cliente CAMINHO)");
@@ -532,11 +532,12 @@ int Execucao::terminar() {
         std::error_code ignorado;
         fs::remove_all(preparo_.pasta_do_app, ignorado);
     }
-    if (!tudo_ok) relatorio_.nota("logs do cliente e do backend em " + texto(raiz_));
+    if (opcoes_.manter || (!tudo_ok && cliente_)) relatorio_.nota("logs do cliente e do backend em " + texto(raiz_));
     relatorio_.nota(tudo_ok ? "resultado: tudo ok" : "resultado: FALHA");
     if (auto gravado = relatorio_.gravar(opcoes_.relatorio); !gravado) std::fputs((gravado.erro() + "\n").c_str(), stdout);
     else relatorio_.nota("relatorio em " + texto(opcoes_.relatorio));
-    if (tudo_ok && !opcoes_.manter) {
+    // Kept when there is something to look at: a client ran and an item failed, or it was asked.
+    if (!opcoes_.manter && (tudo_ok || !cliente_)) {
         std::error_code ignorado;
         fs::remove_all(raiz_, ignorado);
     }
