@@ -6,6 +6,6 @@ add_custom_command(
   COMMAND "${MAKENSIS}" -V2 -NOCD "-DVERSAO=${PROJECT_VERSION}" "-DCONSTRUCAO=${CMAKE_BINARY_DIR}"
           "-DRECURSOS=${CMAKE_SOURCE_DIR}/recursos/windows" "-DSAIDA=${MIRU_INSTALADOR}"
           "${CMAKE_CURRENT_LIST_DIR}/miru-cliente.nsi"
-  DEPENDS miru-cliente "${CMAKE_CURRENT_LIST_DIR}/miru-cliente.nsi" "${CMAKE_SOURCE_DIR}/recursos/windows/icon.ico"
+  DEPENDS miru-cliente miru-verificador "${CMAKE_CURRENT_LIST_DIR}/miru-cliente.nsi" "${CMAKE_SOURCE_DIR}/recursos/windows/icon.ico"
   COMMENT "makensis: ${MIRU_INSTALADOR}" VERBATIM)
 add_custom_target(miru-instalador ALL DEPENDS "${MIRU_INSTALADOR}")

@@ -38,6 +38,8 @@ VIAddVersionKey /LANG=1046 "LegalCopyright" "MIRU"
 Var passivo
 
 !define MUI_PAGE_CUSTOMFUNCTION_PRE PularSePassivo
+!insertmacro MUI_PAGE_COMPONENTS
+!define MUI_PAGE_CUSTOMFUNCTION_PRE PularSePassivo
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_PAGE_CUSTOMFUNCTION_PRE PularSePassivo
@@ -49,17 +51,6 @@ Var passivo
 !insertmacro MUI_UNPAGE_INSTFILES
 
 !insertmacro MUI_LANGUAGE "PortugueseBR"
-
-Function .onInit
-  StrCpy $passivo 0
-  ${GetParameters} $R0
-  ClearErrors
-  ${GetOptions} $R0 "/PASSIVO" $R1
-  ${IfNot} ${Errors}
-    StrCpy $passivo 1
-    SetAutoClose true
-  ${EndIf}
-FunctionEnd
 
 Function PularSePassivo
   ${If} $passivo == 1
@@ -87,6 +78,10 @@ Section "Programa" SecPrograma
   ${Loop}
   File "${CONSTRUCAO}/miru-cliente.exe"
   File "${CONSTRUCAO}/WebView2Loader.dll"
+  ; An update keeps the checklist tool current where it was installed.
+  ${If} ${FileExists} "$INSTDIR\miru-verificador.exe"
+    File "${CONSTRUCAO}/miru-verificador.exe"
+  ${EndIf}
   File "${RECURSOS}/icon.ico"
   WriteUninstaller "$INSTDIR\desinstalar.exe"
   CreateShortCut "$SMPROGRAMS\${PRODUTO}.lnk" "$INSTDIR\miru-cliente.exe" "" "$INSTDIR\icon.ico"
@@ -103,6 +98,30 @@ Section "Programa" SecPrograma
   WriteRegDWORD HKCU "${CHAVE_DESINSTALAR}" "EstimatedSize" $0
 SectionEnd
 
+; The first-run checklist (miru-verificador) for whoever checks a new machine: off unless ticked
+; (or /FERRAMENTAS is given), beside the client, and never in the Start menu.
+Section /o "Ferramentas de verificacao (miru-verificador)" SecFerramentas
+  SetOutPath "$INSTDIR"
+  File "${CONSTRUCAO}/miru-verificador.exe"
+SectionEnd
+
+; After the sections: it selects one by its index.
+Function .onInit
+  StrCpy $passivo 0
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/PASSIVO" $R1
+  ${IfNot} ${Errors}
+    StrCpy $passivo 1
+    SetAutoClose true
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $R0 "/FERRAMENTAS" $R1
+  ${IfNot} ${Errors}
+    !insertmacro SelectSection ${SecFerramentas}
+  ${EndIf}
+FunctionEnd
+
 Function .onInstSuccess
   ; After an update the seller gets the client back without looking for it.
   ${If} $passivo == 1
@@ -115,6 +134,7 @@ Section "un.Programa" UnSecPrograma
   Delete "$SMPROGRAMS\${PRODUTO}.lnk"
   Delete "$INSTDIR\miru-cliente.exe"
   Delete "$INSTDIR\WebView2Loader.dll"
+  Delete "$INSTDIR\miru-verificador.exe"
   Delete "$INSTDIR\icon.ico"
   Delete "$INSTDIR\desinstalar.exe"
   RMDir "$INSTDIR"

@@ -45,8 +45,13 @@ void Aplicacao::instalar() {
         });
     ligacao_.registrar_comando(comandos_);
     casca_.ao_resumir([this](const casca::Resumo& resumo) {
-        // Tabs open only once set-up is over, so the tray exists by then.
-        (void)bandeja::atualizar(plataforma_, resumo);
+        // Tabs open only once set-up is over, so the tray exists by then. One line per change
+        // (the summary changes with a tab's state or count), read by support and the checklist.
+        if (auto feita = bandeja::atualizar(plataforma_, resumo); !feita)
+            registrar("[miru] bandeja nao atualizada: " + feita.erro());
+        else
+            registrar("[miru] bandeja: " + std::to_string(resumo.nao_lidas) + " nao lidas, " +
+                      std::to_string(resumo.no_ar) + " de " + std::to_string(resumo.linhas.size()) + " no ar");
     });
 }
 

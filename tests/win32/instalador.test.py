@@ -64,6 +64,8 @@ class Instalador(unittest.TestCase):
         for arquivo in ("miru-cliente.exe", "WebView2Loader.dll", "desinstalar.exe"):
             self.assertTrue(os.path.isfile(os.path.join(self.programa, arquivo)), arquivo)
         self.assertTrue(os.path.isfile(self.atalho))
+        # The checklist tool is a component of its own, off unless asked for.
+        self.assertFalse(os.path.exists(os.path.join(self.programa, "miru-verificador.exe")))
 
         self.cliente_sem_runtime(self.tela.wine(os.path.join(self.programa, "miru-cliente.exe")))
 
@@ -75,8 +77,11 @@ class Instalador(unittest.TestCase):
         with open(os.path.join(self.dados, "token-canal")) as f:
             self.assertEqual(f.read(), "tok-guardado", "os dados ficam sem o pedido")
 
-        codigo, saida = self.rodar(instalador(), "/S")
+        codigo, saida = self.rodar(instalador(), "/S", "/FERRAMENTAS")
         self.assertEqual(codigo, 0, saida)
+        self.assertTrue(os.path.isfile(os.path.join(self.programa, "miru-verificador.exe")))
+        menu = os.path.dirname(self.atalho)
+        self.assertEqual([n for n in os.listdir(menu) if "verificador" in n.lower()], [], "fora do menu Iniciar")
         self.desinstalar("/APAGAR_DADOS")
         self.assertFalse(os.path.exists(self.dados), "pedido: os dados se vao")
 

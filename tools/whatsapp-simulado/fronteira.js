@@ -93,6 +93,8 @@
     quandoPronto(function () {
       pronto = true;
       pendentes.splice(0).forEach(relatar);
+      // What the page finds before asking (the host grants it up front), then what asking gives.
+      relatar('topo-notificacao-antes=' + Notification.permission);
       Notification.requestPermission().then(function (r) {
         relatar('topo-notificacao=' + r);
         if (r !== 'granted') return;

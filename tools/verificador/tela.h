@@ -1,0 +1,38 @@
+#pragma once
+// What the system shows of the client's windows, and the seller's hands: a click at a point of a
+// window and typing into it. X11 on Linux, Win32 on Windows. Points are in the window's logical
+// pixels (the client lays its shell out in them); the Windows side scales them by the window's DPI.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "comum/resultado.h"
+
+namespace miru::verificador {
+
+struct JanelaVista {
+    std::uintptr_t id = 0;
+    std::string titulo;
+    int largura = 0, altura = 0;  // of its client area
+};
+
+struct Cor {
+    int r = 0, g = 0, b = 0;
+};
+
+class Tela {
+public:
+    static Resultado<std::unique_ptr<Tela>> abrir();
+    virtual ~Tela() = default;
+
+    // The visible top-level windows of that process.
+    virtual std::vector<JanelaVista> janelas(unsigned long processo) = 0;
+    virtual std::optional<Cor> cor(const JanelaVista& janela, int x, int y) = 0;
+    virtual Resultado<void> clicar(const JanelaVista& janela, int x, int y) = 0;
+    // Each text into the focused field, Tab between them, Return at the end.
+    virtual Resultado<void> digitar(const JanelaVista& janela, const std::vector<std::string>& campos) = 0;
+};
+
+}  // namespace miru::verificador
