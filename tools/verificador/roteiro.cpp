@@ -38,13 +38,14 @@ constexpr int kNaoLidasPorConta = 3;
 constexpr const char* kLinkDoCliente = "https://loja.exemplo/produto?id=7";
 // Points of the 1280x800 shell window, in its logical pixels: the page's "Entrar", the side
 // menu's "Conversa", the target=_blank stripe of the simulated page over the conversation area,
-// the first tab's menu and its last item ("Remover e sair do WhatsApp").
+// the first tab's menu and its last item ("Remover e sair do WhatsApp", which asks first: Tab from
+// "Cancelar" to the confirmation, then Return).
 constexpr int kEntrar[] = {323, 502};
 constexpr int kConversa[] = {90, 170};
 constexpr int kFaixaDoLink[] = {760, 420};
 // The tab shows its number, state and unread badge before the menu button.
 constexpr int kMenuDaAba[] = {492, 23};
-constexpr int kRemoverESair[] = {384, 154};
+constexpr int kRemoverESair[] = {384, 196};
 
 void pausa(double segundos) { std::this_thread::sleep_for(std::chrono::duration<double>(segundos)); }
 
@@ -514,6 +515,8 @@ void Execucao::deslogar() {
     if (auto clique = tela_->clicar(*j, kMenuDaAba[0], kMenuDaAba[1]); !clique) return relatorio_.falha(item, clique.erro());
     pausa(0.7);
     if (auto clique = tela_->clicar(*j, kRemoverESair[0], kRemoverESair[1]); !clique) return relatorio_.falha(item, clique.erro());
+    pausa(0.7);
+    if (auto confirmado = tela_->digitar(*j, {"", ""}); !confirmado) return relatorio_.falha(item, confirmado.erro());
     if (!esperar([&] { return !fs::exists(pasta, falha); }, 20)) {
         auto linhas = linhas_com(log_do_cliente(), "nao apaguei a pasta");
         return relatorio_.falha(item, texto(pasta) + " continua no disco; " +
