@@ -4,6 +4,7 @@
 #include "comum/log.h"
 #include "servicos/ambiente.h"
 #include "main/backend_da_pagina.h"
+#include "main/diagnostico.h"
 #include "main/bandeja.h"
 #include "servicos/janelas.h"
 #include "servicos/manifesto.h"
@@ -83,8 +84,10 @@ void Aplicacao::encaminhar_ao_backend(const plataforma::PedidoDePagina& pedido,
 }
 
 Resultado<void> Aplicacao::preparar() {
-    if (auto token = auth::escolher_token(pasta_de_dados_)) {
-        if (auto aberta = abrir_casca(*token); !aberta) return aberta;
+    const auto token = auth::escolher_token(pasta_de_dados_);
+    registrar(diagnostico::linha_de_partida(plataforma_, token ? std::optional(token->do_ambiente) : std::nullopt));
+    if (token) {
+        if (auto aberta = abrir_casca(token->token); !aberta) return aberta;
     } else {
         const std::string base = ambiente::endereco_api();
         if (auto login = janelas::criar_login(plataforma_); !login) return login;

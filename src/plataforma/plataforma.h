@@ -305,6 +305,10 @@ public:
     // cannot tell never calls it (the default).
     virtual void ao_mudar_de_rede_ou_despertar(std::function<void()> aviso);
 
+    // --- Diagnostics (any thread) ---
+    // The web engine and its version, as the start's log line names it ("WebKitGTK 2.50.1").
+    virtual std::string motor_web() = 0;
+
     // --- Process (UI thread) ---
     // Runs the event loop; returns the exit code (0 when the last window closed).
     virtual int executar() = 0;

@@ -128,6 +128,7 @@ public:
     int executar() override;
     void sair(int codigo) override;
     void ao_mudar_de_rede_ou_despertar(std::function<void()> aviso) override;
+    std::string motor_web() override;
 
     // Used by the pieces of this backend.
     void janela_destruida(const std::string& rotulo);

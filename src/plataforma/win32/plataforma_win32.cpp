@@ -316,6 +316,11 @@ std::filesystem::path PlataformaWin32::pasta_temporaria() {
     return ec ? std::filesystem::path(L"C:\\Windows\\Temp") : pasta;
 }
 
+std::string PlataformaWin32::motor_web() {
+    auto versao = versao_do_runtime_webview2();
+    return versao ? "WebView2 " + *versao : "WebView2 ausente (" + versao.erro() + ")";
+}
+
 // --- Loop ---
 
 LRESULT CALLBACK PlataformaWin32::procedimento_oculto(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
