@@ -7,6 +7,7 @@
 
 #include "comum/log.h"
 #include "plataforma/gtk/plataforma_gtk.h"
+#include "servicos/ambiente.h"
 
 namespace miru::plataforma::gtk {
 
@@ -269,9 +270,16 @@ void PlataformaGtk::abrir_no_navegador(const std::string& endereco) {
     bool aberto;
     if (comando != nullptr && *comando != '\0') {
         gchar* argumentos[] = {const_cast<gchar*>(comando), const_cast<gchar*>(endereco.c_str()), nullptr};
-        aberto = g_spawn_async(nullptr, argumentos, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &falha);
+        gchar** variaveis = g_get_environ();
+        for (const char* secreta : ambiente::kVariaveisSecretas) variaveis = g_environ_unsetenv(variaveis, secreta);
+        aberto = g_spawn_async(nullptr, argumentos, variaveis, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &falha);
+        g_strfreev(variaveis);
     } else {
-        aberto = g_app_info_launch_default_for_uri(endereco.c_str(), nullptr, &falha);
+        GdkAppLaunchContext* contexto = gdk_display_get_app_launch_context(gdk_display_get_default());
+        for (const char* secreta : ambiente::kVariaveisSecretas)
+            g_app_launch_context_unsetenv(G_APP_LAUNCH_CONTEXT(contexto), secreta);
+        aberto = g_app_info_launch_default_for_uri(endereco.c_str(), G_APP_LAUNCH_CONTEXT(contexto), &falha);
+        g_object_unref(contexto);
     }
     if (!aberto) registrar("[miru] navegador nao aberto: " + std::string(falha ? falha->message : "?"));
     g_clear_error(&falha);
