@@ -33,7 +33,7 @@ struct Retangulo {
 };
 
 struct PedidoDeAutenticacao {
-    std::string endereco;  // the address that asked
+    std::string endereco;  // the address that asked ("host:port" for a proxy on WebKit)
     bool do_proxy = false; // true when the challenge comes from the proxy, not the site
 };
 
@@ -105,7 +105,8 @@ public:
     virtual void executar_script(const std::string& script) = 0;
     // Page messages posted with window.chrome.webview.postMessage; non-strings never arrive.
     virtual Resultado<void> ao_receber_mensagem(std::function<void(const std::string&)> tratador) = 0;
-    // Basic-authentication challenges; nullopt leaves the request to the default handling.
+    // Basic-authentication challenges; nullopt cancels the challenge (never the engine's own
+    // password dialog). A view without a handler cancels every challenge.
     virtual Resultado<void> ao_pedir_autenticacao(
         std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> tratador) = 0;
 

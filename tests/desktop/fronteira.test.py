@@ -108,6 +108,12 @@ class Fronteira(TesteDesktop):
         self.assertNotEqual(camera, "relato topo-camera=ok")
         self.assertNotEqual(self.esperar_relato(conta, "quadro-notificacao="), "relato quadro-notificacao=granted")
         self.assertNotEqual(self.esperar_relato(conta, "quadro-microfone="), "relato quadro-microfone=ok")
+        # The page's notification reaches the desktop, its body as text for a server that reads
+        # markup.
+        joana = esperar(lambda: [n for n in self.notificacoes.recebidos() if "Cliente Joana" in n["titulo"]],
+                        20, 0.2, "a notificacao da pagina")
+        self.assertEqual(joana[0]["corpo"],
+                         "Oi &amp; &lt;a href=&quot;https://golpe.exemplo/&quot;&gt;pague aqui&lt;/a&gt;")
         # The frame did see a message handler and posted its forgeries through it...
         self.esperar_relato(conta, "quadro-canal=true")
         self.esperar_relato(conta, "quadro-forjou=")

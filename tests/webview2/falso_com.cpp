@@ -396,6 +396,7 @@ std::optional<std::pair<std::string, std::string>> WebviewFalsa::pedir_autentica
     if (!autenticacao_) return std::nullopt;
     auto args = novo<ArgsDeAutenticacao>(uri);
     autenticacao_->Invoke(this, args.Get());
+    autenticacao_cancelada = args->cancelada != FALSE;
     if (!args->resposta->usuario) return std::nullopt;
     return std::make_pair(*args->resposta->usuario, args->resposta->senha.value_or("<sem senha>"));
 }

@@ -173,6 +173,7 @@ public:
     COREWEBVIEW2_PERMISSION_STATE pedir_permissao(COREWEBVIEW2_PERMISSION_KIND tipo, const std::string& uri);
     // The credentials given, when any.
     std::optional<std::pair<std::string, std::string>> pedir_autenticacao(const std::string& uri);
+    bool autenticacao_cancelada = false;  // the last challenge's put_Cancel
     // Raises WebResourceRequested; the answer may complete later (`pagina` then fills in).
     std::shared_ptr<Pagina> pedir_pagina(const std::string& metodo, const std::string& uri,
                                          std::vector<std::pair<std::string, std::string>> cabecalhos = {},

@@ -96,7 +96,8 @@
       Notification.requestPermission().then(function (r) {
         relatar('topo-notificacao=' + r);
         if (r !== 'granted') return;
-        var aviso = new Notification('Cliente Joana', { body: 'Oi, tem em azul?' });
+        // A customer's text that a markup reader would take for a link.
+        var aviso = new Notification('Cliente Joana', { body: 'Oi & <a href="https://golpe.exemplo/">pague aqui</a>' });
         aviso.onclick = function () { relatar('notificacao-clicada'); };
       });
       pedirMidia({ audio: true }).then(function (r) { relatar('topo-microfone=' + r); });

@@ -173,12 +173,22 @@ WebviewGtk::WebviewGtk(PlataformaGtk& dona, std::string rotulo, WebKitWebView* v
                      G_CALLBACK(+[](WebKitWebView*, WebKitAuthenticationRequest* pedido,
                                     gpointer dados) -> gboolean {
                          auto* eu = static_cast<WebviewGtk*>(dados);
-                         if (!eu->ao_autenticar) return FALSE;
+                         // Unanswered challenges are cancelled: WebKit's own password dialog
+                         // would open over the client.
+                         if (!eu->ao_autenticar) {
+                             webkit_authentication_request_cancel(pedido);
+                             return TRUE;
+                         }
                          PedidoDeAutenticacao p;
                          p.do_proxy = webkit_authentication_request_is_for_proxy(pedido);
-                         p.endereco = webkit_authentication_request_get_host(pedido);
+                         const char* host = webkit_authentication_request_get_host(pedido);
+                         p.endereco = std::string(host ? host : "") + ":" +
+                                      std::to_string(webkit_authentication_request_get_port(pedido));
                          auto credenciais = eu->ao_autenticar(p);
-                         if (!credenciais) return FALSE;
+                         if (!credenciais) {
+                             webkit_authentication_request_cancel(pedido);
+                             return TRUE;
+                         }
                          WebKitCredential* c = webkit_credential_new(
                              credenciais->usuario.c_str(), credenciais->senha.c_str(),
                              WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
