@@ -40,13 +40,14 @@ void Aplicacao::instalar() {
     plataforma_.ao_invocar(
         [this](const plataforma::Invocacao& invocacao) { return comandos_.invocar(invocacao); });
     casca_.registrar_comandos(comandos_);
-    casca_.webviews().definir_agendador(
-        [this](std::chrono::steady_clock::duration espera, std::function<void()> tarefa) {
-            auto relogio = std::make_shared<asio::steady_timer>(runtime_.contexto(), espera);
-            relogio->async_wait([relogio, &p = plataforma_, tarefa = std::move(tarefa)](const boost::system::error_code& e) {
-                if (!e) p.no_fio_da_ui(tarefa);
-            });
+    const auto agendar = [this](std::chrono::steady_clock::duration espera, std::function<void()> tarefa) {
+        auto relogio = std::make_shared<asio::steady_timer>(runtime_.contexto(), espera);
+        relogio->async_wait([relogio, &p = plataforma_, tarefa = std::move(tarefa)](const boost::system::error_code& e) {
+            if (!e) p.no_fio_da_ui(tarefa);
         });
+    };
+    casca_.webviews().definir_agendador(agendar);
+    casca_.avisos_de_download().definir_agendador(agendar);
     ligacao_.registrar_comando(comandos_);
     casca_.ao_resumir([this](const casca::Resumo& resumo) {
         // Tabs open only once set-up is over, so the tray exists by then.
