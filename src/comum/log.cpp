@@ -71,7 +71,7 @@ Destinos& destinos() {
 }
 
 // UTF-8 whatever the system's code page (path::string() may throw on Windows).
-std::string texto_do_caminho(const std::filesystem::path& p) {
+std::string caminho_em_utf8(const std::filesystem::path& p) {
     const auto u = p.u8string();
     return {u.begin(), u.end()};
 }
@@ -95,7 +95,7 @@ void registrar(std::string_view linha) {
         d.falhou = false;
     } else if (!d.falhou) {
         d.falhou = true;
-        no_fluxo_de_erro(escapar_linha("[miru] registro em arquivo falhou (" + texto_do_caminho(d.arquivo->arquivo()) +
+        no_fluxo_de_erro(escapar_linha("[miru] registro em arquivo falhou (" + caminho_em_utf8(d.arquivo->arquivo()) +
                                        "): " + escrito.erro()) +
                          "\n");
     }

@@ -7,7 +7,7 @@ namespace miru::webview {
 
 namespace {
 // UTF-8 whatever the system's code page.
-std::string texto_do_caminho(const std::filesystem::path& p) {
+std::string nome_em_utf8(const std::filesystem::path& p) {
     const auto u = p.u8string();
     return {u.begin(), u.end()};
 }
@@ -38,13 +38,13 @@ bool LimiteDeDownloads::aceitar() {
 
 void AvisosDeDownload::terminado(const std::filesystem::path& arquivo, bool concluido) {
     if (!concluido) {
-        registrar("[miru][casca] download interrompido: " + texto_do_caminho(arquivo));
+        registrar("[miru][casca] download interrompido: " + nome_em_utf8(arquivo));
         std::error_code falha;
         if (std::filesystem::is_regular_file(arquivo, falha) && std::filesystem::file_size(arquivo, falha) == 0)
             std::filesystem::remove(arquivo, falha);
         return;
     }
-    registrar("[miru][casca] download salvo em " + texto_do_caminho(arquivo));
+    registrar("[miru][casca] download salvo em " + nome_em_utf8(arquivo));
     concluidos_.push_back(arquivo);
     if (!agendar_) {
         avisar();
@@ -61,10 +61,10 @@ void AvisosDeDownload::avisar() {
     const auto arquivos = std::move(concluidos_);
     concluidos_.clear();
     std::string titulo = "Download concluido";
-    std::string corpo = texto_do_caminho(arquivos.front().filename());
+    std::string corpo = nome_em_utf8(arquivos.front().filename());
     if (arquivos.size() > 1) {
         titulo = std::to_string(arquivos.size()) + " arquivos baixados";
-        for (std::size_t i = 1; i < arquivos.size(); ++i) corpo += ", " + texto_do_caminho(arquivos[i].filename());
+        for (std::size_t i = 1; i < arquivos.size(); ++i) corpo += ", " + nome_em_utf8(arquivos[i].filename());
     }
     plataforma_.notificar(titulo, corpo, [&p = plataforma_, pasta = arquivos.back().parent_path()] {
         p.abrir_no_navegador(endereco_de_arquivo(pasta));

@@ -8,7 +8,7 @@ namespace miru::webview {
 
 namespace {
 
-std::string minusculas(std::string_view texto) {
+std::string em_minusculas(std::string_view texto) {
     std::string saida(texto);
     std::ranges::transform(saida, saida.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return saida;
@@ -26,7 +26,7 @@ std::optional<std::uint16_t> porta_do_esquema(std::string_view esquema) {
 std::optional<HostEPorta> host_e_porta(std::string_view endereco) {
     std::string esquema;
     if (const auto separador = endereco.find("://"); separador != std::string_view::npos) {
-        esquema = minusculas(endereco.substr(0, separador));
+        esquema = em_minusculas(endereco.substr(0, separador));
         endereco.remove_prefix(separador + 3);
     }
     endereco = endereco.substr(0, endereco.find_first_of("/?#\\"));
@@ -47,7 +47,7 @@ std::optional<HostEPorta> host_e_porta(std::string_view endereco) {
         porta = endereco.substr(dp + 1);
     }
     if (host.empty()) return std::nullopt;
-    HostEPorta r{minusculas(host), 0};
+    HostEPorta r{em_minusculas(host), 0};
     if (!porta || porta->empty()) {
         const auto padrao = porta_do_esquema(esquema);
         if (!padrao) return std::nullopt;

@@ -127,25 +127,40 @@ class Fronteira(TesteDesktop):
         self.assertEqual(len(descartes), 1, descartes)  # one line a minute, however many posts
 
 
-        # Downloads land in the Downloads folder, each under a name of its own, announced by name.
+        # Downloads land in the Downloads folder, each under a safe name of its own: five of the
+        # twenty the page started, one line for the refused ones; the frame's attachment never.
+        esperados = ["_CON.txt", "anexo.txt", "nota (1).txt", "nota.txt", "recibotxt.exe"]
         try:
-            esperar(lambda: len(os.listdir(self.baixados)) == 3 if os.path.isdir(self.baixados) else False,
-                    20, 0.2, "tres downloads")
+            esperar(lambda: sorted(os.listdir(self.baixados)) == esperados if os.path.isdir(self.baixados) else False,
+                    20, 0.2, "cinco downloads")
         except AssertionError as e:
             feitos = os.listdir(self.baixados) if os.path.isdir(self.baixados) else None
             linhas = [l for l in c.saida().splitlines() if "download" in l]
             raise AssertionError(f"{e}: {feitos}; {linhas}")
+        self.esperar_relato(conta, "downloads-pedidos")
+        time.sleep(1)
+        self.assertEqual(sorted(os.listdir(self.baixados)), esperados)
         conteudos = {}
         for nome in os.listdir(self.baixados):
             with open(os.path.join(self.baixados, nome)) as f:
                 conteudos[nome] = f.read()
-        self.assertEqual(sorted(conteudos), ["anexo.txt", "nota (1).txt", "nota.txt"])
-        self.assertEqual(sorted(conteudos.values()), ["anexo do cliente\n", "primeira nota", "segunda nota"])
-        esperar(lambda: [n for n in self.notificacoes.recebidos() if n["titulo"] == "Download concluido"], 20, 0.2,
-                "o aviso de download")
-        self.assertEqual(sorted(n["corpo"] for n in self.notificacoes.recebidos() if n["titulo"] == "Download concluido"),
-                         sorted(conteudos))
-        self.assertEqual(len([l for l in c.saida().splitlines() if "[miru][casca] download salvo em" in l]), 3)
+        self.assertEqual(sorted(conteudos.values()),
+                         ["anexo do cliente\n", "con", "primeira nota", "recibo", "segunda nota"])
+        saida = c.saida().splitlines()
+        self.assertEqual(len([l for l in saida if "[miru][casca] download salvo em" in l]), 5)
+        self.assertEqual([l for l in saida if "download recusado na conta" in l],
+                         [f"[miru][casca] download recusado na conta {conta}: mais de 5 arquivos por minuto"])
+        quadro = [l for l in saida if "[miru][casca] download de um quadro recusado" in l]
+        self.assertEqual(len(quadro), 1, saida)
+        self.assertIn("anexo=do-quadro.txt", quadro[0])
+        # A burst is announced once, naming its files; together the notices name the five.
+        def avisos():
+            return [n for n in self.notificacoes.recebidos()
+                    if n["titulo"] == "Download concluido" or n["titulo"].endswith(" arquivos baixados")]
+        esperar(lambda: sum(len(n["corpo"].split(", ")) for n in avisos()) >= 5, 20, 0.2, "os avisos de download")
+        self.assertEqual(sorted(nome for n in avisos() for nome in n["corpo"].split(", ")), esperados)
+        self.assertLess(len(avisos()), 5, avisos())
+        self.assertTrue(any(n["titulo"].endswith(" arquivos baixados") for n in avisos()), avisos())
 
         # A chat link with target=_blank and window.open: each goes to the seller's browser and
         # no view leaves its page.

@@ -27,6 +27,18 @@ bool iguais_em_tempo_constante(std::string_view a, std::string_view b) {
     return diferenca == 0;
 }
 
+// What WebKit's own handling makes a download of: an attachment, or a type it cannot show.
+bool vira_download(WebKitResponsePolicyDecision* resposta) {
+    if (!webkit_response_policy_decision_is_mime_type_supported(resposta)) return true;
+    WebKitURIResponse* r = webkit_response_policy_decision_get_response(resposta);
+    SoupMessageHeaders* cabecalhos = r ? webkit_uri_response_get_http_headers(r) : nullptr;
+    char* disposicao = nullptr;
+    if (!cabecalhos || !soup_message_headers_get_content_disposition(cabecalhos, &disposicao, nullptr)) return false;
+    const bool anexo = g_ascii_strcasecmp(disposicao, "attachment") == 0;
+    g_free(disposicao);
+    return anexo;
+}
+
 // The main frame's navigations are judged at their response, the one place where WebKit says
 // which frame loads (a frame of the page may show any site). New windows are judged at once and
 // are never ours.
@@ -41,7 +53,15 @@ gboolean decidir(WebKitWebView*, WebKitPolicyDecision* decisao, WebKitPolicyDeci
         nova_janela = true;
     } else if (tipo == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
         auto* resposta = WEBKIT_RESPONSE_POLICY_DECISION(decisao);
-        if (!webkit_response_policy_decision_is_main_frame_main_resource(resposta)) return FALSE;
+        if (!webkit_response_policy_decision_is_main_frame_main_resource(resposta)) {
+            // A frame inside the page (an ad, another site) never saves a file in the seller's
+            // Downloads: what WebKit would turn into a download is refused.
+            if (!vira_download(resposta)) return FALSE;
+            registrar("[miru][casca] download de um quadro recusado na webview " + eu->rotulo() + ": " +
+                      uri_do_pedido(webkit_response_policy_decision_get_request(resposta)));
+            webkit_policy_decision_ignore(decisao);
+            return TRUE;
+        }
         endereco = uri_do_pedido(webkit_response_policy_decision_get_request(resposta));
     } else {
         return FALSE;
