@@ -110,21 +110,27 @@ class Fronteira(TesteDesktop):
         self.assertNotEqual(self.esperar_relato(conta, "quadro-microfone="), "relato quadro-microfone=ok")
         # The page's notification reaches the desktop, its body as text for a server that reads
         # markup.
-        joana = esperar(lambda: [n for n in self.notificacoes.recebidos() if "Cliente Joana" in n["titulo"]],
-                        20, 0.2, "a notificacao da pagina")
+        self.assertEqual(self.esperar_relato(conta, "topo-notificacao="), "relato topo-notificacao=granted")
+        try:
+            joana = esperar(lambda: [n for n in self.notificacoes.recebidos() if "Cliente Joana" in n["titulo"]],
+                            20, 0.2, "a notificacao da pagina")
+        except AssertionError as e:
+            raise AssertionError(f"{e}: {self.notificacoes.recebidos()}; "
+                                 f"{[l for l in c.saida().splitlines() if 'notifica' in l]}")
         self.assertEqual(joana[0]["corpo"],
                          "Oi &amp; &lt;a href=&quot;https://golpe.exemplo/&quot;&gt;pague aqui&lt;/a&gt;")
-        # The frame did see a message handler and posted its forgeries through it...
-        self.esperar_relato(conta, "quadro-canal=true")
+        # The frame sees no message handler at all (it lives in the bridge's own script world,
+        # in the top frame only); its forgeries by every other way...
+        self.esperar_relato(conta, "quadro-canal=false")
         self.esperar_relato(conta, "quadro-forjou=")
-        # ...and none of them reached the backend as this account.
+        # ...never reached the host, let alone the backend as this account.
         todas = [m["mensagem"] for m in b.mensagens(contaId=conta)]
         self.assertFalse([m for m in todas if "forjada" in str(m) or "5511966666666" in str(m)], todas)
         self.assertFalse([m for m in todas if m.get("tipo") == "status" and "DESCONECTADA" in str(m)], todas)
-        self.assertIn(f"[miru] mensagem da pagina de {conta} descartada: nao veio do documento principal",
-                      c.saida())
-        descartes = [l for l in c.saida().splitlines() if f"mensagem da pagina de {conta} descartada" in l]
-        self.assertEqual(len(descartes), 1, descartes)  # one line a minute, however many posts
+        # The page's own posts over 1 MiB stop in the bridge: the host copies none of them.
+        grandes = [l for l in c.saida().splitlines() if f"mensagem da pagina de {conta} descartada na ponte" in l]
+        self.assertEqual(grandes, [f"[miru] mensagem da pagina de {conta} descartada na ponte: maior que 1 MiB "
+                                   "(2097152 caracteres)"])
 
 
         # Downloads land in the Downloads folder, each under a safe name of its own: five of the

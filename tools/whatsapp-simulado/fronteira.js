@@ -90,10 +90,13 @@
     anexo.style.cssText = quadro.style.cssText;
     document.body.appendChild(anexo);
 
-    // The top document's own script, without the host's message path: dropped as well.
+    // The top document's own script, without the host's message path: there is no handler in
+    // its world to post to.
     try {
       window.webkit.messageHandlers.miru.postMessage(JSON.stringify({ tipo: 'logout', dados: null }));
     } catch (e) { /* no handler here */ }
+    // A post of 2 Mi characters through the host's path: stopped before the host.
+    window.chrome.webview.postMessage(new Array(2 * 1024 * 1024 + 1).join('x'));
 
     quandoPronto(function () {
       pronto = true;

@@ -14,6 +14,13 @@ namespace miru::plataforma::gtk {
 namespace {
 
 constexpr std::size_t kTamanhoDoSegredo = 32;
+// A JavaScript string's length counts UTF-16 units: 1 Mi of them is 1 MiB or more in UTF-8, so
+// the host's own byte limit still judges what passes.
+constexpr std::size_t kTamanhoMaximoNaPonte = 1024 * 1024;
+constexpr const char* kEventoDaPonte = "miru:mensagem-da-pagina";
+// Sent instead of a text over the limit, followed by its length (no page message begins so: the
+// envelope is a JSON object).
+constexpr const char* kMarcaDeGrande = "\x01grande:";
 
 std::string uri_do_pedido(WebKitURIRequest* pedido) {
     const char* uri = pedido ? webkit_uri_request_get_uri(pedido) : nullptr;
@@ -183,20 +190,42 @@ std::string novo_segredo() {
     return texto;
 }
 
-std::string script_do_chrome_webview(const std::string& segredo) {
+std::string script_do_chrome_webview() {
+    // The page's world: postMessage hands the text to the bridge's world through an event on the
+    // top document, which a frame of another origin cannot reach.
+    return "(function () {\n"
+           "  if (window.top !== window) return;\n"
+           "  window.chrome = window.chrome || {};\n"
+           "  if (window.chrome.webview) return;\n"
+           "  var documento = document;\n"
+           "  var Evento = CustomEvent;\n"
+           "  Object.defineProperty(window.chrome, 'webview', { enumerable: true, value: Object.freeze({\n"
+           "    postMessage: function (mensagem) {\n"
+           "      if (typeof mensagem === 'string')\n"
+           "        documento.dispatchEvent(new Evento('" + std::string(kEventoDaPonte) + "', { detail: mensagem }));\n"
+           "    }\n"
+           "  }) });\n"
+           "})();\n";
+}
+
+std::string script_da_ponte_isolada(const std::string& segredo) {
+    // The bridge's own world, in the top frame only: the one place that sees the message handler.
+    // A text over the limit is never handed to the host, so nothing makes it copy a huge string.
     return "(function () {\n"
            "  if (window.top !== window) return;\n"
            "  var canal = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.miru;\n"
            "  if (!canal) return;\n"
            "  var enviar = canal.postMessage.bind(canal);\n"
            "  var segredo = '" + segredo + "';\n"
-           "  window.chrome = window.chrome || {};\n"
-           "  if (window.chrome.webview) return;\n"
-           "  Object.defineProperty(window.chrome, 'webview', { enumerable: true, value: Object.freeze({\n"
-           "    postMessage: function (mensagem) {\n"
-           "      if (typeof mensagem === 'string') enviar(segredo + mensagem);\n"
+           "  document.addEventListener('" + std::string(kEventoDaPonte) + "', function (e) {\n"
+           "    var mensagem = e.detail;\n"
+           "    if (typeof mensagem !== 'string') return;\n"
+           "    if (mensagem.length > " + std::to_string(kTamanhoMaximoNaPonte) + ") {\n"
+           "      enviar(segredo + '" + std::string(kMarcaDeGrande) + "' + mensagem.length);\n"
+           "      return;\n"
            "    }\n"
-           "  }) });\n"
+           "    enviar(segredo + mensagem);\n"
+           "  }, true);\n"
            "})();\n";
 }
 
@@ -207,6 +236,12 @@ void WebviewGtk::receber_mensagem(std::string texto) {
         iguais_em_tempo_constante(std::string_view(texto).substr(0, kTamanhoDoSegredo), segredo_)) {
         m.do_documento_principal = true;
         m.texto = texto.substr(kTamanhoDoSegredo);
+        // What the bridge kept back: the page still learns nothing, the log hears of it.
+        if (m.texto.starts_with(kMarcaDeGrande)) {
+            registrar("[miru] mensagem da pagina de " + rotulo_ + " descartada na ponte: maior que 1 MiB (" +
+                      m.texto.substr(std::string_view(kMarcaDeGrande).size()) + " caracteres)");
+            return;
+        }
     } else {
         m.texto = std::move(texto);
     }

@@ -94,7 +94,12 @@ Resultado<WebKitWebView*> PlataformaGtk::nova_vista(const OpcoesWebview& opcoes,
     // handler is attached (the accounts, and the login window, whose page posts its sign-in).
     // From the first document on, so a command's reply always has a way back.
     webkit_user_content_manager_add_script(
-        conteudo, script_de_inicio(script_do_chrome_webview(segredo), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME));
+        conteudo, webkit_user_script_new_for_world(script_da_ponte_isolada(segredo).c_str(),
+                                                   WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kMundoDaPonte,
+                                                   nullptr, nullptr));
+    webkit_user_content_manager_add_script(
+        conteudo, script_de_inicio(script_do_chrome_webview(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME));
     return vista;
 }
 
@@ -168,7 +173,7 @@ WebviewGtk::WebviewGtk(PlataformaGtk& dona, std::string rotulo, WebKitWebView* v
                          eu->receber_mensagem(std::move(mensagem));
                      }),
                      this);
-    webkit_user_content_manager_register_script_message_handler(conteudo, "miru");
+    webkit_user_content_manager_register_script_message_handler_in_world(conteudo, "miru", kMundoDaPonte);
     g_signal_connect(vista_, "authenticate",
                      G_CALLBACK(+[](WebKitWebView*, WebKitAuthenticationRequest* pedido,
                                     gpointer dados) -> gboolean {
