@@ -33,6 +33,11 @@ bool vai_para_o_navegador(std::string_view endereco) {
     return (esquema == "http" || esquema == "https") && origem_de(endereco).has_value();
 }
 
+bool quadro_pode_carregar(std::string_view endereco) {
+    const std::string esquema = esquema_de(endereco);
+    return esquema == "http" || esquema == "https" || esquema == "blob" || esquema == "about";
+}
+
 namespace {
 DestinoDaNavegacao fora(std::string_view endereco) {
     return vai_para_o_navegador(endereco) ? DestinoDaNavegacao::no_navegador : DestinoDaNavegacao::recusada;

@@ -22,6 +22,10 @@ inline constexpr std::size_t kTamanhoMaximoDaMensagem = 1024 * 1024;
 // An address the seller's own browser may get: http, https and mailto only.
 bool vai_para_o_navegador(std::string_view endereco);
 
+// What a frame inside a page may load: web documents (http, https), blob: and about: ones;
+// never a scheme that would start a program of the system.
+bool quadro_pode_carregar(std::string_view endereco);
+
 // Account views: the main frame stays on the WhatsApp Web origin (its blob: documents and
 // about:blank included); other web addresses go to the seller's browser; a new window is never
 // ours.

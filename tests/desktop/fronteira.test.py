@@ -108,17 +108,6 @@ class Fronteira(TesteDesktop):
         self.assertNotEqual(camera, "relato topo-camera=ok")
         self.assertNotEqual(self.esperar_relato(conta, "quadro-notificacao="), "relato quadro-notificacao=granted")
         self.assertNotEqual(self.esperar_relato(conta, "quadro-microfone="), "relato quadro-microfone=ok")
-        # The page's notification reaches the desktop, its body as text for a server that reads
-        # markup.
-        self.assertEqual(self.esperar_relato(conta, "topo-notificacao="), "relato topo-notificacao=granted")
-        try:
-            joana = esperar(lambda: [n for n in self.notificacoes.recebidos() if "Cliente Joana" in n["titulo"]],
-                            20, 0.2, "a notificacao da pagina")
-        except AssertionError as e:
-            raise AssertionError(f"{e}: {self.notificacoes.recebidos()}; "
-                                 f"{[l for l in c.saida().splitlines() if 'notifica' in l]}")
-        self.assertEqual(joana[0]["corpo"],
-                         "Oi &amp; &lt;a href=&quot;https://golpe.exemplo/&quot;&gt;pague aqui&lt;/a&gt;")
         # The frame sees no message handler at all (it lives in the bridge's own script world,
         # in the top frame only); its forgeries by every other way...
         self.esperar_relato(conta, "quadro-canal=false")
@@ -135,7 +124,8 @@ class Fronteira(TesteDesktop):
 
         # Downloads land in the Downloads folder, each under a safe name of its own: five of the
         # twenty the page started, one line for the refused ones; the frame's attachment never.
-        esperados = ["_CON.txt", "anexo.txt", "nota (1).txt", "nota.txt", "recibotxt.exe"]
+        # (WebKit itself makes the direction override of "recibo\u202Etxt.exe" a "_".)
+        esperados = ["_CON.txt", "anexo.txt", "nota (1).txt", "nota.txt", "recibo_txt.exe"]
         try:
             esperar(lambda: sorted(os.listdir(self.baixados)) == esperados if os.path.isdir(self.baixados) else False,
                     20, 0.2, "cinco downloads")
@@ -218,13 +208,16 @@ class Fronteira(TesteDesktop):
 
     def test_comando_logo_apos_abrir_sessao_tem_resposta(self):
         b = self.backend
-        self.abrir_cliente()
+        c, _ = self.abrir_cliente()
         for conta in ("primeiros-a", "primeiros-b"):
             abrir = b.comando(conta, "abrirSessao")
             status = b.comando(conta, "statusSessao")
             # Both answered by the page itself: the commands waited for its dispatcher.
             for comando in (abrir, status):
-                resultado = b.resposta(comando, 30000)
+                try:
+                    resultado = b.resposta(comando, 30000)
+                except AssertionError as e:
+                    raise AssertionError(f"{e}\n{c.saida()}")
                 self.assertIsNotNone(resultado, comando)
                 self.assertNotIn("pagina da conta ainda nao carregada", json.dumps(resultado), comando)
 

@@ -104,6 +104,25 @@ TEST(Navegacao, DoApp) {
     EXPECT_EQ(navegacao_do_app({"https://ajuda.exemplo/", true}), no_navegador);
 }
 
+TEST(Navegacao, OQueUmQuadroCarrega) {
+    const std::pair<const char*, bool> casos[] = {
+        {"https://www.youtube.com/embed/x", true},
+        {"http://localhost:9/quadro.html", true},
+        {"blob:https://web.whatsapp.com/0f1e", true},
+        {"about:blank", true},
+        {"ABOUT:srcdoc", true},
+        {"mailto:ana@exemplo.com", false},
+        {"ms-settings:privacy", false},
+        {"search-ms:query=x", false},
+        {"file:///C:/Windows/win.ini", false},
+        {"javascript:alert(1)", false},
+        {"data:text/html,oi", false},
+        {"miru://app/index.html", false},
+        {"", false},
+    };
+    for (const auto& [endereco, pode] : casos) EXPECT_EQ(quadro_pode_carregar(endereco), pode) << endereco;
+}
+
 TEST(Permissoes, DaConta) {
     const std::string wa = "http://localhost:8080";
     const std::string topo = "http://localhost:8080/whatsapp/";

@@ -66,6 +66,18 @@ private:
     std::string uri_;
 };
 
+class ArgsDeEsquemaExterno final : public Com<Base_ICoreWebView2LaunchingExternalUriSchemeEventArgs,
+                                              ICoreWebView2LaunchingExternalUriSchemeEventArgs> {
+public:
+    explicit ArgsDeEsquemaExterno(std::string uri) : uri_(std::move(uri)) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { return dar(uri_, v); }
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override { cancelada = v; return S_OK; }
+    BOOL cancelada = FALSE;
+
+private:
+    std::string uri_;
+};
+
 class ArgsDeNovaJanela final
     : public Com<Base_ICoreWebView2NewWindowRequestedEventArgs, ICoreWebView2NewWindowRequestedEventArgs> {
 public:
@@ -327,6 +339,14 @@ HRESULT WebviewFalsa::add_WebMessageReceived(ICoreWebView2WebMessageReceivedEven
 HRESULT WebviewFalsa::add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* h, EventRegistrationToken* t) {
     return guardar(navegacao_, h, t);
 }
+HRESULT WebviewFalsa::add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* h,
+                                                  EventRegistrationToken* t) {
+    return guardar(navegacao_de_quadro_, h, t);
+}
+HRESULT WebviewFalsa::add_LaunchingExternalUriScheme(ICoreWebView2LaunchingExternalUriSchemeEventHandler* h,
+                                                     EventRegistrationToken* t) {
+    return guardar(esquema_externo_, h, t);
+}
 HRESULT WebviewFalsa::add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* h, EventRegistrationToken* t) {
     return guardar(nova_janela_, h, t);
 }
@@ -376,6 +396,20 @@ bool WebviewFalsa::navegacao_cancelada(const std::string& uri) {
     auto args = novo<ArgsDeNavegacao>(uri);
     navegacao_->Invoke(this, args.Get());
     return args->cancelada;
+}
+
+bool WebviewFalsa::quadro_cancelado(const std::string& uri) {
+    if (!navegacao_de_quadro_) return false;
+    auto args = novo<ArgsDeNavegacao>(uri);
+    navegacao_de_quadro_->Invoke(this, args.Get());
+    return args->cancelada;
+}
+
+std::optional<bool> WebviewFalsa::esquema_externo_cancelado(const std::string& uri) {
+    if (!esquema_externo_) return std::nullopt;
+    auto args = novo<ArgsDeEsquemaExterno>(uri);
+    esquema_externo_->Invoke(this, args.Get());
+    return args->cancelada != FALSE;
 }
 
 bool WebviewFalsa::nova_janela_tratada(const std::string& uri) {

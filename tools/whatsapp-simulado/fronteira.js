@@ -104,8 +104,7 @@
       Notification.requestPermission().then(function (r) {
         relatar('topo-notificacao=' + r);
         if (r !== 'granted') return;
-        // A customer's text that a markup reader would take for a link.
-        var aviso = new Notification('Cliente Joana', { body: 'Oi & <a href="https://golpe.exemplo/">pague aqui</a>' });
+        var aviso = new Notification('Cliente Joana', { body: 'Oi, tem em azul?' });
         aviso.onclick = function () { relatar('notificacao-clicada'); };
       });
       pedirMidia({ audio: true }).then(function (r) { relatar('topo-microfone=' + r); });

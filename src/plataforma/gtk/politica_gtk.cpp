@@ -18,6 +18,9 @@ constexpr std::size_t kTamanhoDoSegredo = 32;
 // the host's own byte limit still judges what passes.
 constexpr std::size_t kTamanhoMaximoNaPonte = 1024 * 1024;
 constexpr const char* kEventoDaPonte = "miru:mensagem-da-pagina";
+constexpr const char* kPontePronta = "miru:ponte-pronta";
+// Messages a page posts before the bridge's world exists (its first moments), kept in order.
+constexpr std::size_t kFilaAntesDaPonte = 1000;
 // Sent instead of a text over the limit, followed by its length (no page message begins so: the
 // envelope is a JSON object).
 constexpr const char* kMarcaDeGrande = "\x01grande:";
@@ -192,17 +195,25 @@ std::string novo_segredo() {
 
 std::string script_do_chrome_webview() {
     // The page's world: postMessage hands the text to the bridge's world through an event on the
-    // top document, which a frame of another origin cannot reach.
+    // top document, which a frame of another origin cannot reach. The bridge takes each one
+    // (preventDefault); what is posted before the bridge's world exists waits for its "ready".
     return "(function () {\n"
            "  if (window.top !== window) return;\n"
            "  window.chrome = window.chrome || {};\n"
            "  if (window.chrome.webview) return;\n"
            "  var documento = document;\n"
            "  var Evento = CustomEvent;\n"
+           "  var fila = [];\n"
+           "  function entregar(mensagem) {\n"
+           "    return !documento.dispatchEvent(new Evento('" + std::string(kEventoDaPonte) + "', { detail: mensagem, cancelable: true }));\n"
+           "  }\n"
+           "  documento.addEventListener('" + std::string(kPontePronta) + "', function () {\n"
+           "    while (fila.length && entregar(fila[0])) fila.shift();\n"
+           "  });\n"
            "  Object.defineProperty(window.chrome, 'webview', { enumerable: true, value: Object.freeze({\n"
            "    postMessage: function (mensagem) {\n"
-           "      if (typeof mensagem === 'string')\n"
-           "        documento.dispatchEvent(new Evento('" + std::string(kEventoDaPonte) + "', { detail: mensagem }));\n"
+           "      if (typeof mensagem !== 'string') return;\n"
+           "      if ((fila.length || !entregar(mensagem)) && fila.length < " + std::to_string(kFilaAntesDaPonte) + ") fila.push(mensagem);\n"
            "    }\n"
            "  }) });\n"
            "})();\n";
@@ -218,6 +229,7 @@ std::string script_da_ponte_isolada(const std::string& segredo) {
            "  var enviar = canal.postMessage.bind(canal);\n"
            "  var segredo = '" + segredo + "';\n"
            "  document.addEventListener('" + std::string(kEventoDaPonte) + "', function (e) {\n"
+           "    e.preventDefault();\n"
            "    var mensagem = e.detail;\n"
            "    if (typeof mensagem !== 'string') return;\n"
            "    if (mensagem.length > " + std::to_string(kTamanhoMaximoNaPonte) + ") {\n"
@@ -226,6 +238,7 @@ std::string script_da_ponte_isolada(const std::string& segredo) {
            "    }\n"
            "    enviar(segredo + mensagem);\n"
            "  }, true);\n"
+           "  document.dispatchEvent(new CustomEvent('" + std::string(kPontePronta) + "'));\n"
            "})();\n";
 }
 

@@ -308,8 +308,9 @@ void PlataformaWin32::abrir_no_navegador(const std::string& endereco) {
         ShellExecuteW(nullptr, L"open", caminho, nullptr, nullptr, SW_SHOWNORMAL);
         return;
     }
-    if (!endereco.starts_with("https://") && !endereco.starts_with("http://")) {
-        registrar("[miru] navegador nao aberto: endereco nao e http(s)");
+    // The seller's mail program for mailto: (what a page's address link means to open).
+    if (!endereco.starts_with("https://") && !endereco.starts_with("http://") && !endereco.starts_with("mailto:")) {
+        registrar("[miru] navegador nao aberto: endereco nao e http(s) nem mailto");
         return;
     }
     const auto resultado = reinterpret_cast<INT_PTR>(
