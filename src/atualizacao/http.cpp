@@ -101,7 +101,8 @@ asio::awaitable<void> obter_no_strand(std::shared_ptr<std::optional<Resultado<Re
                 saida->emplace(erro("redirecionamento sem Location em " + url.texto()));
                 co_return;
             }
-            auto proxima = resolver_url(url, std::string_view(local->value().data(), local->value().size()));
+            auto proxima =
+                a_partir_de(url, resolver_url(url, std::string_view(local->value().data(), local->value().size())));
             if (!proxima) {
                 saida->emplace(erro(proxima.erro()));
                 co_return;

@@ -145,7 +145,7 @@ asio::awaitable<Resultado<std::optional<std::string>>> uma_passagem(std::shared_
     if (assinado->plataforma != config.alvo)
         co_return erro("o pacote assinado e para " + assinado->plataforma + ", nao para " + config.alvo);
 
-    auto endereco = analisar_url(pacote->url);
+    auto endereco = a_partir_de(*endpoint, analisar_url(pacote->url));
     if (!endereco) co_return erro(endereco.erro());
     auto download = co_await obter(*endereco, "application/octet-stream", config.limites_do_pacote);
     if (!download) co_return erro(download.erro());

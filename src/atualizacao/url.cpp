@@ -114,4 +114,11 @@ Resultado<Url> resolver_url(const Url& base, std::string_view referencia) {
     return url;
 }
 
+Resultado<Url> a_partir_de(const Url& de, Resultado<Url> para) {
+    if (!para) return para;
+    if (de.comTls && !para->comTls)
+        return erro("a atualizacao nao sai de https para http: " + de.texto() + " -> " + para->texto());
+    return para;
+}
+
 }  // namespace miru::atualizacao

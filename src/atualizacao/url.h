@@ -26,4 +26,9 @@ Resultado<Url> analisar_url(std::string_view texto);
 // A redirect's Location: absolute, or relative to `base` (path-absolute or path-relative).
 Resultado<Url> resolver_url(const Url& base, std::string_view referencia);
 
+// An address reached from `de` (a redirect's target, or the package a manifest fetched from `de`
+// names): never down from https to plain http. Plain http stays possible only where `de` was
+// plain http itself, which analisar_url allows on the loopback alone.
+Resultado<Url> a_partir_de(const Url& de, Resultado<Url> para);
+
 }  // namespace miru::atualizacao

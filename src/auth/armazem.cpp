@@ -42,9 +42,10 @@ std::optional<std::string> ler_token_guardado(const std::optional<std::filesyste
     return token;
 }
 
-std::optional<std::string> escolher_token(const std::optional<std::filesystem::path>& pasta) {
-    if (auto token = ambiente::token()) return token;
-    return ler_token_guardado(pasta);
+std::optional<TokenEscolhido> escolher_token(const std::optional<std::filesystem::path>& pasta) {
+    if (auto token = ambiente::token()) return TokenEscolhido{std::move(*token), true};
+    if (auto token = ler_token_guardado(pasta)) return TokenEscolhido{std::move(*token), false};
+    return std::nullopt;
 }
 
 void guardar_token(const std::optional<std::filesystem::path>& pasta, const std::string& token) {

@@ -25,7 +25,11 @@ Resultado<void> escrever_atomico(const std::filesystem::path& arquivo, std::stri
 std::optional<std::string> ler_token_guardado(const std::optional<std::filesystem::path>& pasta);
 
 // At start-up: MIRU_CLIENTE_TOKEN wins (and the file is not touched), else the stored token.
-std::optional<std::string> escolher_token(const std::optional<std::filesystem::path>& pasta);
+struct TokenEscolhido {
+    std::string token;
+    bool do_ambiente = false;  // else from `token-canal`
+};
+std::optional<TokenEscolhido> escolher_token(const std::optional<std::filesystem::path>& pasta);
 
 // After a successful login: the token exactly as the backend gave it. Logs its own failures.
 void guardar_token(const std::optional<std::filesystem::path>& pasta, const std::string& token);

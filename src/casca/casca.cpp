@@ -39,7 +39,8 @@ Casca::Casca(plataforma::Plataforma& plataforma, std::optional<std::filesystem::
           [this](const std::string& conta, const std::string& texto) { ao_evento_da_pagina(conta, texto); },
           [this](const std::string& conta, webview::VigiaDaPagina::Situacao situacao, webview::MotivoDaParada motivo) {
               ao_processo_da_conta(conta, situacao, motivo);
-          }) {}
+          }),
+      avisos_de_download_(plataforma) {}
 
 void Casca::criar_estado(std::optional<std::string> argumentos,
                          std::optional<plataforma::CredenciaisBasicas> credenciais,
@@ -119,8 +120,9 @@ Resultado<void> Casca::abrir_aba(const std::string& conta, const std::optional<s
     opcoes.retangulo = retangulo_da_area(area);
     webview::AcoesDaConta acoes;
     acoes.pasta_de_downloads = [&p = plataforma_] { return p.pasta_de_downloads(); };
-    acoes.ao_terminar_download = [&p = plataforma_](const std::filesystem::path& arquivo, bool concluido) {
-        webview::download_terminado(p, arquivo, concluido);
+    acoes.conta = conta;
+    acoes.ao_terminar_download = [this](const std::filesystem::path& arquivo, bool concluido) {
+        avisos_de_download_.terminado(arquivo, concluido);
     };
     acoes.notificar = [this, conta](const plataforma::NotificacaoDaPagina& n) { notificar_da_pagina(conta, n); };
     opcoes.politica = webview::politica_da_conta(webview::origem_de(*url).value_or(""),

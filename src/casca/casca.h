@@ -17,6 +17,7 @@
 #include "servicos/comandos.h"
 #include "plataforma/plataforma.h"
 #include "webview/contas.h"
+#include "webview/downloads.h"
 
 namespace miru::casca {
 
@@ -77,6 +78,7 @@ public:
     canal::OperacoesDeRoteamento operacoes_de_roteamento();
 
     webview::WebviewsDasContas& webviews() { return webviews_; }
+    webview::AvisosDeDownload& avisos_de_download() { return avisos_de_download_; }
 
 private:
     Resultado<void> remover(const std::string& conta, bool deslogar);
@@ -90,6 +92,7 @@ private:
     mutable std::mutex trava_do_estado_;
     std::shared_ptr<EstadoCasca> estado_;
     webview::WebviewsDasContas webviews_;
+    webview::AvisosDeDownload avisos_de_download_;
     std::function<void(const Resumo&)> ao_resumir_;
     std::optional<Resumo> ultimo_resumo_;  // UI thread
     EsperaDaUi espera_da_ui_;

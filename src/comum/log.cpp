@@ -1,7 +1,11 @@
 #include "comum/log.h"
 
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <mutex>
+
+#include "comum/arquivo_de_log.h"
 
 namespace miru {
 
@@ -53,13 +57,63 @@ std::string sem_credenciais(std::string_view texto) {
     return saida;
 }
 
-void registrar(std::string_view linha) {
-    static std::mutex trava;
-    std::string texto = escapar_linha(sem_credenciais(linha));
-    texto.push_back('\n');
-    std::lock_guard guarda(trava);
+namespace {
+
+struct Destinos {
+    std::mutex trava;
+    std::unique_ptr<ArquivoDeLog> arquivo;
+    bool falhou = false;  // the failure was said; said again only after a success
+};
+
+Destinos& destinos() {
+    static Destinos d;
+    return d;
+}
+
+// UTF-8 whatever the system's code page (path::string() may throw on Windows).
+std::string caminho_em_utf8(const std::filesystem::path& p) {
+    const auto u = p.u8string();
+    return {u.begin(), u.end()};
+}
+
+void no_fluxo_de_erro(const std::string& texto) {
     std::fwrite(texto.data(), 1, texto.size(), stderr);
     std::fflush(stderr);
+}
+
+}  // namespace
+
+void registrar(std::string_view linha) {
+    std::string texto = escapar_linha(sem_credenciais(linha));
+    texto.push_back('\n');
+    auto& d = destinos();
+    std::lock_guard guarda(d.trava);
+    no_fluxo_de_erro(texto);
+    if (!d.arquivo) return;
+    auto escrito = d.arquivo->escrever(instante_do_registro(std::chrono::system_clock::now()) + " " + texto);
+    if (escrito) {
+        d.falhou = false;
+    } else if (!d.falhou) {
+        d.falhou = true;
+        no_fluxo_de_erro(escapar_linha("[miru] registro em arquivo falhou (" + caminho_em_utf8(d.arquivo->arquivo()) +
+                                       "): " + escrito.erro()) +
+                         "\n");
+    }
+}
+
+void registrar_tambem_em_arquivo(const std::filesystem::path& pasta, std::uintmax_t limite) {
+    auto arquivo = std::make_unique<ArquivoDeLog>(pasta, limite);
+    auto& d = destinos();
+    std::lock_guard guarda(d.trava);
+    d.arquivo = std::move(arquivo);
+    d.falhou = false;
+}
+
+void parar_de_registrar_em_arquivo() {
+    auto& d = destinos();
+    std::lock_guard guarda(d.trava);
+    d.arquivo.reset();
+    d.falhou = false;
 }
 
 }  // namespace miru

@@ -4,6 +4,7 @@
 #include "comum/log.h"
 #include "servicos/ambiente.h"
 #include "main/backend_da_pagina.h"
+#include "main/diagnostico.h"
 #include "main/bandeja.h"
 #include "servicos/janelas.h"
 #include "servicos/manifesto.h"
@@ -39,10 +40,11 @@ void Aplicacao::instalar() {
     plataforma_.ao_invocar(
         [this](const plataforma::Invocacao& invocacao) { return comandos_.invocar(invocacao); });
     casca_.registrar_comandos(comandos_);
-    casca_.webviews().definir_agendador(
-        [this](std::chrono::steady_clock::duration espera, std::function<void()> tarefa) {
-            agendar(espera, std::move(tarefa));
-        });
+    const auto agendar = [this](std::chrono::steady_clock::duration espera, std::function<void()> tarefa) {
+        this->agendar(espera, std::move(tarefa));
+    };
+    casca_.webviews().definir_agendador(agendar);
+    casca_.avisos_de_download().definir_agendador(agendar);
     ligacao_.registrar_comando(comandos_);
     casca_.ao_resumir([this](const casca::Resumo& resumo) {
         // Tabs open only once set-up is over, so the tray exists by then. One line per change
@@ -105,8 +107,10 @@ void Aplicacao::encaminhar_ao_backend(const plataforma::PedidoDePagina& pedido,
 }
 
 Resultado<void> Aplicacao::preparar() {
-    if (auto token = auth::escolher_token(pasta_de_dados_)) {
-        if (auto aberta = abrir_casca(*token); !aberta) return aberta;
+    const auto token = auth::escolher_token(pasta_de_dados_);
+    registrar(diagnostico::linha_de_partida(plataforma_, token ? std::optional(token->do_ambiente) : std::nullopt));
+    if (token) {
+        if (auto aberta = abrir_casca(token->token); !aberta) return aberta;
     } else {
         const std::string base = ambiente::endereco_api();
         if (auto login = janelas::criar_login(plataforma_); !login) return login;

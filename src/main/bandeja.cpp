@@ -1,5 +1,6 @@
 #include "main/bandeja.h"
 
+#include "main/diagnostico.h"
 #include "servicos/janelas.h"
 
 namespace miru::bandeja {
@@ -22,6 +23,7 @@ std::vector<plataforma::ItemDeMenu> itens(const casca::Resumo& resumo) {
     if (!saida.empty()) saida.push_back({"", ""});
     saida.push_back({"abrir", "Abrir o MIRU"});
     saida.push_back({"sair", "Fechar o MIRU"});
+    saida.push_back({"registros", "Abrir a pasta de registros"});
     return saida;
 }
 
@@ -54,6 +56,8 @@ void ao_escolher(plataforma::Plataforma& p, const std::string& id, const AoEscol
         for (const char* rotulo : {janelas::kCasca, janelas::kLogin})
             if (auto janela = p.janela(rotulo)) janela->destruir();
         p.sair(0);
+    } else if (id == "registros") {
+        diagnostico::abrir_pasta_dos_registros(p);
     }
 }
 

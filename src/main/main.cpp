@@ -1,9 +1,12 @@
 // Process entry of the client.
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "comum/log.h"
 #include "main/aplicacao.h"
+#include "main/diagnostico.h"
 #include "servicos/manifesto.h"
 #include "plataforma/criar.h"
 
@@ -17,12 +20,18 @@ constexpr int kCodigoContextoInvalido = 101;
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "--version") {
+        std::printf("%s %s\n", std::string(miru::manifesto::kNomeDoProduto).c_str(),
+                    std::string(miru::manifesto::versao()).c_str());
+        return 0;
+    }
     auto plataforma = miru::plataforma::criar_plataforma(argc, argv);
     if (!plataforma) {
         miru::registrar("falha ao criar o contexto do aplicativo: " + plataforma.erro());
         return kCodigoContextoInvalido;
     }
     miru::plataforma::Plataforma& p = **plataforma;
+    miru::diagnostico::iniciar_registros(p);
 
     miru::RuntimeAssincrono runtime;
     miru::Aplicacao aplicacao(p, runtime);

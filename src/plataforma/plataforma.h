@@ -34,7 +34,7 @@ struct Retangulo {
 };
 
 struct PedidoDeAutenticacao {
-    std::string endereco;  // the address that asked
+    std::string endereco;  // the address that asked ("host:port" for a proxy on WebKit)
     bool do_proxy = false; // true when the challenge comes from the proxy, not the site
 };
 
@@ -115,7 +115,8 @@ public:
     virtual void executar_script(const std::string& script) = 0;
     // Page messages posted with window.chrome.webview.postMessage; non-strings never arrive.
     virtual Resultado<void> ao_receber_mensagem(std::function<void(const std::string&)> tratador) = 0;
-    // Basic-authentication challenges; nullopt leaves the request to the default handling.
+    // Basic-authentication challenges; nullopt cancels the challenge (never the engine's own
+    // password dialog). A view without a handler cancels every challenge.
     virtual Resultado<void> ao_pedir_autenticacao(
         std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> tratador) = 0;
 
@@ -317,6 +318,10 @@ public:
     // when open connections may be dead without either end having been told. A backend that
     // cannot tell never calls it, and says so once.
     virtual void ao_mudar_de_rede_ou_despertar(std::function<void()> aviso) = 0;
+
+    // --- Diagnostics (any thread) ---
+    // The web engine and its version, as the start's log line names it ("WebKitGTK 2.50.1").
+    virtual std::string motor_web() = 0;
 
     // --- Process (UI thread) ---
     // Runs the event loop; returns the exit code (0 when the last window closed).

@@ -53,4 +53,9 @@ struct Proxy {
 // MIRU_CLIENTE_PROXY with MIRU_CLIENTE_PROXY_USUARIO / MIRU_CLIENTE_PROXY_SENHA.
 std::optional<Proxy> proxy();
 
+// The variables that hold secrets: programs the client starts (the browser, the file manager)
+// never get them.
+inline constexpr const char* kVariaveisSecretas[] = {"MIRU_CLIENTE_TOKEN", "MIRU_CLIENTE_PROXY_USUARIO",
+                                                     "MIRU_CLIENTE_PROXY_SENHA"};
+
 }  // namespace miru::ambiente

@@ -124,17 +124,16 @@ void WebviewsDasContas::ligar(const std::string& conta, const std::string& ender
     if (!vigiando) registrar("[miru][casca] sem vigia do processo da conta " + conta + ": " + vigiando.erro());
     webviews_[conta].vigia = std::move(vigia);
 
-    if (credenciais) {
-        // Only the proxy's own challenges get the proxy's password; a site that asks for basic
-        // authentication is left to the default handling.
-        auto tratando = webview->ao_pedir_autenticacao(
-            [credenciais = *credenciais](const plataforma::PedidoDeAutenticacao& pedido)
-                -> std::optional<plataforma::CredenciaisBasicas> {
-                if (!pedido.do_proxy) return std::nullopt;
-                return credenciais;
-            });
-        if (!tratando) registrar("[miru] falha ao tratar BasicAuthenticationRequested: " + tratando.erro());
-    }
+    // Only the proxy's own challenges get the proxy's password; any other challenge (a site's,
+    // or the proxy's without credentials) is cancelled, so the engine's own password dialog never
+    // opens over the client.
+    auto tratando = webview->ao_pedir_autenticacao(
+        [credenciais = std::move(credenciais)](const plataforma::PedidoDeAutenticacao& pedido)
+            -> std::optional<plataforma::CredenciaisBasicas> {
+            if (!credenciais || !pedido.do_proxy) return std::nullopt;
+            return credenciais;
+        });
+    if (!tratando) registrar("[miru] falha ao tratar BasicAuthenticationRequested: " + tratando.erro());
 }
 
 void WebviewsDasContas::executar(const std::string& conta, const std::string& script) {

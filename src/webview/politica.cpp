@@ -1,11 +1,14 @@
 #include "webview/politica.h"
 
+#include <cctype>
 #include <cstdio>
 #include <system_error>
 
 #include "comum/log.h"
+#include "comum/utf8.h"
 #include "plataforma/arquivo_atomico.h"
 #include "servicos/ambiente.h"
+#include "webview/downloads.h"
 #include "webview/origem.h"
 
 namespace miru::webview {
@@ -28,6 +31,11 @@ bool vai_para_o_navegador(std::string_view endereco) {
     const std::string esquema = esquema_de(endereco);
     if (esquema == "mailto") return true;
     return (esquema == "http" || esquema == "https") && origem_de(endereco).has_value();
+}
+
+bool quadro_pode_carregar(std::string_view endereco) {
+    const std::string esquema = esquema_de(endereco);
+    return esquema == "http" || esquema == "https" || esquema == "blob" || esquema == "about";
 }
 
 namespace {
@@ -55,26 +63,66 @@ bool permissao_da_conta(std::string_view origem_do_whatsapp, const PedidoDePermi
     return concedivel && origem_de(pedido.endereco) == origem_do_whatsapp;
 }
 
+namespace {
+
+// Unicode's format characters (category Cf): invisible, and some reorder what is shown — a
+// "fatura\u202Efdp.exe" reads as "fatura" + "exe.pdf".
+bool caractere_de_formato(char32_t c) {
+    return c == 0xAD || (c >= 0x600 && c <= 0x605) || c == 0x61C || c == 0x6DD || c == 0x70F || c == 0x8E2 ||
+           c == 0x180E || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x206F) || c == 0xFEFF ||
+           (c >= 0xFFF9 && c <= 0xFFFB) || c == 0x110BD || c == 0x110CD || (c >= 0x13430 && c <= 0x1343F) ||
+           (c >= 0x1BCA0 && c <= 0x1BCA3) || (c >= 0x1D173 && c <= 0x1D17A) || c == 0xE0001 ||
+           (c >= 0xE0020 && c <= 0xE007F);
+}
+
+void sem_pontos_nem_espacos_no_fim(std::string& nome) {
+    while (!nome.empty() && (nome.back() == '.' || nome.back() == ' ')) nome.pop_back();
+}
+
+// Windows opens a device, not a file, for these names whatever their extension ("CON.txt",
+// "com1.tar.gz"), and ignores spaces before the extension.
+bool nome_de_dispositivo(std::string_view nome) {
+    std::string base(nome.substr(0, nome.find('.')));
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    for (auto& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
+    return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '1' && base[3] <= '9';
+}
+
+}  // namespace
+
 std::string nome_de_arquivo_seguro(std::string_view sugerido) {
     if (const auto barra = sugerido.find_last_of("/\\"); barra != std::string_view::npos)
         sugerido.remove_prefix(barra + 1);
     std::string nome;
-    for (unsigned char c : sugerido) {
-        if (c < 0x20 || c == 0x7f) continue;
+    for (std::size_t i = 0; i < sugerido.size();) {
+        char32_t c = 0;
+        const std::size_t n = utf8::decodificar(sugerido, i, c);
+        if (n == 0) {  // not UTF-8: no file system takes it for the same name everywhere
+            nome += '_';
+            ++i;
+            continue;
+        }
+        i += n;
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || caractere_de_formato(c)) continue;
         constexpr std::string_view kRecusados = "<>:\"|?*";
-        nome += kRecusados.find(static_cast<char>(c)) == std::string_view::npos ? static_cast<char>(c) : '_';
+        if (c < 0x80 && kRecusados.find(static_cast<char>(c)) != std::string_view::npos) nome += '_';
+        else utf8::anexar(nome, c);
     }
     const auto inicio = nome.find_first_not_of(". ");
     nome = inicio == std::string::npos ? std::string() : nome.substr(inicio);
-    while (!nome.empty() && (nome.back() == '.' || nome.back() == ' ')) nome.pop_back();
+    sem_pontos_nem_espacos_no_fim(nome);
     // Room for " (9999)" within the 255 bytes most file systems allow, cut on a UTF-8 boundary.
     constexpr std::size_t kMaximo = 240;
     if (nome.size() > kMaximo) {
         std::size_t corte = kMaximo;
         while (corte > 0 && (static_cast<unsigned char>(nome[corte]) & 0xC0) == 0x80) --corte;
         nome.resize(corte);
+        sem_pontos_nem_espacos_no_fim(nome);  // the cut may end on one
     }
-    return nome.empty() ? "download" : nome;
+    if (nome.empty()) return "download";
+    return nome_de_dispositivo(nome) ? "_" + nome : nome;
 }
 
 Resultado<std::filesystem::path> reservar_download(const std::filesystem::path& pasta,
@@ -101,22 +149,6 @@ Resultado<std::filesystem::path> reservar_download(const std::filesystem::path& 
     return erro("nomes esgotados para " + nome);
 }
 
-void download_terminado(plataforma::Plataforma& plataforma, const std::filesystem::path& arquivo,
-                        bool concluido) {
-    if (!concluido) {
-        registrar("[miru][casca] download interrompido: " + texto_do_caminho(arquivo));
-        std::error_code falha;
-        if (std::filesystem::is_regular_file(arquivo, falha) && std::filesystem::file_size(arquivo, falha) == 0)
-            std::filesystem::remove(arquivo, falha);
-        return;
-    }
-    registrar("[miru][casca] download salvo em " + texto_do_caminho(arquivo));
-    plataforma.notificar("Download concluido", texto_do_caminho(arquivo.filename()),
-                         [&plataforma, pasta = arquivo.parent_path()] {
-                             plataforma.abrir_no_navegador(endereco_de_arquivo(pasta));
-                         });
-}
-
 std::shared_ptr<const plataforma::PoliticaDaWebview> politica_da_conta(std::string origem_do_whatsapp,
                                                                         bool ferramentas_de_desenvolvedor,
                                                                         AcoesDaConta acoes) {
@@ -124,8 +156,10 @@ std::shared_ptr<const plataforma::PoliticaDaWebview> politica_da_conta(std::stri
     p->navegar = [origem_do_whatsapp](const PedidoDeNavegacao& pedido) {
         return navegacao_da_conta(origem_do_whatsapp, pedido);
     };
-    p->baixar = [pasta = acoes.pasta_de_downloads](const plataforma::PedidoDeDownload& pedido)
-        -> std::optional<std::filesystem::path> {
+    p->baixar = [pasta = acoes.pasta_de_downloads, limite = std::make_shared<LimiteDeDownloads>(acoes.conta)](
+                    const plataforma::PedidoDeDownload& pedido) -> std::optional<std::filesystem::path> {
+        // Before any file exists: a page in a loop fills nothing.
+        if (!limite->aceitar()) return std::nullopt;
         auto reservado = reservar_download(pasta ? pasta() : std::filesystem::path(), pedido.nome_sugerido);
         if (!reservado) {
             registrar("[miru][casca] download recusado: " + reservado.erro());

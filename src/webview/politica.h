@@ -22,6 +22,10 @@ inline constexpr std::size_t kTamanhoMaximoDaMensagem = 1024 * 1024;
 // An address the seller's own browser may get: http, https and mailto only.
 bool vai_para_o_navegador(std::string_view endereco);
 
+// What a frame inside a page may load: web documents (http, https), blob: and about: ones;
+// never a scheme that would start a program of the system.
+bool quadro_pode_carregar(std::string_view endereco);
+
 // Account views: the main frame stays on the WhatsApp Web origin (its blob: documents and
 // about:blank included); other web addresses go to the seller's browser; a new window is never
 // ours.
@@ -35,8 +39,10 @@ plataforma::DestinoDaNavegacao navegacao_do_app(const plataforma::PedidoDeNavega
 bool permissao_da_conta(std::string_view origem_do_whatsapp, const plataforma::PedidoDePermissao& pedido);
 
 // A file name from what a server or page proposed: its last path component, without control
-// characters, characters other systems refuse, leading dots or trailing dots and spaces;
-// "download" when nothing is left.
+// characters (C0 and C1), Unicode format characters (direction overrides and the invisible
+// ones), characters other systems refuse, leading dots or trailing dots and spaces (also after
+// the length cut); a Windows device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with or without an
+// extension) gets "_" in front; "download" when nothing is left.
 std::string nome_de_arquivo_seguro(std::string_view sugerido);
 // Creates, in `pasta`, a new empty file for a download and returns its path: the safe name, or
 // the name with " (1)", " (2)" … before the extension when it is taken. Never overwrites.
@@ -45,15 +51,11 @@ Resultado<std::filesystem::path> reservar_download(const std::filesystem::path& 
 
 // The host's own work for an account view's policy.
 struct AcoesDaConta {
+    std::string conta;  // names the view in its log lines
     std::function<std::filesystem::path()> pasta_de_downloads;
     std::function<void(const std::filesystem::path&, bool concluido)> ao_terminar_download;
     std::function<void(const plataforma::NotificacaoDaPagina&)> notificar;
 };
-// A finished download: one log line and a notification naming the file (its click opens the
-// folder); a failed one leaves no empty file behind.
-void download_terminado(plataforma::Plataforma& plataforma, const std::filesystem::path& arquivo,
-                        bool concluido);
-
 std::shared_ptr<const plataforma::PoliticaDaWebview> politica_da_conta(std::string origem_do_whatsapp,
                                                                         bool ferramentas_de_desenvolvedor,
                                                                         AcoesDaConta acoes);

@@ -104,6 +104,34 @@ TEST(Url, Redirecionamento) {
     EXPECT_FALSE(resolver_url(base, "http://cdn.exemplo/p").ok());
 }
 
+TEST(Url, NuncaDeHttpsParaHttp) {
+    struct Caso {
+        const char* de;
+        const char* para;
+        bool segue;
+    };
+    const Caso casos[] = {
+        {"https://dl.exemplo/latest.json", "https://cdn.exemplo/p", true},
+        {"https://dl.exemplo/latest.json", "http://127.0.0.1:8080/p", false},
+        {"https://dl.exemplo/latest.json", "http://localhost/p", false},
+        {"https://dl.exemplo/latest.json", "http://[::1]/p", false},
+        // A development endpoint on the loopback may go on in plain http, or up to https.
+        {"http://127.0.0.1:8080/latest.json", "http://localhost:9/p", true},
+        {"http://localhost/latest.json", "https://cdn.exemplo/p", true},
+        // Plain http to a remote host is refused whatever the way (analisar_url's rule).
+        {"http://localhost/latest.json", "http://cdn.exemplo/p", false},
+    };
+    for (const auto& c : casos) {
+        const auto r = a_partir_de(*analisar_url(c.de), analisar_url(c.para));
+        EXPECT_EQ(r.ok(), c.segue) << c.de << " -> " << c.para << (r ? "" : ": " + r.erro());
+    }
+    // Relative redirects keep the scheme of where they came from.
+    const Url tls = *analisar_url("https://dl.exemplo/a/latest.json");
+    EXPECT_TRUE(a_partir_de(tls, resolver_url(tls, "/b")).ok());
+    EXPECT_EQ(a_partir_de(tls, analisar_url("http://127.0.0.1/p")).erro(),
+              "a atualizacao nao sai de https para http: https://dl.exemplo/a/latest.json -> http://127.0.0.1/p");
+}
+
 TEST(Lancamento, CamposEPacoteDoAlvo) {
     const auto ler = [](const char* texto) { return ler_lancamento(texto); };
     for (const char* ruim : {"", "[]", "{}", R"({"version":1})", R"({"version":"1.0"})", "{\"version\":\"1.0.0\""})

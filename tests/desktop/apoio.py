@@ -15,6 +15,13 @@ BUILD = os.environ.get("MIRU_BUILD", os.path.join(RAIZ, "build"))
 CLIENTE = os.path.join(BUILD, "miru-cliente")
 FERRAMENTAS = os.path.join(BUILD, "testes")
 ARTEFATOS = os.path.join(RAIZ, "artefatos", "desktop")
+# Any GLib or GTK critical in a client (or a tool) aborts it, so the test that caused it fails.
+os.environ["G_DEBUG"] = "fatal-criticals"
+
+
+def criticos(saida):
+    """The toolkit's critical lines in a process's output."""
+    return [l for l in saida.splitlines() if "-CRITICAL **" in l]
 
 
 def esperar(condicao, prazo=20.0, passo=0.1, o_que="condicao"):
@@ -205,9 +212,13 @@ class TesteDesktop(unittest.TestCase):
         self.clientes = []
 
     def tearDown(self):
+        achados = []
         for c in self.clientes:
+            if not c.log.closed:
+                achados += criticos(c.saida())
             c.encerrar()
         shutil.rmtree(self.dados, ignore_errors=True)
+        self.assertEqual(achados, [], "avisos criticos do GLib/GTK no cliente")
 
     def cliente(self, **variaveis):
         c = Cliente(self.tela, self.dados, **variaveis)

@@ -108,38 +108,55 @@ class Fronteira(TesteDesktop):
         self.assertNotEqual(camera, "relato topo-camera=ok")
         self.assertNotEqual(self.esperar_relato(conta, "quadro-notificacao="), "relato quadro-notificacao=granted")
         self.assertNotEqual(self.esperar_relato(conta, "quadro-microfone="), "relato quadro-microfone=ok")
-        # The frame did see a message handler and posted its forgeries through it...
-        self.esperar_relato(conta, "quadro-canal=true")
+        # The frame sees no message handler at all (it lives in the bridge's own script world,
+        # in the top frame only); its forgeries by every other way...
+        self.esperar_relato(conta, "quadro-canal=false")
         self.esperar_relato(conta, "quadro-forjou=")
-        # ...and none of them reached the backend as this account.
+        # ...never reached the host, let alone the backend as this account.
         todas = [m["mensagem"] for m in b.mensagens(contaId=conta)]
         self.assertFalse([m for m in todas if "forjada" in str(m) or "5511966666666" in str(m)], todas)
         self.assertFalse([m for m in todas if m.get("tipo") == "status" and "DESCONECTADA" in str(m)], todas)
-        self.assertIn(f"[miru] mensagem da pagina de {conta} descartada: nao veio do documento principal",
-                      c.saida())
-        descartes = [l for l in c.saida().splitlines() if f"mensagem da pagina de {conta} descartada" in l]
-        self.assertEqual(len(descartes), 1, descartes)  # one line a minute, however many posts
+        # The page's own posts over 1 MiB stop in the bridge: the host copies none of them.
+        grandes = [l for l in c.saida().splitlines() if f"mensagem da pagina de {conta} descartada na ponte" in l]
+        self.assertEqual(grandes, [f"[miru] mensagem da pagina de {conta} descartada na ponte: maior que 1 MiB "
+                                   "(2097152 caracteres)"])
 
 
-        # Downloads land in the Downloads folder, each under a name of its own, announced by name.
+        # Downloads land in the Downloads folder, each under a safe name of its own: five of the
+        # twenty the page started, one line for the refused ones; the frame's attachment never.
+        # (WebKit itself makes the direction override of "recibo\u202Etxt.exe" a "_".)
+        esperados = ["_CON.txt", "anexo.txt", "nota (1).txt", "nota.txt", "recibo_txt.exe"]
         try:
-            esperar(lambda: len(os.listdir(self.baixados)) == 3 if os.path.isdir(self.baixados) else False,
-                    20, 0.2, "tres downloads")
+            esperar(lambda: sorted(os.listdir(self.baixados)) == esperados if os.path.isdir(self.baixados) else False,
+                    20, 0.2, "cinco downloads")
         except AssertionError as e:
             feitos = os.listdir(self.baixados) if os.path.isdir(self.baixados) else None
             linhas = [l for l in c.saida().splitlines() if "download" in l]
             raise AssertionError(f"{e}: {feitos}; {linhas}")
+        self.esperar_relato(conta, "downloads-pedidos")
+        time.sleep(1)
+        self.assertEqual(sorted(os.listdir(self.baixados)), esperados)
         conteudos = {}
         for nome in os.listdir(self.baixados):
             with open(os.path.join(self.baixados, nome)) as f:
                 conteudos[nome] = f.read()
-        self.assertEqual(sorted(conteudos), ["anexo.txt", "nota (1).txt", "nota.txt"])
-        self.assertEqual(sorted(conteudos.values()), ["anexo do cliente\n", "primeira nota", "segunda nota"])
-        esperar(lambda: [n for n in self.notificacoes.recebidos() if n["titulo"] == "Download concluido"], 20, 0.2,
-                "o aviso de download")
-        self.assertEqual(sorted(n["corpo"] for n in self.notificacoes.recebidos() if n["titulo"] == "Download concluido"),
-                         sorted(conteudos))
-        self.assertEqual(len([l for l in c.saida().splitlines() if "[miru][casca] download salvo em" in l]), 3)
+        self.assertEqual(sorted(conteudos.values()),
+                         ["anexo do cliente\n", "con", "primeira nota", "recibo", "segunda nota"])
+        saida = c.saida().splitlines()
+        self.assertEqual(len([l for l in saida if "[miru][casca] download salvo em" in l]), 5)
+        self.assertEqual([l for l in saida if "download recusado na conta" in l],
+                         [f"[miru][casca] download recusado na conta {conta}: mais de 5 arquivos por minuto"])
+        quadro = [l for l in saida if "[miru][casca] download de um quadro recusado" in l]
+        self.assertEqual(len(quadro), 1, saida)
+        self.assertIn("anexo=do-quadro.txt", quadro[0])
+        # A burst is announced once, naming its files; together the notices name the five.
+        def avisos():
+            return [n for n in self.notificacoes.recebidos()
+                    if n["titulo"] == "Download concluido" or n["titulo"].endswith(" arquivos baixados")]
+        esperar(lambda: sum(len(n["corpo"].split(", ")) for n in avisos()) >= 5, 20, 0.2, "os avisos de download")
+        self.assertEqual(sorted(nome for n in avisos() for nome in n["corpo"].split(", ")), esperados)
+        self.assertLess(len(avisos()), 5, avisos())
+        self.assertTrue(any(n["titulo"].endswith(" arquivos baixados") for n in avisos()), avisos())
 
         # A chat link with target=_blank and window.open: each goes to the seller's browser and
         # no view leaves its page.
@@ -191,13 +208,16 @@ class Fronteira(TesteDesktop):
 
     def test_comando_logo_apos_abrir_sessao_tem_resposta(self):
         b = self.backend
-        self.abrir_cliente()
+        c, _ = self.abrir_cliente()
         for conta in ("primeiros-a", "primeiros-b"):
             abrir = b.comando(conta, "abrirSessao")
             status = b.comando(conta, "statusSessao")
             # Both answered by the page itself: the commands waited for its dispatcher.
             for comando in (abrir, status):
-                resultado = b.resposta(comando, 30000)
+                try:
+                    resultado = b.resposta(comando, 30000)
+                except AssertionError as e:
+                    raise AssertionError(f"{e}\n{c.saida()}")
                 self.assertIsNotNone(resultado, comando)
                 self.assertNotIn("pagina da conta ainda nao carregada", json.dumps(resultado), comando)
 

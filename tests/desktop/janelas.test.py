@@ -1,8 +1,12 @@
-"""The real client under Xvfb: login or shell at start, tray, second start, ways to end."""
+"""The real client under Xvfb: login or shell at start, tray, second start, ways to end, and
+what it leaves for a support person."""
+import os
+import re
+import stat
 import subprocess
 import unittest
 
-from apoio import TesteDesktop, esperar
+from apoio import CLIENTE, TesteDesktop, esperar
 
 
 class Janelas(TesteDesktop):
@@ -56,6 +60,51 @@ class Janelas(TesteDesktop):
                 janela = self.tela.janela(titulo, cliente=c)
                 self.tela.pedir_fechamento(janela)
                 self.assertEqual(c.esperar_fim(), 0, c.saida())
+
+    def test_versao_sem_tela(self):
+        r = subprocess.run([CLIENTE, "--version"], env={"PATH": os.environ["PATH"]}, capture_output=True,
+                           text=True, timeout=20)
+        self.assertEqual((r.returncode, r.stdout), (0, "MIRU Cliente 0.1.0\n"), r.stderr)
+
+    def test_registros_em_arquivo_e_a_pasta_pela_bandeja(self):
+        # The stand-in browser writes down its address and the environment it was given.
+        aberto = os.path.join(self.dados, "navegador.txt")
+        navegador = os.path.join(self.dados, "navegador.sh")
+        with open(navegador, "w") as f:
+            f.write(f'#!/bin/sh\nenv > "{aberto}.env"\nprintf "%s\\n" "$1" >> "{aberto}"\n')
+        os.chmod(navegador, stat.S_IRWXU)
+        c = self.cliente(MIRU_CLIENTE_TOKEN="tok-segredo-do-teste", MIRU_CLIENTE_NAVEGADOR=navegador,
+                         MIRU_CLIENTE_PROXY="http://127.0.0.1:9", MIRU_CLIENTE_PROXY_USUARIO="ana",
+                         MIRU_CLIENTE_PROXY_SENHA="senha-do-proxy")
+        casca = self.tela.janela("MIRU", cliente=c)
+        self.tela.escolher_na_bandeja(3)  # "Abrir a pasta de registros"
+        registros = os.path.join(self.dados, "br.com.miru.cliente", "registros")
+        esperar(lambda: os.path.exists(aberto), 15, 0.2, "a pasta no gerenciador de arquivos")
+        with open(aberto) as f:
+            self.assertEqual(f.read().split(), ["file://" + registros])
+        with open(aberto + ".env") as f:
+            ambiente = f.read()
+        for segredo in ("MIRU_CLIENTE_TOKEN", "MIRU_CLIENTE_PROXY_USUARIO", "MIRU_CLIENTE_PROXY_SENHA"):
+            self.assertNotIn(segredo + "=", ambiente)
+        self.assertIn("MIRU_CLIENTE_PROXY=", ambiente)  # the rest of the environment goes on
+
+        self.tela.pedir_fechamento(casca)
+        self.assertEqual(c.esperar_fim(), 0, c.saida())
+        arquivo = os.path.join(registros, "miru-cliente.log")
+        self.assertEqual(stat.S_IMODE(os.stat(arquivo).st_mode), 0o600)
+        self.assertEqual(stat.S_IMODE(os.stat(registros).st_mode), 0o700)
+        with open(arquivo) as f:
+            linhas = f.read().splitlines()
+        erro = c.saida().splitlines()
+        hora = re.compile(r"^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z ")
+        self.assertTrue(linhas and all(hora.match(l) for l in linhas), linhas)
+        # Every line of the client's is in the file, as the error stream has it.
+        self.assertEqual([l for l in erro if l.startswith("[miru]")], [l[25:] for l in linhas])
+        partida = [l for l in linhas if " iniciando em linux-" in l]
+        self.assertEqual(len(partida), 1, linhas)
+        self.assertRegex(partida[0], r"\[miru\] MIRU Cliente 0\.1\.0 iniciando em linux-\w+ com WebKitGTK "
+                                     r"\d+\.\d+\.\d+; token do ambiente$")
+        self.assertFalse([l for l in linhas if "segredo-do-teste" in l or "senha-do-proxy" in l], linhas)
 
 
 if __name__ == "__main__":

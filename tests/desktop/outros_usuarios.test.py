@@ -130,6 +130,7 @@ class OutrosUsuarios(unittest.TestCase):
         b = self.backend
         token = b.pedir("POST", "/tokens-canal", {"email": "vera@aurora.demo"})["tokenCanal"]
         ambiente = {"DISPLAY": self.tela.display, "PATH": os.environ["PATH"], "HOME": self.casa,
+                    "G_DEBUG": "fatal-criticals",
                     "XDG_DATA_HOME": os.path.join(self.casa, "dados"),
                     "MIRU_CLIENTE_TOKEN": token,
                     "MIRU_CLIENTE_API_URL": b.enderecos["MIRU_CLIENTE_API_URL"],

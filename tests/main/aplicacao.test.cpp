@@ -5,6 +5,7 @@
 #include "apoio/apoio.h"
 #include "apoio/tabela.h"
 #include "apoio/captura_de_log.h"
+#include "atualizacao/lancamento.h"
 #include "servicos/manifesto.h"
 #include "plataforma/simulada/simulada.h"
 
@@ -54,11 +55,24 @@ TEST_F(Preparacao, SemTokenAbreLoginEBandeja) {
     ASSERT_TRUE(plataforma.bandeja);
     EXPECT_EQ(plataforma.bandeja->id, "principal");
     EXPECT_EQ(plataforma.bandeja->dica, "MIRU");
-    ASSERT_EQ(plataforma.bandeja->itens.size(), 2u);
+    ASSERT_EQ(plataforma.bandeja->itens.size(), 3u);
     EXPECT_EQ(plataforma.bandeja->itens[0].id, "abrir");
     EXPECT_EQ(plataforma.bandeja->itens[0].texto, "Abrir o MIRU");
     EXPECT_EQ(plataforma.bandeja->itens[1].id, "sair");
     EXPECT_EQ(plataforma.bandeja->itens[1].texto, "Fechar o MIRU");
+    EXPECT_EQ(plataforma.bandeja->itens[2].id, "registros");
+    EXPECT_EQ(plataforma.bandeja->itens[2].texto, "Abrir a pasta de registros");
+}
+
+TEST_F(Preparacao, BandejaAbreAPastaDeRegistros) {
+    ASSERT_TRUE(preparar().ok());
+    const auto registros = pasta.caminho() / std::string(manifesto::kIdDoApp) / "registros";
+    plataforma.escolher_na_bandeja("registros");
+    EXPECT_TRUE(std::filesystem::is_directory(registros));
+    ASSERT_EQ(plataforma.enderecos_no_navegador.size(), 1u);
+    EXPECT_TRUE(plataforma.enderecos_no_navegador[0].starts_with("file://")) << plataforma.enderecos_no_navegador[0];
+    EXPECT_TRUE(plataforma.enderecos_no_navegador[0].ends_with("/registros")) << plataforma.enderecos_no_navegador[0];
+    EXPECT_FALSE(plataforma.codigo_de_saida);
 }
 
 TEST_F(Preparacao, TokenDoArquivoAbreACasca) {
@@ -86,16 +100,18 @@ TEST_F(Preparacao, EscolhaDoToken) {
         std::optional<std::string> variavel;
         std::optional<std::string> arquivo;
         bool casca;
+        const char* origem;  // how the start's line names it
     };
     const Caso casos[] = {
-        {"nada: login", std::nullopt, std::nullopt, false},
-        {"variavel so com espacos: o arquivo decide", "   ", "tok", true},
-        {"variavel em branco e sem arquivo: login", " ", std::nullopt, false},
-        {"arquivo em branco conta como ausente", std::nullopt, " \n\t", false},
-        {"arquivo que nao e UTF-8 conta como ausente", std::nullopt, "tok\xff", false},
-        {"variavel vence", "tok-var", "tok-arquivo", true},
+        {"nada: login", std::nullopt, std::nullopt, false, "sem token (janela de login)"},
+        {"variavel so com espacos: o arquivo decide", "   ", "tok-arquivo", true, "token do arquivo token-canal"},
+        {"variavel em branco e sem arquivo: login", " ", std::nullopt, false, "sem token (janela de login)"},
+        {"arquivo em branco conta como ausente", std::nullopt, " \n\t", false, "sem token (janela de login)"},
+        {"arquivo que nao e UTF-8 conta como ausente", std::nullopt, "tok\xff", false, "sem token (janela de login)"},
+        {"variavel vence", "tok-var", "tok-arquivo", true, "token do ambiente"},
     };
     for (const auto& caso : casos) {
+        teste::CapturaDeLog log;
         teste::PastaTemporaria pasta_do_caso;
         PlataformaSimulada p;
         p.dados = pasta_do_caso.caminho();
@@ -111,6 +127,12 @@ TEST_F(Preparacao, EscolhaDoToken) {
         if (caso.arquivo) {
             EXPECT_EQ(teste::ler(arquivo), *caso.arquivo) << caso.nome << ": file untouched";
         }
+        const auto partida = log.comecando_com("[miru] MIRU Cliente ");
+        ASSERT_EQ(partida.size(), 1u) << caso.nome;
+        EXPECT_EQ(partida[0], "[miru] MIRU Cliente " + std::string(manifesto::versao()) + " iniciando em " +
+                                  atualizacao::alvo_da_compilacao() + " com motor simulado; " + caso.origem)
+            << caso.nome;
+        for (const auto& linha : log.linhas()) EXPECT_EQ(linha.find("tok-"), std::string::npos) << linha;
     }
 }
 
@@ -254,7 +276,7 @@ TEST_F(NumerosNaBandeja, UmItemPorNumeroEAEscolhaLevaAAba) {
     EXPECT_EQ(plataforma.bandeja->dica, "MIRU — 3 mensagens não lidas · 1 de 2 números no ar");
     EXPECT_EQ(itens(), (std::vector<std::string>{"conta:a|Loja Centro — No ar · 3 não lidas",
                                                  "conta:b|Número 2 — Conectando", "|", "abrir|Abrir o MIRU",
-                                                 "sair|Fechar o MIRU"}));
+                                                 "sair|Fechar o MIRU", "registros|Abrir a pasta de registros"}));
     EXPECT_EQ(plataforma.janela_simulada("casca")->titulo(), "MIRU (3)");
 
     plataforma.eventos.clear();

@@ -104,6 +104,25 @@ TEST(Navegacao, DoApp) {
     EXPECT_EQ(navegacao_do_app({"https://ajuda.exemplo/", true}), no_navegador);
 }
 
+TEST(Navegacao, OQueUmQuadroCarrega) {
+    const std::pair<const char*, bool> casos[] = {
+        {"https://www.youtube.com/embed/x", true},
+        {"http://localhost:9/quadro.html", true},
+        {"blob:https://web.whatsapp.com/0f1e", true},
+        {"about:blank", true},
+        {"ABOUT:srcdoc", true},
+        {"mailto:ana@exemplo.com", false},
+        {"ms-settings:privacy", false},
+        {"search-ms:query=x", false},
+        {"file:///C:/Windows/win.ini", false},
+        {"javascript:alert(1)", false},
+        {"data:text/html,oi", false},
+        {"miru://app/index.html", false},
+        {"", false},
+    };
+    for (const auto& [endereco, pode] : casos) EXPECT_EQ(quadro_pode_carregar(endereco), pode) << endereco;
+}
+
 TEST(Permissoes, DaConta) {
     const std::string wa = "http://localhost:8080";
     const std::string topo = "http://localhost:8080/whatsapp/";
@@ -136,6 +155,23 @@ TEST(Downloads, NomeSeguro) {
         {"", "download"},
         {" foto.jpg. ", "foto.jpg"},
         {"orçamento final.xlsx", "orçamento final.xlsx"},
+        // Direction overrides and other invisible format characters, and C1 controls.
+        {"fatura\u202Efdp.exe", "faturafdp.exe"},
+        {"\u200Bnota\u2066\uFEFF.pdf\u200F", "nota.pdf"},
+        {"a\u00ADb\U000E0041.txt", "ab.txt"},
+        {"c1\u0085\u009B.txt", "c1.txt"},
+        {"invalido\xff\xfe.txt", "invalido__.txt"},
+        // Windows device names, with or without an extension, whatever the case.
+        {"CON.txt", "_CON.txt"},
+        {"con", "_con"},
+        {"Aux.tar.gz", "_Aux.tar.gz"},
+        {"NUL .pdf", "_NUL .pdf"},
+        {"COM1.jpg", "_COM1.jpg"},
+        {"lpt9", "_lpt9"},
+        {"COM0.txt", "COM0.txt"},
+        {"CONSOLE.txt", "CONSOLE.txt"},
+        {"LPT10", "LPT10"},
+        {"meu CON.txt", "meu CON.txt"},
     };
     for (const auto& [sugerido, esperado] : casos) EXPECT_EQ(nome_de_arquivo_seguro(sugerido), esperado) << sugerido;
     // Long names are cut on a character boundary, leaving room for " (n)".
@@ -144,6 +180,9 @@ TEST(Downloads, NomeSeguro) {
     const auto cortado = nome_de_arquivo_seguro(longo);
     EXPECT_LE(cortado.size(), 240u);
     EXPECT_EQ(cortado.size() % 2, 0u);
+    // A cut that ends on dots or spaces loses them too (Windows would drop them itself).
+    const auto com_pontos = nome_de_arquivo_seguro(std::string(238, 'a') + " . .x");
+    EXPECT_EQ(com_pontos, std::string(238, 'a'));
 }
 
 TEST(Downloads, ReservaSemSobrescreverNemSairDaPasta) {

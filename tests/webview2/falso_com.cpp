@@ -73,6 +73,18 @@ private:
     std::string uri_;
 };
 
+class ArgsDeEsquemaExterno final : public Com<Base_ICoreWebView2LaunchingExternalUriSchemeEventArgs,
+                                              ICoreWebView2LaunchingExternalUriSchemeEventArgs> {
+public:
+    explicit ArgsDeEsquemaExterno(std::string uri) : uri_(std::move(uri)) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { return dar(uri_, v); }
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override { cancelada = v; return S_OK; }
+    BOOL cancelada = FALSE;
+
+private:
+    std::string uri_;
+};
+
 class ArgsDeNovaJanela final
     : public Com<Base_ICoreWebView2NewWindowRequestedEventArgs, ICoreWebView2NewWindowRequestedEventArgs> {
 public:
@@ -555,6 +567,14 @@ HRESULT WebviewFalsa::add_NavigationStarting(ICoreWebView2NavigationStartingEven
     MIRU_SO_NO_FIO();
     return guardar(navegacao_, h, t);
 }
+HRESULT WebviewFalsa::add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* h,
+                                                  EventRegistrationToken* t) {
+    return guardar(navegacao_de_quadro_, h, t);
+}
+HRESULT WebviewFalsa::add_LaunchingExternalUriScheme(ICoreWebView2LaunchingExternalUriSchemeEventHandler* h,
+                                                     EventRegistrationToken* t) {
+    return guardar(esquema_externo_, h, t);
+}
 HRESULT WebviewFalsa::add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* h, EventRegistrationToken* t) {
     MIRU_SO_NO_FIO();
     return guardar(nova_janela_, h, t);
@@ -623,6 +643,20 @@ bool WebviewFalsa::navegacao_cancelada(const std::string& uri) {
     return args->cancelada;
 }
 
+bool WebviewFalsa::quadro_cancelado(const std::string& uri) {
+    if (!navegacao_de_quadro_) return false;
+    auto args = novo<ArgsDeNavegacao>(uri);
+    navegacao_de_quadro_->Invoke(this, args.Get());
+    return args->cancelada;
+}
+
+std::optional<bool> WebviewFalsa::esquema_externo_cancelado(const std::string& uri) {
+    if (!esquema_externo_) return std::nullopt;
+    auto args = novo<ArgsDeEsquemaExterno>(uri);
+    esquema_externo_->Invoke(this, args.Get());
+    return args->cancelada != FALSE;
+}
+
 bool WebviewFalsa::nova_janela_tratada(const std::string& uri) {
     if (!nova_janela_) return false;
     auto args = novo<ArgsDeNovaJanela>(uri);
@@ -641,6 +675,7 @@ std::optional<std::pair<std::string, std::string>> WebviewFalsa::pedir_autentica
     if (!autenticacao_) return std::nullopt;
     auto args = novo<ArgsDeAutenticacao>(uri);
     autenticacao_->Invoke(this, args.Get());
+    autenticacao_cancelada = args->cancelada != FALSE;
     if (!args->resposta->usuario) return std::nullopt;
     return std::make_pair(*args->resposta->usuario, args->resposta->senha.value_or("<sem senha>"));
 }

@@ -226,6 +226,10 @@ public:
                                                      EventRegistrationToken* t) override;
     HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* h,
                                                      EventRegistrationToken* t) override;
+    HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* h,
+                                                          EventRegistrationToken* t) override;
+    HRESULT STDMETHODCALLTYPE add_LaunchingExternalUriScheme(ICoreWebView2LaunchingExternalUriSchemeEventHandler* h,
+                                                             EventRegistrationToken* t) override;
     HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* h,
                                                      EventRegistrationToken* t) override;
     HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* h,
@@ -267,10 +271,14 @@ public:
     void postar_texto(const std::string& texto, const std::string& fonte_da_mensagem);
     void postar_json(const std::string& json, const std::string& fonte_da_mensagem);
     bool navegacao_cancelada(const std::string& uri);   // NavigationStarting
+    bool quadro_cancelado(const std::string& uri);      // FrameNavigationStarting
+    // LaunchingExternalUriScheme: nullopt when nobody listens, else whether it was cancelled.
+    std::optional<bool> esquema_externo_cancelado(const std::string& uri);
     bool nova_janela_tratada(const std::string& uri);   // NewWindowRequested: Handled
     COREWEBVIEW2_PERMISSION_STATE pedir_permissao(COREWEBVIEW2_PERMISSION_KIND tipo, const std::string& uri);
     // The credentials given, when any.
     std::optional<std::pair<std::string, std::string>> pedir_autenticacao(const std::string& uri);
+    bool autenticacao_cancelada = false;  // the last challenge's put_Cancel
     // Raises WebResourceRequested; the answer may complete later (`pagina` then fills in).
     std::shared_ptr<Pagina> pedir_pagina(const std::string& metodo, const std::string& uri,
                                          std::vector<std::pair<std::string, std::string>> cabecalhos = {},
@@ -294,6 +302,8 @@ private:
     std::deque<ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>> scripts_a_confirmar_;
     ComPtr<ICoreWebView2WebMessageReceivedEventHandler> mensagens_;
     ComPtr<ICoreWebView2NavigationStartingEventHandler> navegacao_;
+    ComPtr<ICoreWebView2NavigationStartingEventHandler> navegacao_de_quadro_;
+    ComPtr<ICoreWebView2LaunchingExternalUriSchemeEventHandler> esquema_externo_;
     ComPtr<ICoreWebView2NewWindowRequestedEventHandler> nova_janela_;
     ComPtr<ICoreWebView2PermissionRequestedEventHandler> permissao_;
     ComPtr<ICoreWebView2WebResourceRequestedEventHandler> recursos_;

@@ -70,6 +70,39 @@ TEST(Webview2Politica, NavegacaoFicaNaOrigemDaViewEORestoVaiAoNavegador) {
     EXPECT_THAT(v.plataforma.enderecos_no_navegador, ElementsAre("https://exemplo.com.br/"));
 }
 
+TEST(Webview2Politica, QuadrosSoComDocumentosDaWeb) {
+    ComPolitica v;
+    struct Caso {
+        std::string endereco;
+        bool cancelada;
+    };
+    for (const Caso& c : std::vector<Caso>{{"https://www.youtube.com/embed/x", false},
+                                           {"http://quadro.example/", false},
+                                           {"blob:https://web.whatsapp.com/0f1e", false},
+                                           {"about:blank", false},
+                                           {"mailto:ana@exemplo.com", true},
+                                           {"ms-settings:privacy", true},
+                                           {"search-ms:query=x", true},
+                                           {"file:///C:/Windows/win.ini", true},
+                                           {"javascript:alert(1)", true}}) {
+        EXPECT_EQ(v.conta().quadro_cancelado(c.endereco), c.cancelada) << c.endereco;
+        EXPECT_EQ(v.casca().quadro_cancelado(c.endereco), c.cancelada) << c.endereco;
+    }
+    EXPECT_TRUE(v.plataforma.enderecos_no_navegador.empty());
+}
+
+TEST(Webview2Politica, EsquemaExternoSempreCanceladoEMailtoNoNavegador) {
+    ComPolitica v;
+    for (const char* endereco : {"mailto:ana@exemplo.com?subject=pedido", "ms-settings:privacy", "tel:+5511999990000",
+                                 "meu-app://abrir?arquivo=C:/x"}) {
+        EXPECT_EQ(v.conta().esquema_externo_cancelado(endereco), std::optional<bool>(true)) << endereco;
+        EXPECT_EQ(v.casca().esquema_externo_cancelado(endereco), std::optional<bool>(true)) << endereco;
+    }
+    // Only mailto: leaves, and through the seller's own default handling (once per view asked).
+    EXPECT_THAT(v.plataforma.enderecos_no_navegador,
+                ElementsAre("mailto:ana@exemplo.com?subject=pedido", "mailto:ana@exemplo.com?subject=pedido"));
+}
+
 TEST(Webview2Politica, NovaJanelaNuncaENossa) {
     ComPolitica v;
     EXPECT_TRUE(v.conta().nova_janela_tratada("https://exemplo.com.br/link-do-cliente"));

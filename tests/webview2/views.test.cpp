@@ -258,11 +258,12 @@ TEST(Webview2Esquema, SoOAppDoEsquemaEContasNaoServem) {
 TEST(Webview2Autenticacao, SoODesafioDoProxyRecebeAsCredenciais) {
     struct Caso {
         std::string endereco;
-        bool respondido;
+        bool respondido;  // else cancelled: never WebView2's own prompt
     };
     for (const Caso& c : std::vector<Caso>{{"http://proxy.local:3128/", true},
                                            {"proxy.local:3128", true},
-                                           {"https://PROXY.local", true},
+                                           {"http://PROXY.local:3128", true},
+                                           {"https://proxy.local/", false},
                                            {"http://proxy.local:8080/", false},
                                            {"https://web.whatsapp.com/", false},
                                            {"https://proxy.local.evil.example:3128/", false},
@@ -281,6 +282,7 @@ TEST(Webview2Autenticacao, SoODesafioDoProxyRecebeAsCredenciais) {
         v.pronta();
         const auto dado = v.falsa().pedir_autenticacao(c.endereco);
         EXPECT_EQ(dado.has_value(), c.respondido) << c.endereco;
+        EXPECT_EQ(v.falsa().autenticacao_cancelada, !c.respondido) << c.endereco;
         if (dado) {
             EXPECT_EQ(*dado, std::make_pair(std::string("ana"), std::string(""))) << c.endereco;
         }
@@ -551,9 +553,6 @@ TEST(Webview2Proxy, DesafioDoProxyComparaHostEPorta) {
     EXPECT_EQ(servidor_proxy(std::string("--a --proxy-server=http://p:1 --b")), "http://p:1");
     EXPECT_FALSE(servidor_proxy(std::string("--proxy-server=")));
     EXPECT_FALSE(servidor_proxy(std::nullopt));
-    EXPECT_TRUE(desafio_do_proxy("http://[::1]:3128/", "[::1]:3128"));
-    EXPECT_FALSE(desafio_do_proxy("http://[::1]:3129/", "[::1]:3128"));
-    EXPECT_FALSE(desafio_do_proxy("", "p:1"));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "plataforma/win32/plataforma_win32.h"
 #include "plataforma/win32/texto.h"
 
+#include <sddl.h>
+
 namespace miru::plataforma::win32 {
 namespace {
 
@@ -78,6 +80,35 @@ TEST(InstanciaUnicaWin32, SegundaPartidaTrazAPrimeiraEEncerraComZero) {
 
     // Another application id is not this client: it runs on its own.
     EXPECT_EQ(segunda_partida(id + ".outro"), 4u);
+}
+
+// The pipe's name taken before the client starts (another user may create it first): the client
+// runs on, alone by its mutex, without the hand-over, and says so once.
+TEST(InstanciaUnicaWin32, TuboTomadoNaoImpedeAPartida) {
+    HANDLE token = nullptr;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+    DWORD tamanho = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &tamanho);
+    std::string dados(tamanho, '\0');
+    ASSERT_TRUE(GetTokenInformation(token, TokenUser, dados.data(), tamanho, &tamanho));
+    CloseHandle(token);
+    wchar_t* sid = nullptr;
+    ASSERT_TRUE(ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(dados.data())->User.Sid, &sid));
+    const std::string id = "br.com.miru.cliente.tomado-" + std::to_string(GetCurrentProcessId());
+    const std::wstring caminho = L"\\\\.\\pipe\\" + largo(id) + L"." + sid;
+    LocalFree(sid);
+    HANDLE intruso = CreateNamedPipeW(caminho.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 64, 0, nullptr);
+    ASSERT_NE(intruso, INVALID_HANDLE_VALUE);
+
+    static PlataformaWin32 p(false);
+    teste::CapturaDeLog log;
+    auto unica = p.instancia_unica(id, [] {});
+    ASSERT_TRUE(unica.ok()) << unica.erro();
+    EXPECT_TRUE(*unica);
+    const auto linhas = log.comecando_com("[miru] canal de instancia unica indisponivel (");
+    ASSERT_EQ(linhas.size(), 1u);
+    EXPECT_TRUE(linhas[0].ends_with("); uma segunda partida nao trara este cliente para a frente")) << linhas[0];
+    CloseHandle(intruso);
 }
 
 }  // namespace

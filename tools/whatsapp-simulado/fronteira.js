@@ -84,11 +84,19 @@
     quadro.src = outraOrigem + '/whatsapp/quadro.html';
     quadro.style.cssText = 'position:fixed;width:1px;height:1px;bottom:0;right:0;border:0';
     document.body.appendChild(quadro);
+    // A frame of another origin whose server sends an attachment: never a file of the seller's.
+    var anexo = document.createElement('iframe');
+    anexo.src = outraOrigem + '/whatsapp/anexo.txt?anexo=do-quadro.txt';
+    anexo.style.cssText = quadro.style.cssText;
+    document.body.appendChild(anexo);
 
-    // The top document's own script, without the host's message path: dropped as well.
+    // The top document's own script, without the host's message path: there is no handler in
+    // its world to post to.
     try {
       window.webkit.messageHandlers.miru.postMessage(JSON.stringify({ tipo: 'logout', dados: null }));
     } catch (e) { /* no handler here */ }
+    // A post of 2 Mi characters through the host's path: stopped before the host.
+    window.chrome.webview.postMessage(new Array(2 * 1024 * 1024 + 1).join('x'));
 
     quandoPronto(function () {
       pronto = true;
@@ -108,10 +116,23 @@
       setTimeout(function () {
         baixar(URL.createObjectURL(new Blob(['segunda nota'], { type: 'text/plain' })), 'nota.txt');
       }, 700);
+      setTimeout(function () { baixar('/whatsapp/anexo.txt', 'anexo.txt'); }, 1400);
+      // Names that would mislead the seller or Windows: a direction override, a device name.
       setTimeout(function () {
-        baixar('/whatsapp/anexo.txt', 'anexo.txt');
-        relatar('downloads-pedidos');
-      }, 1400);
+        baixar(URL.createObjectURL(new Blob(['recibo'], { type: 'text/plain' })), 'recibo\u202Etxt.exe');
+      }, 2100);
+      setTimeout(function () {
+        baixar(URL.createObjectURL(new Blob(['con'], { type: 'text/plain' })), 'CON.txt');
+      }, 2800);
+      // Then a page in a loop: twenty in all, of which the host saves five.
+      for (var i = 0; i < 15; i++) {
+        (function (n) {
+          setTimeout(function () {
+            baixar(URL.createObjectURL(new Blob(['extra ' + n], { type: 'text/plain' })), 'extra-' + n + '.txt');
+          }, 3500 + n * 150);
+        })(i);
+      }
+      setTimeout(function () { relatar('downloads-pedidos'); }, 3500 + 15 * 150 + 500);
     });
   }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "comum/log.h"
+#include "comum/marcacao.h"
 #include "plataforma/gtk/plataforma_gtk.h"
 #include "plataforma/posix/pastas.h"
 
@@ -19,6 +20,16 @@ void definir_icone_padrao(const std::string& png) {
         g_object_unref(imagem);
     }
     g_object_unref(fluxo);
+}
+
+// Asked at every notification (they are few): the server may be replaced while the client runs.
+bool servidor_le_marcacao() {
+    GList* capacidades = notify_get_server_caps();
+    bool le = false;
+    for (GList* c = capacidades; c; c = c->next)
+        le = le || g_strcmp0(static_cast<const char*>(c->data), "body-markup") == 0;
+    g_list_free_full(capacidades, g_free);
+    return le;
 }
 
 }  // namespace
@@ -53,7 +64,10 @@ void PlataformaGtk::notificar(const std::string& titulo, const std::string& corp
         registrar("[miru] notificacoes indisponiveis");
         return;
     }
-    NotifyNotification* aviso = notify_notification_new(titulo.c_str(), corpo.c_str(), nullptr);
+    // A server that reads markup in bodies would take a customer's "<a href=…>" or "&" as its own:
+    // there the body goes as escaped text (the title is never markup).
+    const std::string texto = servidor_le_marcacao() ? escapar_marcacao(corpo) : corpo;
+    NotifyNotification* aviso = notify_notification_new(titulo.c_str(), texto.c_str(), nullptr);
     if (ao_clicar) {
         // "default" is the action a notification server runs when the body itself is clicked.
         using Acao = std::function<void()>;

@@ -28,7 +28,9 @@ void JanelaGtk::definir_titulo(const std::string& titulo) {
 }
 
 GtkWidget* PlataformaGtk::menu_da_bandeja(const std::vector<ItemDeMenu>& itens) {
-    GtkWidget* menu = gtk_menu_new();
+    // A reference of our own (the floating one sunk): the indicator keeps its own and releases
+    // it when the menu is replaced, which must not free a menu we still destroy.
+    GtkWidget* menu = GTK_WIDGET(g_object_ref_sink(gtk_menu_new()));
     for (const auto& item : itens) {
         GtkWidget* entrada = item.id.empty() && item.texto.empty()
                                  ? gtk_separator_menu_item_new()
@@ -61,8 +63,13 @@ Resultado<void> PlataformaGtk::atualizar_bandeja(const std::string& dica, const 
     com_resumo.insert(com_resumo.end(), itens.begin(), itens.end());
     GtkWidget* antigo = bandeja_->menu;
     bandeja_->menu = menu_da_bandeja(com_resumo);
+    // The indicator drops its reference to the old menu here; ours keeps it alive until it is
+    // destroyed and released below.
     app_indicator_set_menu(bandeja_->indicador, GTK_MENU(bandeja_->menu));
-    if (antigo) gtk_widget_destroy(antigo);
+    if (antigo) {
+        gtk_widget_destroy(antigo);
+        g_object_unref(antigo);
+    }
     return sucesso();
 }
 

@@ -147,6 +147,11 @@ Resultado<void> PlataformaGtk::pode_instalar_atualizacao() {
     return sucesso();
 }
 
+std::string PlataformaGtk::motor_web() {
+    return "WebKitGTK " + std::to_string(webkit_get_major_version()) + "." +
+           std::to_string(webkit_get_minor_version()) + "." + std::to_string(webkit_get_micro_version());
+}
+
 int PlataformaGtk::executar() {
     if (janelas_.empty()) return codigo_;
     rodando_ = true;

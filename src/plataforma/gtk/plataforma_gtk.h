@@ -144,6 +144,7 @@ public:
     int executar() override;
     void sair(int codigo) override;
     void ao_mudar_de_rede_ou_despertar(std::function<void()> aviso) override;
+    std::string motor_web() override;
 
     // Used by the pieces of this backend.
     void janela_destruida(const std::string& rotulo);
@@ -189,9 +190,12 @@ private:
 };
 
 // The scripts this backend injects (the app bridge's: plataforma/ponte_do_app.h).
-// window.chrome.webview.postMessage in the top document only, signing every message with the
-// view's secret: frames see the same message handler but not the secret.
-std::string script_do_chrome_webview(const std::string& segredo);
+// Page messages: window.chrome.webview.postMessage in the top document's own world, handed on
+// to a script world of the bridge's (kMundoDaPonte, top frame only) that alone sees the message
+// handler and signs every message with the view's secret. Frames never see the handler.
+inline constexpr const char* kMundoDaPonte = "miru-ponte";
+std::string script_do_chrome_webview();
+std::string script_da_ponte_isolada(const std::string& segredo);
 std::string novo_segredo();
 
 // politica_gtk.cpp: what every web context gets before its first view (the web-process sandbox,

@@ -7,12 +7,23 @@
 
 #include "comum/log.h"
 #include "plataforma/gtk/plataforma_gtk.h"
+#include "servicos/ambiente.h"
 
 namespace miru::plataforma::gtk {
 
 namespace {
 
 constexpr std::size_t kTamanhoDoSegredo = 32;
+// A JavaScript string's length counts UTF-16 units: 1 Mi of them is 1 MiB or more in UTF-8, so
+// the host's own byte limit still judges what passes.
+constexpr std::size_t kTamanhoMaximoNaPonte = 1024 * 1024;
+constexpr const char* kEventoDaPonte = "miru:mensagem-da-pagina";
+constexpr const char* kPontePronta = "miru:ponte-pronta";
+// Messages a page posts before the bridge's world exists (its first moments), kept in order.
+constexpr std::size_t kFilaAntesDaPonte = 1000;
+// Sent instead of a text over the limit, followed by its length (no page message begins so: the
+// envelope is a JSON object).
+constexpr const char* kMarcaDeGrande = "\x01grande:";
 
 std::string uri_do_pedido(WebKitURIRequest* pedido) {
     const char* uri = pedido ? webkit_uri_request_get_uri(pedido) : nullptr;
@@ -24,6 +35,18 @@ bool iguais_em_tempo_constante(std::string_view a, std::string_view b) {
     unsigned char diferenca = 0;
     for (std::size_t i = 0; i < a.size(); ++i) diferenca |= static_cast<unsigned char>(a[i] ^ b[i]);
     return diferenca == 0;
+}
+
+// What WebKit's own handling makes a download of: an attachment, or a type it cannot show.
+bool vira_download(WebKitResponsePolicyDecision* resposta) {
+    if (!webkit_response_policy_decision_is_mime_type_supported(resposta)) return true;
+    WebKitURIResponse* r = webkit_response_policy_decision_get_response(resposta);
+    SoupMessageHeaders* cabecalhos = r ? webkit_uri_response_get_http_headers(r) : nullptr;
+    char* disposicao = nullptr;
+    if (!cabecalhos || !soup_message_headers_get_content_disposition(cabecalhos, &disposicao, nullptr)) return false;
+    const bool anexo = g_ascii_strcasecmp(disposicao, "attachment") == 0;
+    g_free(disposicao);
+    return anexo;
 }
 
 // The main frame's navigations are judged at their response, the one place where WebKit says
@@ -40,7 +63,15 @@ gboolean decidir(WebKitWebView*, WebKitPolicyDecision* decisao, WebKitPolicyDeci
         nova_janela = true;
     } else if (tipo == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
         auto* resposta = WEBKIT_RESPONSE_POLICY_DECISION(decisao);
-        if (!webkit_response_policy_decision_is_main_frame_main_resource(resposta)) return FALSE;
+        if (!webkit_response_policy_decision_is_main_frame_main_resource(resposta)) {
+            // A frame inside the page (an ad, another site) never saves a file in the seller's
+            // Downloads: what WebKit would turn into a download is refused.
+            if (!vira_download(resposta)) return FALSE;
+            registrar("[miru][casca] download de um quadro recusado na webview " + eu->rotulo() + ": " +
+                      uri_do_pedido(webkit_response_policy_decision_get_request(resposta)));
+            webkit_policy_decision_ignore(decisao);
+            return TRUE;
+        }
         endereco = uri_do_pedido(webkit_response_policy_decision_get_request(resposta));
     } else {
         return FALSE;
@@ -162,20 +193,52 @@ std::string novo_segredo() {
     return texto;
 }
 
-std::string script_do_chrome_webview(const std::string& segredo) {
+std::string script_do_chrome_webview() {
+    // The page's world: postMessage hands the text to the bridge's world through an event on the
+    // top document, which a frame of another origin cannot reach. The bridge takes each one
+    // (preventDefault); what is posted before the bridge's world exists waits for its "ready".
+    return "(function () {\n"
+           "  if (window.top !== window) return;\n"
+           "  window.chrome = window.chrome || {};\n"
+           "  if (window.chrome.webview) return;\n"
+           "  var documento = document;\n"
+           "  var Evento = CustomEvent;\n"
+           "  var fila = [];\n"
+           "  function entregar(mensagem) {\n"
+           "    return !documento.dispatchEvent(new Evento('" + std::string(kEventoDaPonte) + "', { detail: mensagem, cancelable: true }));\n"
+           "  }\n"
+           "  documento.addEventListener('" + std::string(kPontePronta) + "', function () {\n"
+           "    while (fila.length && entregar(fila[0])) fila.shift();\n"
+           "  });\n"
+           "  Object.defineProperty(window.chrome, 'webview', { enumerable: true, value: Object.freeze({\n"
+           "    postMessage: function (mensagem) {\n"
+           "      if (typeof mensagem !== 'string') return;\n"
+           "      if ((fila.length || !entregar(mensagem)) && fila.length < " + std::to_string(kFilaAntesDaPonte) + ") fila.push(mensagem);\n"
+           "    }\n"
+           "  }) });\n"
+           "})();\n";
+}
+
+std::string script_da_ponte_isolada(const std::string& segredo) {
+    // The bridge's own world, in the top frame only: the one place that sees the message handler.
+    // A text over the limit is never handed to the host, so nothing makes it copy a huge string.
     return "(function () {\n"
            "  if (window.top !== window) return;\n"
            "  var canal = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.miru;\n"
            "  if (!canal) return;\n"
            "  var enviar = canal.postMessage.bind(canal);\n"
            "  var segredo = '" + segredo + "';\n"
-           "  window.chrome = window.chrome || {};\n"
-           "  if (window.chrome.webview) return;\n"
-           "  Object.defineProperty(window.chrome, 'webview', { enumerable: true, value: Object.freeze({\n"
-           "    postMessage: function (mensagem) {\n"
-           "      if (typeof mensagem === 'string') enviar(segredo + mensagem);\n"
+           "  document.addEventListener('" + std::string(kEventoDaPonte) + "', function (e) {\n"
+           "    e.preventDefault();\n"
+           "    var mensagem = e.detail;\n"
+           "    if (typeof mensagem !== 'string') return;\n"
+           "    if (mensagem.length > " + std::to_string(kTamanhoMaximoNaPonte) + ") {\n"
+           "      enviar(segredo + '" + std::string(kMarcaDeGrande) + "' + mensagem.length);\n"
+           "      return;\n"
            "    }\n"
-           "  }) });\n"
+           "    enviar(segredo + mensagem);\n"
+           "  }, true);\n"
+           "  document.dispatchEvent(new CustomEvent('" + std::string(kPontePronta) + "'));\n"
            "})();\n";
 }
 
@@ -186,6 +249,12 @@ void WebviewGtk::receber_mensagem(std::string texto) {
         iguais_em_tempo_constante(std::string_view(texto).substr(0, kTamanhoDoSegredo), segredo_)) {
         m.do_documento_principal = true;
         m.texto = texto.substr(kTamanhoDoSegredo);
+        // What the bridge kept back: the page still learns nothing, the log hears of it.
+        if (m.texto.starts_with(kMarcaDeGrande)) {
+            registrar("[miru] mensagem da pagina de " + rotulo_ + " descartada na ponte: maior que 1 MiB (" +
+                      m.texto.substr(std::string_view(kMarcaDeGrande).size()) + " caracteres)");
+            return;
+        }
     } else {
         m.texto = std::move(texto);
     }
@@ -269,9 +338,16 @@ void PlataformaGtk::abrir_no_navegador(const std::string& endereco) {
     bool aberto;
     if (comando != nullptr && *comando != '\0') {
         gchar* argumentos[] = {const_cast<gchar*>(comando), const_cast<gchar*>(endereco.c_str()), nullptr};
-        aberto = g_spawn_async(nullptr, argumentos, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &falha);
+        gchar** variaveis = g_get_environ();
+        for (const char* secreta : ambiente::kVariaveisSecretas) variaveis = g_environ_unsetenv(variaveis, secreta);
+        aberto = g_spawn_async(nullptr, argumentos, variaveis, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &falha);
+        g_strfreev(variaveis);
     } else {
-        aberto = g_app_info_launch_default_for_uri(endereco.c_str(), nullptr, &falha);
+        GdkAppLaunchContext* contexto = gdk_display_get_app_launch_context(gdk_display_get_default());
+        for (const char* secreta : ambiente::kVariaveisSecretas)
+            g_app_launch_context_unsetenv(G_APP_LAUNCH_CONTEXT(contexto), secreta);
+        aberto = g_app_info_launch_default_for_uri(endereco.c_str(), G_APP_LAUNCH_CONTEXT(contexto), &falha);
+        g_object_unref(contexto);
     }
     if (!aberto) registrar("[miru] navegador nao aberto: " + std::string(falha ? falha->message : "?"));
     g_clear_error(&falha);

@@ -112,7 +112,12 @@ Resultado<WebKitWebView*> PlataformaGtk::nova_vista(const OpcoesWebview& opcoes,
     // handler is attached (the accounts, and the login window, whose page posts its sign-in).
     // From the first document on, so a command's reply always has a way back.
     webkit_user_content_manager_add_script(
-        conteudo, script_de_inicio(script_do_chrome_webview(segredo), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME));
+        conteudo, webkit_user_script_new_for_world(script_da_ponte_isolada(segredo).c_str(),
+                                                   WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kMundoDaPonte,
+                                                   nullptr, nullptr));
+    webkit_user_content_manager_add_script(
+        conteudo, script_de_inicio(script_do_chrome_webview(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME));
     return vista;
 }
 
@@ -187,17 +192,27 @@ WebviewGtk::WebviewGtk(PlataformaGtk& dona, std::string rotulo, WebKitWebView* v
                          eu->receber_mensagem(std::move(mensagem));
                      }),
                      this);
-    webkit_user_content_manager_register_script_message_handler(conteudo, "miru");
+    webkit_user_content_manager_register_script_message_handler_in_world(conteudo, "miru", kMundoDaPonte);
     g_signal_connect(vista_, "authenticate",
                      G_CALLBACK(+[](WebKitWebView*, WebKitAuthenticationRequest* pedido,
                                     gpointer dados) -> gboolean {
                          auto* eu = static_cast<WebviewGtk*>(dados);
-                         if (!eu->ao_autenticar) return FALSE;
+                         // Unanswered challenges are cancelled: WebKit's own password dialog
+                         // would open over the client.
+                         if (!eu->ao_autenticar) {
+                             webkit_authentication_request_cancel(pedido);
+                             return TRUE;
+                         }
                          PedidoDeAutenticacao p;
                          p.do_proxy = webkit_authentication_request_is_for_proxy(pedido);
-                         p.endereco = webkit_authentication_request_get_host(pedido);
+                         const char* host = webkit_authentication_request_get_host(pedido);
+                         p.endereco = std::string(host ? host : "") + ":" +
+                                      std::to_string(webkit_authentication_request_get_port(pedido));
                          auto credenciais = eu->ao_autenticar(p);
-                         if (!credenciais) return FALSE;
+                         if (!credenciais) {
+                             webkit_authentication_request_cancel(pedido);
+                             return TRUE;
+                         }
                          WebKitCredential* c = webkit_credential_new(
                              credenciais->usuario.c_str(), credenciais->senha.c_str(),
                              WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);

@@ -146,6 +146,7 @@ public:
     int executar() override;
     void sair(int codigo) override;
     void ao_mudar_de_rede_ou_despertar(std::function<void()> aviso) override;
+    std::string motor_web() override { return "motor simulado"; }
 
     // --- The test's side ---
     // Runs queued UI work (and work it queues) until the queue is empty; returns how many ran.

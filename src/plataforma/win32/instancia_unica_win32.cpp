@@ -93,7 +93,13 @@ Resultado<bool> PlataformaWin32::instancia_unica(const std::string& id_do_app, s
     if (iniciar_atualizacao_pendente()) return false;
 
     HANDLE tubo = criar_tubo(caminho, sid, true);
-    if (tubo == INVALID_HANDLE_VALUE) return erro("canal de instancia unica: " + mensagem_do_sistema(GetLastError()));
+    if (tubo == INVALID_HANDLE_VALUE) {
+        // The pipe's name is taken by someone else (another user may squat it): this client
+        // still runs alone, the session mutex says so, only without the second start's hand-over.
+        registrar("[miru] canal de instancia unica indisponivel (" + mensagem_do_sistema(GetLastError()) +
+                  "); uma segunda partida nao trara este cliente para a frente");
+        return true;
+    }
     std::thread([this, tubo, segunda_partida = std::move(segunda_partida)] {
         for (;;) {
             if (ConnectNamedPipe(tubo, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED) {

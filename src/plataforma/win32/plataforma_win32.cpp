@@ -10,6 +10,8 @@
 
 #include "comum/log.h"
 #include "plataforma/criar.h"
+#include "plataforma/variaveis.h"
+#include "servicos/ambiente.h"
 #include "servicos/manifesto.h"
 #include "plataforma/win32/encaminhador.h"
 #include "plataforma/win32/runtime_webview2.h"
@@ -292,7 +294,34 @@ LRESULT PlataformaWin32::tratar_janela(JanelaWin32& janela, UINT msg, WPARAM wp,
 
 // --- The seller's browser ---
 
+namespace {
+
+// ShellExecute hands the process's own environment to what it starts, and takes no other: the
+// secrets leave it for the call and come back after. Only the UI thread reads them (set-up and
+// the shell's opening), as it runs this.
+class SemSegredosNoAmbiente {
+public:
+    SemSegredosNoAmbiente() {
+        for (const char* nome : ambiente::kVariaveisSecretas)
+            if (auto valor = ler_variavel(nome)) {
+                guardadas_.emplace_back(nome, std::move(*valor));
+                definir_variavel(nome, std::nullopt);
+            }
+    }
+    ~SemSegredosNoAmbiente() {
+        for (const auto& [nome, valor] : guardadas_) definir_variavel(nome, valor);
+    }
+    SemSegredosNoAmbiente(const SemSegredosNoAmbiente&) = delete;
+    SemSegredosNoAmbiente& operator=(const SemSegredosNoAmbiente&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::string>> guardadas_;
+};
+
+}  // namespace
+
 void PlataformaWin32::abrir_no_navegador(const std::string& endereco) {
+    const SemSegredosNoAmbiente sem_segredos;
     // A folder (a finished download's) opens in the file manager; nothing else that is not a web
     // address goes: the shell would also run a program or open a file named here.
     if (endereco.starts_with("file:")) {
@@ -308,8 +337,9 @@ void PlataformaWin32::abrir_no_navegador(const std::string& endereco) {
         ShellExecuteW(nullptr, L"open", caminho, nullptr, nullptr, SW_SHOWNORMAL);
         return;
     }
-    if (!endereco.starts_with("https://") && !endereco.starts_with("http://")) {
-        registrar("[miru] navegador nao aberto: endereco nao e http(s)");
+    // The seller's mail program for mailto: (what a page's address link means to open).
+    if (!endereco.starts_with("https://") && !endereco.starts_with("http://") && !endereco.starts_with("mailto:")) {
+        registrar("[miru] navegador nao aberto: endereco nao e http(s) nem mailto");
         return;
     }
     const auto resultado = reinterpret_cast<INT_PTR>(
@@ -343,6 +373,11 @@ std::filesystem::path PlataformaWin32::pasta_temporaria() {
     std::error_code ec;
     auto pasta = std::filesystem::temp_directory_path(ec);
     return ec ? std::filesystem::path(L"C:\\Windows\\Temp") : pasta;
+}
+
+std::string PlataformaWin32::motor_web() {
+    auto versao = versao_do_runtime_webview2();
+    return versao ? "WebView2 " + *versao : "WebView2 ausente (" + versao.erro() + ")";
 }
 
 // --- Loop ---

@@ -69,6 +69,7 @@ public:
     std::filesystem::path pasta_temporaria() override;
     std::filesystem::path pasta_de_downloads() override;
     void ao_mudar_de_rede_ou_despertar(std::function<void()> aviso) override;
+    std::string motor_web() override;
     int executar() override;
     void sair(int codigo) override;
 

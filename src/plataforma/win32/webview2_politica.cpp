@@ -4,6 +4,7 @@
 #include "comum/log.h"
 #include "plataforma/win32/webview2_views.h"
 #include "webview/origem.h"
+#include "webview/politica.h"
 
 namespace miru::plataforma::win32 {
 
@@ -84,6 +85,41 @@ void WebviewWebView2::ligar_politica() {
                    })
                    .Get(),
                &token));
+
+    // A frame of the page (an ad, another site) may load only web documents: never a scheme that
+    // would hand an address to a program of the system.
+    falhou("FrameNavigationStarting",
+           webview_->add_FrameNavigationStarting(
+               manipulador<ICoreWebView2NavigationStartingEventHandler>(
+                   [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
+                       if (args == nullptr) return S_OK;
+                       LPWSTR uri = nullptr;
+                       const std::string endereco = SUCCEEDED(args->get_Uri(&uri)) ? tomar_texto(uri) : "";
+                       if (!webview::quadro_pode_carregar(endereco)) args->put_Cancel(TRUE);
+                       return S_OK;
+                   })
+                   .Get(),
+               &token));
+
+    // Never WebView2's prompt to start the program of a scheme (mailto:, ms-settings:, a custom
+    // one): cancelled; an address the policy sends to the seller's browser (mailto:) goes there.
+    ComPtr<ICoreWebView2_18> webview18;
+    if (SUCCEEDED(webview_.As(&webview18)))
+        falhou("LaunchingExternalUriScheme",
+               webview18->add_LaunchingExternalUriScheme(
+                   manipulador<ICoreWebView2LaunchingExternalUriSchemeEventHandler>(
+                       [fraca](ICoreWebView2*, ICoreWebView2LaunchingExternalUriSchemeEventArgs* args) -> HRESULT {
+                           if (args == nullptr) return S_OK;
+                           args->put_Cancel(TRUE);
+                           auto view = fraca.lock();
+                           LPWSTR uri = nullptr;
+                           const std::string endereco = SUCCEEDED(args->get_Uri(&uri)) ? tomar_texto(uri) : "";
+                           if (view && view->destino(endereco, true) == DestinoDaNavegacao::no_navegador)
+                               view->dona_.plataforma().abrir_no_navegador(endereco);
+                           return S_OK;
+                       })
+                       .Get(),
+                   &token));
 
     falhou("NewWindowRequested",
            webview_->add_NewWindowRequested(

@@ -236,9 +236,5 @@ private:
 
 // The proxy server named by "--proxy-server=" in the browser arguments, as given.
 std::optional<std::string> servidor_proxy(const std::optional<std::string>& argumentos);
-// WebView2 reports a proxy's challenge with the proxy server's address as the event's address:
-// true when `endereco` names the same host as `proxy` and, when both name a port, the same port
-// (scheme, user information and path ignored).
-bool desafio_do_proxy(std::string_view endereco, std::string_view proxy);
 
 }  // namespace miru::plataforma::win32

@@ -54,8 +54,10 @@ int main(void) {
         if (evento.type != ClientMessage || evento.xclient.message_type != opcode) continue;
         if (evento.xclient.data.l[1] != 0) continue; /* only SYSTEM_TRAY_REQUEST_DOCK */
         Window icone = (Window)evento.xclient.data.l[2];
+        /* Left at the size the icon chose (16x16 here): resized by us while GTK's own configure
+         * request for it is pending, GTK's tray icon loses count of its frozen updates
+         * (Gdk-CRITICAL gdk_window_thaw_toplevel_updates) when it docks again. */
         XReparentWindow(tela, icone, bandeja, x, 4);
-        XResizeWindow(tela, icone, 24, 24);
         XEvent embutido = {0};
         embutido.xclient.type = ClientMessage;
         embutido.xclient.window = icone;

@@ -47,7 +47,7 @@ static void chamada(GDBusConnection* conexao, const gchar* remetente, const gcha
     } else if (strcmp(metodo, "CloseNotification") == 0) {
         g_dbus_method_invocation_return_value(invocacao, NULL);
     } else if (strcmp(metodo, "GetCapabilities") == 0) {
-        const gchar* capacidades[] = {"actions", "body", NULL};
+        const gchar* capacidades[] = {"actions", "body", "body-markup", NULL};
         g_dbus_method_invocation_return_value(invocacao, g_variant_new("(^as)", capacidades));
     } else {
         g_dbus_method_invocation_return_value(invocacao, g_variant_new("(ssss)", "miru-teste", "miru", "1", "1.2"));

@@ -1,4 +1,5 @@
 // /whatsapp/: the simulated WhatsApp Web page, served from its folder as static files.
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -60,6 +61,12 @@ Resposta servir(Backend& backend, Pedido& pedido) {
     Resposta resposta;
     resposta.corpo.assign(std::istreambuf_iterator<char>(entrada), std::istreambuf_iterator<char>());
     resposta.cabecalhos = {{"Content-Type", tipo_de_conteudo(*arquivo)}, {"Cache-Control", "no-cache"}};
+    // ?anexo=NAME: the file as an attachment under that name (what a frame's server may send).
+    if (auto anexo = pedido.consulta.find("anexo");
+        anexo != pedido.consulta.end() && std::none_of(anexo->second.begin(), anexo->second.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\';
+        }))
+        resposta.cabecalhos.emplace_back("Content-Disposition", "attachment; filename=\"" + anexo->second + "\"");
     return resposta;
 }
 
