@@ -250,6 +250,34 @@ TEST(NavegadorWin32, SoEnderecosDaWeb) {
     EXPECT_TRUE(log.tem("[miru] navegador nao aberto: endereco de arquivo que nao e uma pasta"));
 }
 
+// The support stand-in for the default browser: the address as its one argument, the secrets
+// not in its environment (the stand-in, the fake installer, writes its command line and the token
+// it sees).
+TEST(NavegadorWin32, ComandoNoLugarDoNavegador) {
+    PlataformaWin32 p(false);
+    teste::PastaTemporaria pasta;
+    teste::Ambiente ambiente;
+    wchar_t programa[MAX_PATH]{};
+    GetModuleFileNameW(nullptr, programa, MAX_PATH);
+    const auto saida = pasta / "linha";
+    ambiente.definir("MIRU_CLIENTE_NAVEGADOR", estreito((std::filesystem::path(programa).parent_path() /
+                                                          L"instalador-falso.exe").wstring()));
+    ambiente.definir("MIRU_TESTE_SAIDA_DO_INSTALADOR", estreito(saida.wstring()));
+    ambiente.definir("MIRU_CLIENTE_TOKEN", "tok-secreto");
+    teste::CapturaDeLog log;
+    p.abrir_no_navegador("https://loja.exemplo/produto?id=7&x=a b\\");
+    ASSERT_TRUE(teste::ate_que([&] { return std::filesystem::exists(saida) && std::filesystem::file_size(saida) > 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::string bruta = teste::ler(saida);
+    const std::string linha =
+        estreito(std::wstring(reinterpret_cast<const wchar_t*>(bruta.data()), bruta.size() / sizeof(wchar_t)));
+    EXPECT_NE(linha.find("\"https://loja.exemplo/produto?id=7&x=a b\\\\\""), std::string::npos) << linha;
+    EXPECT_EQ(linha.find("tok-secreto"), std::string::npos) << linha;
+    EXPECT_EQ(ler_variavel("MIRU_CLIENTE_TOKEN"), "tok-secreto");  // ours again once it started
+    p.abrir_no_navegador("https://x/\"");
+    EXPECT_TRUE(log.tem("[miru] navegador nao aberto: aspas no endereco"));
+}
+
 // The data files land in the user's roaming application-data folder (the test prefix's own).
 TEST(PastaDeDadosWin32, AppDataDoUsuario) {
     if (!ler_variavel("MIRU_WINE_PREFIXO_PROPRIO")) GTEST_SKIP() << "writes to %APPDATA%: only in the test prefix";

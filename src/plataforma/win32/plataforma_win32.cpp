@@ -320,6 +320,31 @@ private:
 
 }  // namespace
 
+namespace {
+void abrir_com_o_comando(const std::string& comando, const std::string& endereco) {
+    // One quoted argument: a quote inside would end it (a web address carries none unescaped),
+    // and backslashes before the closing quote are doubled so they stay backslashes.
+    if (endereco.find('"') != std::string::npos) {
+        registrar("[miru] navegador nao aberto: aspas no endereco");
+        return;
+    }
+    std::wstring argumento = largo(endereco);
+    std::size_t barras = 0;
+    while (barras < argumento.size() && argumento[argumento.size() - 1 - barras] == L'\\') ++barras;
+    argumento.append(barras, L'\\');
+    std::wstring linha = L"\"" + largo(comando) + L"\" \"" + argumento + L"\"";
+    STARTUPINFOW inicio{};
+    inicio.cb = sizeof inicio;
+    PROCESS_INFORMATION processo{};
+    if (!CreateProcessW(nullptr, linha.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &inicio, &processo)) {
+        registrar("[miru] navegador nao aberto: " + mensagem_do_sistema(GetLastError()));
+        return;
+    }
+    CloseHandle(processo.hThread);
+    CloseHandle(processo.hProcess);
+}
+}  // namespace
+
 void PlataformaWin32::abrir_no_navegador(const std::string& endereco) {
     const SemSegredosNoAmbiente sem_segredos;
     // A folder (a finished download's) opens in the file manager; nothing else that is not a web
@@ -340,6 +365,12 @@ void PlataformaWin32::abrir_no_navegador(const std::string& endereco) {
     // The seller's mail program for mailto: (what a page's address link means to open).
     if (!endereco.starts_with("https://") && !endereco.starts_with("http://") && !endereco.starts_with("mailto:")) {
         registrar("[miru] navegador nao aberto: endereco nao e http(s) nem mailto");
+        return;
+    }
+    // A stand-in command (tests, support, the first-run checklist) instead of the default
+    // browser, given the address as its one argument.
+    if (auto comando = ler_variavel("MIRU_CLIENTE_NAVEGADOR"); comando && !comando->empty()) {
+        abrir_com_o_comando(*comando, endereco);
         return;
     }
     const auto resultado = reinterpret_cast<INT_PTR>(
