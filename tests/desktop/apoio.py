@@ -369,23 +369,39 @@ class Retransmissor:
             self.conexoes = []
 
 
+def barramento_com_servico(ferramenta, variavel, nome):
+    """A private bus (its folder, daemon and address) with one of the test tools serving on it,
+    the tool told of the bus by `variavel`; once the tool said it is ready."""
+    pasta = tempfile.mkdtemp(prefix=f"{ferramenta}-")
+    daemon = subprocess.Popen(
+        ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address=unix:path={pasta}/bus",
+         "--print-address"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    endereco = daemon.stdout.readline().strip()
+    if not endereco:
+        raise RuntimeError("o dbus-daemon nao iniciou")
+    servico = subprocess.Popen([os.path.join(FERRAMENTAS, ferramenta)], env=dict(os.environ, **{variavel: endereco}),
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    if servico.stdout.readline().strip() != "pronta":
+        raise RuntimeError(f"{nome} nao iniciou")
+    return pasta, daemon, endereco, servico
+
+
+def retransmissor_do_canal(backend):
+    """A Retransmissor in front of the backend's channel, started, and the channel address through it."""
+    canal = backend.enderecos["MIRU_CLIENTE_CANAL_URL"]
+    hospedeiro = canal.split("//")[1].split("/")[0]
+    retransmissor = Retransmissor((hospedeiro.split(":")[0], int(hospedeiro.split(":")[1])))
+    retransmissor.iniciar()
+    return retransmissor, canal.replace(hospedeiro, f"127.0.0.1:{retransmissor.porta}")
+
+
 class Login1:
     """A private bus as the system bus, with a stand-in for logind's sleep signal on it: give the
     client `ambiente()` and call acordar() for "the machine woke up"."""
 
     def __init__(self):
-        self.pasta = tempfile.mkdtemp(prefix="miru-teste-login1-")
-        self.daemon = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address=unix:path={self.pasta}/bus",
-             "--print-address"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.endereco = self.daemon.stdout.readline().strip()
-        if not self.endereco:
-            raise RuntimeError("o dbus-daemon nao iniciou")
-        self.servico = subprocess.Popen([os.path.join(FERRAMENTAS, "miru-teste-login1")],
-                                        env=dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=self.endereco),
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        if self.servico.stdout.readline().strip() != "pronta":
-            raise RuntimeError("o logind de teste nao iniciou")
+        self.pasta, self.daemon, self.endereco, self.servico = barramento_com_servico(
+            "miru-teste-login1", "DBUS_SYSTEM_BUS_ADDRESS", "o logind de teste")
 
     def ambiente(self):
         return {"DBUS_SYSTEM_BUS_ADDRESS": self.endereco}
@@ -409,18 +425,8 @@ class Barramento:
     """A private session bus with a stand-in notification service on it."""
 
     def __init__(self):
-        self.pasta = tempfile.mkdtemp(prefix="miru-teste-dbus-")
-        self.daemon = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address=unix:path={self.pasta}/bus",
-             "--print-address"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.endereco = self.daemon.stdout.readline().strip()
-        if not self.endereco:
-            raise RuntimeError("o dbus-daemon nao iniciou")
-        self.servico = subprocess.Popen([os.path.join(FERRAMENTAS, "miru-teste-notificacoes")],
-                                        env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.endereco),
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        if self.servico.stdout.readline().strip() != "pronta":
-            raise RuntimeError("o servico de notificacoes de teste nao iniciou")
+        self.pasta, self.daemon, self.endereco, self.servico = barramento_com_servico(
+            "miru-teste-notificacoes", "DBUS_SESSION_BUS_ADDRESS", "o servico de notificacoes de teste")
         self.fila = queue.Queue()
         self.avisos = []
 

@@ -5,7 +5,7 @@ backend refuses the session."""
 import time
 import unittest
 
-from apoio import Backend, Barramento, Retransmissor, TesteDesktop, esperar
+from apoio import Backend, Barramento, TesteDesktop, esperar, retransmissor_do_canal
 
 EMAIL, SENHA = "vera@aurora.demo", "miru-demo-2025"
 ENTRAR_NA_PAGINA = (323, 502)
@@ -110,12 +110,8 @@ class Numeros(TesteDesktop):
 
     def test_faixa_quando_o_canal_cai_e_quando_a_sessao_e_recusada(self):
         b = self.backend
-        canal = b.enderecos["MIRU_CLIENTE_CANAL_URL"]
-        hospedeiro = canal.split("//")[1].split("/")[0]
-        retransmissor = Retransmissor((hospedeiro.split(":")[0], int(hospedeiro.split(":")[1])))
-        retransmissor.iniciar()
+        retransmissor, endereco = retransmissor_do_canal(b)
         self.addCleanup(retransmissor.parar)
-        endereco = canal.replace(hospedeiro, f"127.0.0.1:{retransmissor.porta}")
         c, casca, token = self.abrir(canal=endereco)
         sem_faixa = self.estavel(casca, *NA_FAIXA)
 

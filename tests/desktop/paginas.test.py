@@ -7,7 +7,7 @@ import signal
 import time
 import unittest
 
-from apoio import Backend, Login1, Retransmissor, TesteDesktop, esperar
+from apoio import Backend, Login1, TesteDesktop, esperar, retransmissor_do_canal
 
 EMAIL, SENHA = "vera@aurora.demo", "miru-demo-2025"
 ENTRAR_NA_PAGINA = (323, 502)
@@ -178,16 +178,11 @@ class Paginas(TesteDesktop):
 
     def test_despertar_so_troca_um_canal_calado_e_aba_removida_sai_do_reenvio(self):
         b = self.backend
-        canal = b.enderecos["MIRU_CLIENTE_CANAL_URL"]
-        hospedeiro = canal.split("//")[1].split("/")[0]
-        retransmissor = Retransmissor((hospedeiro.split(":")[0], int(hospedeiro.split(":")[1])))
-        retransmissor.iniciar()
+        retransmissor, canal = retransmissor_do_canal(b)
         self.addCleanup(retransmissor.parar)
         logind = Login1()
         self.addCleanup(logind.fechar)
-        c, casca = self.abrir("?escanearApos=1500&painel=0",
-                              canal=canal.replace(hospedeiro, f"127.0.0.1:{retransmissor.porta}"),
-                              **logind.ambiente())
+        c, casca = self.abrir("?escanearApos=1500&painel=0", canal=canal, **logind.ambiente())
         self.entrar_na_pagina(casca)
         self.abrir_conta(c, "sai")
         self.abrir_conta(c, "fica")
