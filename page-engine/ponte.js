@@ -99,6 +99,10 @@
 
     validar: function (numero) {
       return wpp().contact.queryWidExists(numero);
+    },
+
+    abrirConversa: function (conversaId) {
+      return wpp().chat.openChatBottom(conversaId);
     }
   };
 })();

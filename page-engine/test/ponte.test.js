@@ -178,6 +178,14 @@ describe('miruApi', () => {
     expect(sim.estado().autenticada).toBe(false);
   });
 
+  test('abrirConversa opens that chat in the page; an id that is no chat is refused by WA-JS', async () => {
+    const { window: w, sim } = await conectada();
+    expect(await w.miruApi.abrirConversa('5511977776666@c.us')).toBe(true);
+    expect(sim.estado().conversaAberta).toBe('5511977776666@c.us');
+    await expect(w.miruApi.abrirConversa('nada')).rejects.toMatchObject({ code: 'invalid_chat_id' });
+    expect(sim.estado().conversaAberta).toBe('5511977776666@c.us');
+  });
+
   test('without WA-JS the facade throws for the dispatcher to shape', async () => {
     pagina = await abrirPagina();
     const w = pagina.window;
@@ -211,7 +219,7 @@ describe('the composed document-start script', () => {
     const w = pagina.window;
     expect(typeof w.__quorvelEvento).toBe('function');
     expect(typeof w.miruPronto).toBe('function');
-    expect(Object.keys(w.miruApi).sort()).toEqual(['enviarMidia', 'enviarTexto', 'logout', 'qr', 'status', 'validar']);
+    expect(Object.keys(w.miruApi).sort()).toEqual(['abrirConversa', 'enviarMidia', 'enviarTexto', 'logout', 'qr', 'status', 'validar']);
     expect(typeof w.miruCanal.despachar).toBe('function');
   });
 

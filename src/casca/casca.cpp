@@ -390,6 +390,17 @@ canal::OperacoesDeRoteamento Casca::operacoes_de_roteamento() {
 namespace miru::casca {
 
 namespace {
+// A WhatsApp chat id: digits (and a group's "-"), then "@c.us", "@g.us" or "@lid". Nothing else
+// goes into the page's script.
+bool id_de_conversa(const std::string& id) {
+    const auto arroba = id.find('@');
+    if (arroba == 0 || arroba == std::string::npos || id.size() > 64) return false;
+    const std::string dominio = id.substr(arroba + 1);
+    if (dominio != "c.us" && dominio != "g.us" && dominio != "lid") return false;
+    return std::all_of(id.begin(), id.begin() + static_cast<std::ptrdiff_t>(arroba),
+                       [](char c) { return (c >= '0' && c <= '9') || c == '-'; });
+}
+
 Resultado<std::vector<std::string>> argumento_lista_de_textos(const json& argumentos, const char* nome) {
     auto it = argumentos.find(nome);
     if (it == argumentos.end()) return erro(std::string("argumento ausente: ") + nome);
@@ -425,6 +436,29 @@ void Casca::registrar_comandos(ComandosDoHost& comandos) {
         if (!aberta) return erro("numero nao esta aberto");
         aplicar_layout();
         anunciar_abas();
+        return json(nullptr);
+    });
+
+    // A waiting contact's bubble: the number's tab comes forward with that conversation open in
+    // its page (once the page can: before that it simply shows the page).
+    comandos.registrar("aba_abrir_conversa", [this](const json& args) -> Resultado<json> {
+        auto conta = argumento_texto(args, "contaId");
+        if (!conta) return erro(conta.erro());
+        auto conversa = argumento_texto(args, "conversaId");
+        if (!conversa) return erro(conversa.erro());
+        if (!id_de_conversa(*conversa)) return erro("conversaId invalido");
+        auto estado = this->estado();
+        if (!estado) return erro(kErroSemCasca);
+        const bool aberta = estado->com_registro([&](abas::RegistroAbas& r) {
+            if (!r.abas.contains(*conta)) return false;
+            r.ativa = *conta;
+            return true;
+        });
+        if (!aberta) return erro("numero nao esta aberto");
+        aplicar_layout();
+        anunciar_abas();
+        webviews_.executar(*conta, "window.miruApi && Promise.resolve().then(function () { return window.miruApi.abrirConversa(" +
+                                       json(*conversa).dump() + "); }).catch(function () {});");
         return json(nullptr);
     });
 

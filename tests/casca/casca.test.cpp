@@ -315,6 +315,30 @@ TEST_F(CascaTeste, ApelidarEAtivar) {
     EXPECT_EQ(anuncios(), antes);
 }
 
+// A waiting contact's bubble: the tab comes forward and its page opens that conversation; only a
+// chat id goes into the page's script, as a JSON string.
+TEST_F(CascaTeste, AbrirConversaAtivaAAbaEPedeAConversaAPagina) {
+    abrir_casca();
+    abrir({"a", "b"});
+    ASSERT_TRUE(comando("aba_abrir_conversa", {{"contaId", "a"}, {"conversaId", "5511987654321@c.us"}}).ok());
+    EXPECT_EQ(ativa(), "a");
+    const auto& scripts = plataforma.webview_simulada("a")->scripts_executados();
+    ASSERT_EQ(scripts.size(), 1u);
+    EXPECT_NE(scripts[0].find(R"(window.miruApi.abrirConversa("5511987654321@c.us"))"), std::string::npos) << scripts[0];
+    EXPECT_TRUE(plataforma.webview_simulada("b")->scripts_executados().empty());
+
+    for (const char* id : {"5511\"); alert(1); (\"@c.us", "5511@c.us.evil", "@c.us", "abc@lid", "5511", ""}) {
+        auto r = comando("aba_abrir_conversa", {{"contaId", "b"}, {"conversaId", id}});
+        ASSERT_FALSE(r.ok()) << id;
+        EXPECT_EQ(r.erro(), "conversaId invalido");
+    }
+    EXPECT_EQ(ativa(), "a");
+    EXPECT_EQ(comando("aba_abrir_conversa", {{"contaId", "fora"}, {"conversaId", "1@g.us"}}).erro(),
+              "numero nao esta aberto");
+    EXPECT_TRUE(comando("aba_abrir_conversa", {{"contaId", "b"}, {"conversaId", "120363-0001@g.us"}}).ok());
+    EXPECT_EQ(ativa(), "b");
+}
+
 TEST_F(CascaTeste, MostrarContaTrazAJanelaAtivaAAbaEPedeAConversa) {
     abrir_casca();
     abrir({"a", "b"});

@@ -347,6 +347,16 @@
     return nova;
   }
 
+  // WA-JS's chat.openChatBottom: the conversation with that chat shows (made when it is new).
+  function abrirConversaPeloMotor(chatId) {
+    var id = chatId && chatId._serialized ? chatId._serialized : String(chatId);
+    if (!/@(c\.us|g\.us|lid)$/.test(id)) return Promise.reject(Object.assign(new Error('invalid_chat_id'), { code: 'invalid_chat_id' }));
+    conversa(id);
+    estado.conversaAberta = id;
+    desenhar();
+    return Promise.resolve(true);
+  }
+
   function lidDe(telefone) {
     for (var lid in estado.contatos) {
       if (estado.contatos[lid] === telefone) return lid;
@@ -671,7 +681,8 @@
     },
     chat: {
       sendTextMessage: sendTextMessage,
-      sendFileMessage: sendFileMessage
+      sendFileMessage: sendFileMessage,
+      openChatBottom: abrirConversaPeloMotor
     },
     contact: {
       queryWidExists: queryWidExists,
@@ -749,7 +760,8 @@
         modo: Stream.mode,
         socket: Socket.state,
         eu: estado.eu,
-        qr: estado.qr ? estado.qr.fullCode : null
+        qr: estado.qr ? estado.qr.fullCode : null,
+        conversaAberta: estado.conversaAberta
       };
     },
     mostrarQr: mostrarQr,

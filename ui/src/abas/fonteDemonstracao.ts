@@ -49,6 +49,11 @@ export function criarFonteDemonstracao(): FonteAbas {
       if (eraAtiva) marcarAtiva(abas[0]?.contaId);
       anunciar();
     },
+    async abrirConversa(contaId) {
+      // The demonstration has no pages of its own: the tab comes forward.
+      marcarAtiva(contaId);
+      anunciar();
+    },
     async recarregar(contaId) {
       mudarEstado(contaId, "conectando");
       setTimeout(() => mudarEstado(contaId, "no_ar"), NO_AR_APOS_MS);

@@ -19,6 +19,7 @@ export function criarFonteHost(ponte: PonteHost): FonteAbas {
     apelidar: (contaId, apelido) => ponte.invoke("aba_apelidar", { contaId, apelido }),
     reordenar: (ordem) => ponte.invoke("aba_reordenar", { ordem }),
     recarregar: (contaId) => ponte.invoke("aba_recarregar", { contaId }),
+    abrirConversa: (contaId, conversaId) => ponte.invoke("aba_abrir_conversa", { contaId, conversaId }),
     aoAtualizar: (callback) =>
       ouvirHost(ponte, "abas://atualizadas", (payload) => {
         const abas = lista(payload);

@@ -96,6 +96,7 @@ describe("host source and useAbas", () => {
     await fonte.apelidar("b", "Bê");
     await fonte.reordenar(["b", "a"]);
     await fonte.recarregar("a");
+    await fonte.abrirConversa("b", "5511@c.us");
     expect(falsa.chamadas).toEqual([
       ["abas_listar", {}],
       ["aba_ativar", { contaId: "a" }],
@@ -104,6 +105,7 @@ describe("host source and useAbas", () => {
       ["aba_apelidar", { contaId: "b", apelido: "Bê" }],
       ["aba_reordenar", { ordem: ["b", "a"] }],
       ["aba_recarregar", { contaId: "a" }],
+      ["aba_abrir_conversa", { contaId: "b", conversaId: "5511@c.us" }],
     ]);
   });
 

@@ -27,6 +27,8 @@ export interface FonteAbas {
   reordenar(ordem: string[]): Promise<unknown>;
   /** Loads the account's page again (also one that stopped). */
   recarregar(contaId: string): Promise<unknown>;
+  /** Brings the account's tab forward with one of its conversations open in its page. */
+  abrirConversa(contaId: string, conversaId: string): Promise<unknown>;
   aoAtualizar(callback: (abas: Aba[]) => void): () => void;
   /** The host asks for the conversation area (a notification or the tray menu was clicked). */
   aoPedirConversa(callback: () => void): () => void;

@@ -14,7 +14,7 @@ interface Props {
   minima: number;
   /** The field's clock, moved on every 30 s: the bubble grows by one visible step then. */
   agora: number;
-  /** Opens the number's tab in the conversation area. */
+  /** Opens the number's tab, with this conversation, in the conversation area. */
   aoAbrir: (pessoa: Esperando) => void;
 }
 

@@ -30,8 +30,9 @@ export function CampoEspera({ esperando }: Props) {
   const navegar = useNavigate();
   const abrir = useCallback(
     (pessoa: Esperando) => {
-      // The number's tab comes forward in the conversation area; the host ignores an id it has no tab for.
-      void fonteAbas.ativar(pessoa.contaId).catch(() => undefined);
+      // The number's tab comes forward in the conversation area with that conversation open; the
+      // host refuses an id it has no tab for, and the area then shows what it shows.
+      void fonteAbas.abrirConversa(pessoa.contaId, pessoa.conversaId).catch(() => undefined);
       navegar("/conversa");
     },
     [fonteAbas, navegar],

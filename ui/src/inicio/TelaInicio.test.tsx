@@ -3,6 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { http, HttpResponse } from "msw";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { renderizarAplicacao, sessaoValida, TODAS_PERMISSOES, usuario } from "../testes/aplicacao";
+import { ponteFalsa } from "../testes/ponteFalsa";
 import { servidor } from "../testes/servidor";
 import type { Esperando, MinhaNota, RespostaInicio } from "./tipos";
 
@@ -187,6 +188,19 @@ describe("personal view", () => {
     expect(screen.queryByRole("heading", { name: "Esta página não existe" })).toBeNull();
     const abas = await ambiente.fonteAbas.listar();
     expect(abas.find((aba) => aba.ativa)?.contaId).toBe("conta-02");
+  });
+
+  it("in the desktop client a bubble asks the host for its number's tab with that conversation open", async () => {
+    responderInicio(inicio({ esperando: [esperando({ contaId: "conta-02", conversaId: "5511977776666@c.us", nome: "Bruna Lima" })] }));
+    sessaoValida(usuario());
+    const falsa = ponteFalsa({ abas_listar: [] });
+    renderizarAplicacao("/", { ponte: falsa.ponte });
+    const campo = await screen.findByRole("region", { name: "Esperando resposta" });
+    await userEvent.click(within(campo).getByRole("link", { name: /Bruna Lima/ }));
+    await waitFor(() => expect(window.location.hash).toBe("#/conversa"));
+    expect(falsa.chamadas.filter(([comando]) => comando === "aba_abrir_conversa")).toEqual([
+      ["aba_abrir_conversa", { contaId: "conta-02", conversaId: "5511977776666@c.us" }],
+    ]);
   });
 
   it("grows the bubbles in steps of the field's 30-second clock, with no animation in between", async () => {
