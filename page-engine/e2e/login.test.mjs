@@ -70,8 +70,11 @@ after(async () => {
 test('the page shows a QR code and the engine reports it', async () => {
   const qr = await esperarMensagem((m) => m.tipo === 'qr' && typeof m.dados === 'string', 'qr');
   assert.equal(qr.dados, await pagina.evaluate('simulado.estado().qr'));
-  assert.equal(recebidas[0].tipo, 'etapa');
-  assert.equal(recebidas[0].dados.nome, 'eventos_ligados');
+  // The dispatcher's word to the host (once WA-JS can answer) aside, the first event is the milestone.
+  assert.equal(sem('miru:canal-pronto').length, 1);
+  const eventos = recebidas.filter((m) => m.tipo !== 'miru:canal-pronto');
+  assert.equal(eventos[0].tipo, 'etapa');
+  assert.equal(eventos[0].dados.nome, 'eventos_ligados');
   // the real WA-JS was injected, stayed harmless, and the simulation took its place
   assert.equal(await pagina.evaluate('window.__wppReal'), '4.6.0');
   assert.equal(await pagina.evaluate('WPP.simulado'), true);
