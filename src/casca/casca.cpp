@@ -369,6 +369,20 @@ Resultado<void> Casca::remover(const std::string& conta, bool deslogar) {
     return sucesso();
 }
 
+Resultado<void> Casca::ativar(const std::string& conta) {
+    auto estado = this->estado();
+    if (!estado) return erro(kErroSemCasca);
+    const bool aberta = estado->com_registro([&](abas::RegistroAbas& r) {
+        if (!r.abas.contains(conta)) return false;
+        r.ativa = conta;
+        return true;
+    });
+    if (!aberta) return erro("numero nao esta aberto");
+    aplicar_layout();
+    anunciar_abas();
+    return sucesso();
+}
+
 canal::OperacoesDeRoteamento Casca::operacoes_de_roteamento() {
     canal::OperacoesDeRoteamento operacoes;
     operacoes.abrir_aba = [this](const std::string& conta) { return abrir_aba_de_outro_fio(conta); };
@@ -426,16 +440,7 @@ void Casca::registrar_comandos(ComandosDoHost& comandos) {
     comandos.registrar("aba_ativar", [this](const json& args) -> Resultado<json> {
         auto conta = argumento_texto(args, "contaId");
         if (!conta) return erro(conta.erro());
-        auto estado = this->estado();
-        if (!estado) return erro(kErroSemCasca);
-        const bool aberta = estado->com_registro([&](abas::RegistroAbas& r) {
-            if (!r.abas.contains(*conta)) return false;
-            r.ativa = *conta;
-            return true;
-        });
-        if (!aberta) return erro("numero nao esta aberto");
-        aplicar_layout();
-        anunciar_abas();
+        if (auto ativada = ativar(*conta); !ativada) return erro(ativada.erro());
         return json(nullptr);
     });
 
@@ -447,16 +452,7 @@ void Casca::registrar_comandos(ComandosDoHost& comandos) {
         auto conversa = argumento_texto(args, "conversaId");
         if (!conversa) return erro(conversa.erro());
         if (!id_de_conversa(*conversa)) return erro("conversaId invalido");
-        auto estado = this->estado();
-        if (!estado) return erro(kErroSemCasca);
-        const bool aberta = estado->com_registro([&](abas::RegistroAbas& r) {
-            if (!r.abas.contains(*conta)) return false;
-            r.ativa = *conta;
-            return true;
-        });
-        if (!aberta) return erro("numero nao esta aberto");
-        aplicar_layout();
-        anunciar_abas();
+        if (auto ativada = ativar(*conta); !ativada) return erro(ativada.erro());
         webviews_.executar(*conta, "window.miruApi && Promise.resolve().then(function () { return window.miruApi.abrirConversa(" +
                                        json(*conversa).dump() + "); }).catch(function () {});");
         return json(nullptr);

@@ -81,6 +81,8 @@ public:
     webview::AvisosDeDownload& avisos_de_download() { return avisos_de_download_; }
 
 private:
+    // The tab made active and laid out, announced; fails when the account has none.
+    Resultado<void> ativar(const std::string& conta);
     Resultado<void> remover(const std::string& conta, bool deslogar);
     void resumir_se_mudou();
     void avisar_que_caiu(const std::string& conta, const std::string& nome, const std::string& motivo);
