@@ -309,7 +309,7 @@ private:
             conexao.ping_sem_pong = true;
             ws.async_ping({}, [](beast::error_code) {});  // a failed ping ends the read too
             conexao.prazo_do_ping.expires_after(configuracao_.prazos.resposta_ao_ping);
-            conexao.prazo_do_ping.async_wait([this, &ws, &conexao, viva = conexao.viva](beast::error_code e) {
+            conexao.prazo_do_ping.async_wait([this, &conexao, viva = conexao.viva](beast::error_code e) {
                 if (e || !*viva || !conexao.ping_sem_pong) return;
                 registrar("[miru][canal] sem pong do backend em " +
                           std::to_string(configuracao_.prazos.resposta_ao_ping.count()) + " ms");
