@@ -1,9 +1,11 @@
 #include "main/falha_de_teste.h"
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "comum/log.h"
-#include "plataforma/variaveis.h"
+#include "servicos/ambiente.h"
 
 namespace miru::diagnostico {
 
@@ -14,6 +16,13 @@ namespace {
 int* volatile g_nulo = nullptr;
 volatile bool g_continuar = true;
 
+std::optional<FalhaDeTeste> falha_de_teste(const std::string& valor) {
+    if (valor == "segv") return FalhaDeTeste::acesso_invalido;
+    if (valor == "pilha") return FalhaDeTeste::pilha_esgotada;
+    if (valor == "abortar") return FalhaDeTeste::abortar;
+    return std::nullopt;
+}
+
 }  // namespace
 
 // Outside the unnamed namespace so that a backtrace names it.
@@ -23,13 +32,6 @@ __attribute__((noinline)) int esgotar_a_pilha(int profundidade) {
     bloco[0] = static_cast<char>(profundidade);
     if (!g_continuar) return bloco[0];
     return esgotar_a_pilha(profundidade + 1) + bloco[0];
-}
-
-std::optional<FalhaDeTeste> falha_de_teste(const std::string& valor) {
-    if (valor == "segv") return FalhaDeTeste::acesso_invalido;
-    if (valor == "pilha") return FalhaDeTeste::pilha_esgotada;
-    if (valor == "abortar") return FalhaDeTeste::abortar;
-    return std::nullopt;
 }
 
 // Cold as a whole, so that the compiler does not split its crashing part into a local clone
@@ -49,8 +51,8 @@ __attribute__((noinline, cold)) void falhar_para_teste(FalhaDeTeste falha) {
 }
 
 void falhar_se_pedido() {
-    const auto valor = plataforma::ler_variavel("MIRU_CLIENTE_TESTE_FALHAR");
-    if (!valor || valor->empty()) return;
+    const auto valor = ambiente::ler("MIRU_CLIENTE_TESTE_FALHAR");
+    if (!valor) return;
     if (const auto falha = falha_de_teste(*valor)) falhar_para_teste(*falha);
     registrar("[miru] MIRU_CLIENTE_TESTE_FALHAR desconhecido: " + *valor);
 }
