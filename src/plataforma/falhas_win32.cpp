@@ -75,8 +75,11 @@ LONG WINAPI ao_falhar(EXCEPTION_POINTERS* excecao) {
         ::SetEvent(g_pedido);
         ::WaitForSingleObject(g_pronto, kPrazoDoRelatorio);
     }
-    // The process ends with the exception's code as its exit code, without the system's own
-    // crash dialog: the next start tells the seller.
+    // The process ends with the exception's code as its exit code, as Windows ends it, but
+    // without the system's own crash dialog: the next start tells the seller. (Ended here rather
+    // than by returning EXCEPTION_EXECUTE_HANDLER: after a stack overflow Wine then exits with 0.)
+    const auto* registro = excecao ? excecao->ExceptionRecord : nullptr;
+    ::TerminateProcess(::GetCurrentProcess(), registro ? registro->ExceptionCode : 1);
     return EXCEPTION_EXECUTE_HANDLER;
 }
 

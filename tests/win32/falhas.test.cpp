@@ -7,6 +7,7 @@
 #include "main/falha_de_teste.h"
 #include "plataforma/falhas.h"
 #include "plataforma/variaveis.h"
+#include "plataforma/win32/texto.h"
 
 #include <windows.h>
 
@@ -24,7 +25,7 @@ TEST(FalhasWin32, Filho) {
     const auto relatorio = ler_variavel(kVariavelDoRelatorio);
     const auto falha = ler_variavel(kVariavelDaFalha);
     if (!relatorio || !falha) GTEST_SKIP() << "only as the crashing process of the test below";
-    if (!instalar_relatorio_de_falhas(fs::u8path(*relatorio), "MIRU Cliente teste\n")) ExitProcess(3);
+    if (!instalar_relatorio_de_falhas(fs::path(win32::largo(*relatorio)), "MIRU Cliente teste\n")) ExitProcess(3);
     diagnostico::falhar_para_teste(*falha == "pilha" ? FalhaDeTeste::pilha_esgotada : FalhaDeTeste::acesso_invalido);
 }
 
@@ -32,7 +33,7 @@ DWORD falhar_num_filho(const fs::path& relatorio, const std::string& falha) {
     wchar_t programa[MAX_PATH]{};
     GetModuleFileNameW(nullptr, programa, MAX_PATH);
     std::wstring linha = L"\"" + std::wstring(programa) + L"\" --gtest_filter=FalhasWin32.Filho";
-    definir_variavel(kVariavelDoRelatorio, relatorio.u8string());
+    definir_variavel(kVariavelDoRelatorio, win32::estreito(relatorio.wstring()));
     definir_variavel(kVariavelDaFalha, falha);
     STARTUPINFOW inicio{};
     inicio.cb = sizeof inicio;
