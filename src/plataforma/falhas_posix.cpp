@@ -1,5 +1,6 @@
 #include "plataforma/falhas.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
