@@ -9,6 +9,7 @@
 #include "apoio/apoio.h"
 #include "apoio/captura_de_log.h"
 #include "plataforma/simulada/simulada.h"
+#include "webview/origem.h"
 
 namespace miru::diagnostico {
 namespace {
@@ -53,7 +54,8 @@ TEST(FalhasAnteriores, CadaRelatorioContadoUmaVezEOAvisoAbreAPasta) {
     EXPECT_EQ(p.notificacoes[0].titulo, "O MIRU fechou de forma inesperada");
     ASSERT_TRUE(p.notificacoes[0].ao_clicar);
     p.notificacoes[0].ao_clicar();
-    EXPECT_EQ(p.enderecos_no_navegador, std::vector<std::string>{"file://" + registros.string()});
+    // The same opening as the tray's item.
+    EXPECT_EQ(p.enderecos_no_navegador, std::vector<std::string>{webview::endereco_de_arquivo(registros)});
     EXPECT_EQ(teste::ler(registros / "falha-2026-12-15T10-11-12.345Z.vista.txt"), "sinal: SIGSEGV\n");
     EXPECT_EQ(nomes_em(registros),
               (std::vector<std::string>{"falha-2026-12-14T09-00-00.000Z.dmp", "falha-2026-12-14T09-00-00.000Z.vista.txt",
