@@ -7,6 +7,8 @@
 #include "comum/log.h"
 #include "main/aplicacao.h"
 #include "main/diagnostico.h"
+#include "main/falha_de_teste.h"
+#include "main/falhas.h"
 #include "servicos/manifesto.h"
 #include "plataforma/criar.h"
 
@@ -32,6 +34,7 @@ int main(int argc, char** argv) {
     }
     miru::plataforma::Plataforma& p = **plataforma;
     miru::diagnostico::iniciar_registros(p);
+    miru::diagnostico::instalar_relatorio(p);
 
     miru::RuntimeAssincrono runtime;
     miru::Aplicacao aplicacao(p, runtime);
@@ -39,6 +42,8 @@ int main(int argc, char** argv) {
                                    [&aplicacao] { aplicacao.segunda_partida(); });
     if (!unica) parar(unica.erro());
     if (!*unica) return 0;  // the running client came forward
+    miru::diagnostico::anunciar_falhas_anteriores(p);
+    miru::diagnostico::falhar_se_pedido();
 
     aplicacao.instalar();
     if (auto pronta = aplicacao.preparar(); !pronta) {

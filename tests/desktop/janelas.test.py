@@ -1,12 +1,15 @@
 """The real client under Xvfb: login or shell at start, tray, second start, ways to end, and
 what it leaves for a support person."""
+import glob
 import os
 import re
+import resource
+import signal
 import stat
 import subprocess
 import unittest
 
-from apoio import CLIENTE, TesteDesktop, esperar
+from apoio import CLIENTE, Barramento, TesteDesktop, esperar
 
 
 class Janelas(TesteDesktop):
@@ -105,6 +108,50 @@ class Janelas(TesteDesktop):
         self.assertRegex(partida[0], r"\[miru\] MIRU Cliente 0\.1\.0 iniciando em linux-\w+ com WebKitGTK "
                                      r"\d+\.\d+\.\d+; token do ambiente$")
         self.assertFalse([l for l in linhas if "segredo-do-teste" in l or "senha-do-proxy" in l], linhas)
+
+    def test_falha_deixa_relatorio_e_a_partida_seguinte_avisa(self):
+        # No core file from the crash on purpose (the limit is inherited by the client).
+        limite = resource.getrlimit(resource.RLIMIT_CORE)
+        resource.setrlimit(resource.RLIMIT_CORE, (0, limite[1]))
+        self.addCleanup(resource.setrlimit, resource.RLIMIT_CORE, limite)
+        notificacoes = Barramento()
+        self.addCleanup(notificacoes.fechar)
+        aberto = os.path.join(self.dados, "navegador.txt")
+        navegador = os.path.join(self.dados, "navegador.sh")
+        with open(navegador, "w") as f:
+            f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{aberto}"\n')
+        os.chmod(navegador, stat.S_IRWXU)
+        variaveis = dict(MIRU_CLIENTE_TOKEN="tok-teste", MIRU_CLIENTE_NAVEGADOR=navegador,
+                         DBUS_SESSION_BUS_ADDRESS=notificacoes.endereco)
+        registros = os.path.join(self.dados, "br.com.miru.cliente", "registros")
+
+        falhou = self.cliente(MIRU_CLIENTE_TESTE_FALHAR="segv", **variaveis)
+        # Ended by the signal itself, as without the report.
+        self.assertEqual(falhou.esperar_fim(), -signal.SIGSEGV, falhou.saida())
+        relatorios = glob.glob(os.path.join(registros, "falha-*.txt"))
+        self.assertEqual(len(relatorios), 1, os.listdir(registros))
+        self.assertEqual(stat.S_IMODE(os.stat(relatorios[0]).st_mode), 0o600)
+        with open(relatorios[0]) as f:
+            relatorio = f.read()
+        self.assertRegex(relatorio, r"^MIRU Cliente 0\.1\.0 em linux-\w+, iniciado em \S+Z\n"
+                                    r"sinal: SIGSEGV \(11\), codigo 1, endereco 0x0\npilha:\n")
+        self.assertIn("falhar_para_teste", relatorio)  # the client's own frames by name
+        self.assertEqual(notificacoes.recebidos(), [])
+
+        c = self.cliente(**variaveis)
+        self.tela.janela("MIRU", cliente=c)
+        avisos = esperar(lambda: [n for n in notificacoes.recebidos()
+                                  if n["titulo"] == "O MIRU fechou de forma inesperada"], 15, 0.2, "o aviso da falha")
+        visto = relatorios[0][:-len(".txt")] + ".vista.txt"
+        linhas = [l for l in c.saida().splitlines() if "fechou de forma inesperada" in l]
+        self.assertEqual(linhas, ["[miru] uma execucao anterior fechou de forma inesperada; relatorio: " + visto])
+        self.assertTrue(os.path.exists(visto))
+        notificacoes.clicar(avisos[0])
+        esperar(lambda: os.path.exists(aberto), 15, 0.2, "a pasta no gerenciador de arquivos")
+        with open(aberto) as f:
+            self.assertEqual(f.read().split(), ["file://" + registros])
+        self.assertEqual([n["titulo"] for n in notificacoes.recebidos()].count("O MIRU fechou de forma inesperada"),
+                         1, notificacoes.recebidos())
 
 
 if __name__ == "__main__":
