@@ -75,9 +75,12 @@ bool mesma_origem(std::string_view endereco, std::string_view outro) {
 std::string endereco_de_arquivo(const std::filesystem::path& caminho) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string saida = "file://";
-    for (const char8_t c8 : caminho.generic_u8string()) {
+    const auto generico = caminho.generic_u8string();
+    // A drive's path ("C:/Users/...") has no leading slash of its own: "file:///C:/Users/...".
+    if (!generico.starts_with(u8"/")) saida += '/';
+    for (const char8_t c8 : generico) {
         const auto c = static_cast<unsigned char>(c8);
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~' || c == ':') {
             saida += static_cast<char>(c);
         } else {
             saida += '%';

@@ -54,6 +54,8 @@ TEST(Origem, DeEnderecos) {
 TEST(Origem, EnderecoDeArquivoEscapaOQueNaoEParteDoCaminho) {
     EXPECT_EQ(endereco_de_arquivo("/home/vera/Baixados"), "file:///home/vera/Baixados");
     EXPECT_EQ(endereco_de_arquivo("/tmp/a b/#c?"), "file:///tmp/a%20b/%23c%3F");
+    // A drive's folder, as Windows names it (the generic form has forward slashes).
+    EXPECT_EQ(endereco_de_arquivo("C:/Users/vera/Downloads"), "file:///C:/Users/vera/Downloads");
 }
 
 TEST(Navegacao, DaConta) {

@@ -3,6 +3,8 @@
 // the shell delivers them, and the seller's browser refused anything but a web address.
 #include "plataforma/win32/plataforma_win32.h"
 
+#include <shlwapi.h>
+
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include "plataforma/variaveis.h"
 #include "servicos/arquivos_embutidos.h"
 #include "servicos/janelas.h"
+#include "webview/origem.h"
 
 namespace miru::plataforma::win32 {
 namespace {
@@ -276,6 +279,17 @@ TEST(NavegadorWin32, ComandoNoLugarDoNavegador) {
     EXPECT_EQ(ler_variavel("MIRU_CLIENTE_TOKEN"), "tok-secreto");  // ours again once it started
     p.abrir_no_navegador("https://x/\"");
     EXPECT_TRUE(log.tem("[miru] navegador nao aberto: aspas no endereco"));
+}
+
+// A folder's address (a download's, the log folder) is one the shell reads back as that folder.
+TEST(NavegadorWin32, PastaComoEnderecoDeArquivo) {
+    teste::PastaTemporaria pasta;
+    const std::string endereco = webview::endereco_de_arquivo(pasta.caminho());
+    EXPECT_TRUE(endereco.starts_with("file:///")) << endereco;
+    wchar_t caminho[MAX_PATH * 4]{};
+    DWORD tamanho = static_cast<DWORD>(std::size(caminho));
+    ASSERT_TRUE(SUCCEEDED(PathCreateFromUrlW(largo(endereco).c_str(), caminho, &tamanho, 0))) << endereco;
+    EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::path(caminho), pasta.caminho())) << endereco;
 }
 
 // The data files land in the user's roaming application-data folder (the test prefix's own).
