@@ -76,13 +76,16 @@ class Medidor:
         print(f"{'ocioso: piso, pagina em branco':<44} {self.piso:6.2f} % de um nucleo"
               + (f"   (servidor X {servidor:.2f} %)" if servidor is not None else ""), flush=True)
 
-    def medir_tela(self, rotulo, processo):
+    def medir_tela(self, rotulo, processo, com_meta=True):
+        """With com_meta False the figure is shown and counts for nothing: a screen still moving
+        by design, not yet idle."""
         valor, servidor = self._medir(processo)
-        self.perdeu |= valor > META_POR_CENTO
+        if com_meta:
+            self.perdeu |= valor > META_POR_CENTO
         # A floor under one clock tick is read as one tick: the ratio is then a lower bound.
         razao = f"{valor / self.piso:5.1f}x" if self.piso else f">={valor / RESOLUCAO:4.1f}x"
-        print(f"{'ocioso: ' + rotulo:<44} {valor:6.2f} % piso {self.piso:5.2f} % razao {razao} "
-              f"(meta <= {META_POR_CENTO:g} % de um nucleo)"
+        fim = f"(meta <= {META_POR_CENTO:g} % de um nucleo)" if com_meta else "(sem meta: ainda nao parada)"
+        print(f"{'ocioso: ' + rotulo:<44} {valor:6.2f} % piso {self.piso:5.2f} % razao {razao} {fim}"
               + (f"   (servidor X {servidor:.2f} %)" if servidor is not None else ""), flush=True)
 
 
@@ -138,9 +141,9 @@ class Sessao:
         apoio.esperar(lambda: set(self.arvore(self.programa.processo.pid)) - antes, 30, 0.2,
                       f"o processo da pagina de {CONTA_CONECTANDO}")
 
-    def medir(self, medidor, rotulo, foto):
-        time.sleep(ASSENTAR_S)
-        medidor.medir_tela(rotulo, self.programa.processo)
+    def medir(self, medidor, rotulo, foto, assentar=ASSENTAR_S, com_meta=True):
+        time.sleep(assentar)
+        medidor.medir_tela(rotulo, self.programa.processo, com_meta)
         self.tela.foto(f"ocioso-{foto}")  # after the stretch: a screenshot is work of its own
 
     def fechar(self):
@@ -175,7 +178,9 @@ def medir(tela, backend, abrir_programa, arvore):
         s.medir(medidor, "Conversa sem numero aberto", "conversa")
         s.ir("Blacklist")  # its list is in the page's cache by now
         s.abrir_conta_conectando()
-        s.medir(medidor, "Blacklist com um numero conectando", "blacklist-conectando")
+        # Its tab's dot blinks for the first 30 s of the state, then rests.
+        s.medir(medidor, "Blacklist, numero conectando: 1os 30 s", "blacklist-conectando-piscando", 0, False)
+        s.medir(medidor, "Blacklist, numero conectando", "blacklist-conectando")
     finally:
         s.fechar()
 

@@ -74,6 +74,9 @@ describe("screens left alone stop moving", () => {
         ["pulsa"],
       );
       pararaoSozinhas(animacoes, "conversa");
+      // In steps, two repaints a beat: eased, the engine would repaint every frame.
+      const passos = await pagina.evaluate(() => [...new Set(document.getAnimations()[0].effect.getKeyframes().map((k) => k.easing))]);
+      assert.deepEqual(passos, ["steps(1)"]);
     });
   });
 
