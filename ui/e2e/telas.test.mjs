@@ -63,22 +63,24 @@ describe("home of a seller", () => {
     });
   }
 
-  it("keeps the bubbles still under reduced motion", async () => {
-    const { servidor } = await servir({ papel: "operador" });
-    await comNavegador(
-      async (pagina) => {
-        await pagina.goto(`${servidor.endereco}/#/`);
-        await pagina.getByRole("region", { name: "Esperando resposta" }).waitFor();
-        // Each 30-second step changes the size at once, with no easing from one to the next.
-        const passagens = await pagina.evaluate(() =>
-          [...document.querySelectorAll(".bolha-corpo")].map((b) => getComputedStyle(b).transitionDuration),
-        );
-        assert.deepEqual(new Set(passagens), new Set(["0s"]));
-        assert.equal(passagens.length, 12);
-      },
-      { movimento: "reduce" },
-    );
-  });
+  for (const movimento of ["no-preference", "reduce"]) {
+    it(`steps the bubbles at once, with no easing between sizes (motion: ${movimento})`, async () => {
+      const { servidor } = await servir({ papel: "operador" });
+      await comNavegador(
+        async (pagina) => {
+          await pagina.goto(`${servidor.endereco}/#/`);
+          await pagina.getByRole("region", { name: "Esperando resposta" }).waitFor();
+          // Each 30-second step changes the size at once: easing frames would repaint the page.
+          const passagens = await pagina.evaluate(() =>
+            [...document.querySelectorAll(".bolha-corpo")].map((b) => getComputedStyle(b).transitionDuration),
+          );
+          assert.deepEqual(new Set(passagens), new Set(["0s"]));
+          assert.equal(passagens.length, 12);
+        },
+        { movimento },
+      );
+    });
+  }
 });
 
 describe("company dashboard", () => {

@@ -16,6 +16,7 @@ Resultado<std::unique_ptr<Plataforma>> criar_plataforma(int& argc, char**& argv)
     // an account's WhatsApp Web keys in its storage files.
     ::umask(077);
     if (!gtk_init_check(&argc, &argv)) return erro("nao foi possivel abrir a tela (DISPLAY)");
+    gtk::cursor_sem_piscar();
     auto plataforma = std::make_unique<gtk::PlataformaGtk>("br.com.miru.cliente");
     // Private before anything is written into it.
     if (auto pasta = plataforma->pasta_de_dados("br.com.miru.cliente"))

@@ -198,6 +198,9 @@ std::string script_do_chrome_webview();
 std::string script_da_ponte_isolada(const std::string& segredo);
 std::string novo_segredo();
 
+// cursor_gtk.cpp: a steady text caret in every webview (called once, after gtk_init).
+void cursor_sem_piscar();
+
 // politica_gtk.cpp: what every web context gets before its first view (the web-process sandbox,
 // downloads under the views' policies) and, for an account's own context, its notification
 // origins.
