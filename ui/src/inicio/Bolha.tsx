@@ -12,6 +12,8 @@ export function nomeDoContato(pessoa: Esperando): string {
 interface Props {
   pessoa: Esperando;
   minima: number;
+  /** The cell's side in px: the circle's size moves in whole pixels of it. */
+  celula: number;
   /** The field's clock, moved on every 30 s: the bubble grows by one visible step then. */
   agora: number;
   /** Opens the number's tab, with this conversation, in the conversation area. */
@@ -22,8 +24,10 @@ interface Props {
  * One waiting contact. Its size and time are drawn from the field's clock and change only
  * when that clock moves (every 30 s), so an idle home screen repaints nothing in between.
  */
-export const Bolha = memo(function Bolha({ pessoa, minima, agora, aoAbrir }: Props) {
+export const Bolha = memo(function Bolha({ pessoa, minima, celula, agora, aoAbrir }: Props) {
   const segundos = segundosDesde(pessoa.desde, agora);
+  // A step that moves the circle by less than a pixel leaves it as it is: nothing to repaint.
+  const escala = Math.round(escalaDaBolha(segundos, minima) * celula) / celula;
   const nome = nomeDoContato(pessoa);
   const longa = segundos >= TETO_ESPERA_S;
 
@@ -36,7 +40,7 @@ export const Bolha = memo(function Bolha({ pessoa, minima, agora, aoAbrir }: Pro
     <Link to="/conversa" onClick={abrir} className={longa ? "bolha longa" : "bolha"} title={`${nome} · ${pessoa.rotulo}`}>
       {/* Only the circle grows: the name and the time stay readable at every size. */}
       <span className="bolha-lugar">
-        <span className="bolha-corpo" style={{ transform: `scale(${escalaDaBolha(segundos, minima)})` }}>
+        <span className="bolha-corpo" style={{ transform: `scale(${escala})` }}>
           <FotoContato contaId={pessoa.contaId} conversaId={pessoa.conversaId} nome={nome} />
         </span>
       </span>

@@ -49,6 +49,7 @@ export function CampoEspera({ esperando }: Props) {
               key={`${pessoa.contaId}|${pessoa.conversaId}|${pessoa.desde}`}
               pessoa={pessoa}
               minima={minima}
+              celula={celula}
               agora={agora}
               aoAbrir={abrir}
             />

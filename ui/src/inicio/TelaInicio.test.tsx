@@ -216,9 +216,14 @@ describe("personal view", () => {
       expect(corpo().getAnimations?.() ?? []).toEqual([]);
       await act(() => vi.advanceTimersByTimeAsync(29_000));
       expect(escala()).toBe(antes);
-      await act(() => vi.advanceTimersByTimeAsync(1_500));
+      // Five steps later the circle has grown by about two pixels of its 148-px cell, and by whole
+      // pixels only: a step that moves it by less changes nothing on screen.
+      await act(() => vi.advanceTimersByTimeAsync(1_500 + 4 * 30_000));
       const m = 48 / 148;
-      expect(escala() - antes).toBeCloseTo(((1 - m) * 30) / 7200, 3);
+      const pixels = (escala() - antes) * 148;
+      expect(pixels).toBeCloseTo(Math.round(pixels), 6);
+      expect(Math.abs(pixels - ((1 - m) * 150 * 148) / 7200)).toBeLessThanOrEqual(1);
+      expect(pixels).toBeGreaterThan(0);
     } finally {
       vi.useRealTimers();
     }
