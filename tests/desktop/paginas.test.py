@@ -11,6 +11,8 @@ from apoio import Backend, Login1, TesteDesktop, esperar, retransmissor_do_canal
 
 EMAIL, SENHA = "vera@aurora.demo", "miru-demo-2025"
 ENTRAR_NA_PAGINA = (323, 502)
+# "Blacklist" in the side menu.
+MENU_BLACKLIST = (77, 130)
 # The first tab's options button ("..."), the tab named by its number ("+55 11 98765-4321"): its
 # place follows the state's label.
 OPCOES_DA_PRIMEIRA_ABA = {"parou": (520, 23), "no_ar": (466, 23)}
@@ -158,6 +160,10 @@ class Paginas(TesteDesktop):
         b = self.backend
         c, casca = self.abrir("?painel=0")
         self.entrar_na_pagina(casca)
+        # The seller is on the blacklist screen when the shell's page dies.
+        marca = len(b.linhas_do_log())
+        self.tela.clicar(casca, *MENU_BLACKLIST)
+        b.esperar_log("GET /v1/optout", depois=marca)
         # No account is open: these are the shell's (its page's and any spare one).
         antes = processos_web(c.processo.pid)
         time.sleep(2)
@@ -166,8 +172,10 @@ class Paginas(TesteDesktop):
         self.matar(antes)
         esperar(lambda: "[miru] pagina casca: processo terminou (falha); recarregando" in c.saida(), 20, 0.2,
                 "a casca recarregada")
-        # Signed in still: the page asks who it is and the host's cookie answers, no sign-in form.
+        # Signed in still (the page asks who it is and the host's cookie answers, no sign-in form),
+        # and back on the blacklist: its list is asked for again.
         b.esperar_log("GET /v1/me 200", depois=marca)
+        b.esperar_log("GET /v1/optout", depois=marca)
         self.assertFalse([l for l in b.linhas_do_log()[marca:] if "POST /v1/auth/login" in l])
         time.sleep(2)
         self.tela.foto("paginas-casca-depois")
