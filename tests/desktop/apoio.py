@@ -226,6 +226,20 @@ class TesteDesktop(unittest.TestCase):
         return c
 
 
+class TesteComBackend(TesteDesktop):
+    """A desktop test class with the backend simulator of its own (self.backend)."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.backend = Backend()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.backend.fechar()
+        super().tearDownClass()
+
+
 class Backend:
     """The local backend simulator on an ephemeral port, with its control endpoint."""
 

@@ -3,20 +3,10 @@ WhatsApp Web page in each account's webview."""
 import os
 import unittest
 
-from apoio import Backend, TesteDesktop, esperar
+from apoio import esperar, TesteComBackend
 
 
-class Contas(TesteDesktop):
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.backend = Backend()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.backend.fechar()
-        super().tearDownClass()
-
+class Contas(TesteComBackend):
     def test_duas_contas_do_qr_ao_comando(self):
         b = self.backend
         token = b.pedir("POST", "/tokens-canal", {"email": "vera@aurora.demo"})["tokenCanal"]

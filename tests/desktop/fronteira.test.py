@@ -9,7 +9,7 @@ import subprocess
 import time
 import unittest
 
-from apoio import Backend, Barramento, TesteDesktop, esperar
+from apoio import Barramento, esperar, TesteComBackend
 
 EMAIL, SENHA = "vera@aurora.demo", "miru-demo-2025"
 ENTRAR_NA_PAGINA = (323, 502)
@@ -21,17 +21,7 @@ SAIR_DA_CONTA = (214, 767)
 FAIXA_LINK, FAIXA_JANELA = (760, 420), (1100, 420)
 
 
-class Fronteira(TesteDesktop):
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.backend = Backend()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.backend.fechar()
-        super().tearDownClass()
-
+class Fronteira(TesteComBackend):
     def setUp(self):
         super().setUp()
         self.notificacoes = Barramento()

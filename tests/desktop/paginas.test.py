@@ -7,7 +7,7 @@ import signal
 import time
 import unittest
 
-from apoio import Backend, Login1, TesteDesktop, esperar, retransmissor_do_canal
+from apoio import esperar, Login1, retransmissor_do_canal, TesteComBackend
 
 EMAIL, SENHA = "vera@aurora.demo", "miru-demo-2025"
 ENTRAR_NA_PAGINA = (323, 502)
@@ -42,17 +42,7 @@ def processos_web(raiz):
     return {pid for pid, (_, web) in pais.items() if web and descende(pid)}
 
 
-class Paginas(TesteDesktop):
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.backend = Backend()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.backend.fechar()
-        super().tearDownClass()
-
+class Paginas(TesteComBackend):
     def entrar_na_pagina(self, casca):
         b = self.backend
         marca = len(b.linhas_do_log())
