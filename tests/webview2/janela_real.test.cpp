@@ -60,6 +60,15 @@ void sair_e_voltar(Backend& b, HWND janela) {
     b.rodar();
 }
 
+// An account's view where the shell lays the conversation area.
+OpcoesWebview conta_5511() {
+    OpcoesWebview conta;
+    conta.rotulo = "5511";
+    conta.url = "https://web.whatsapp.com/";
+    conta.retangulo = {240, 48, 1040, 752};
+    return conta;
+}
+
 TEST(Webview2JanelaReal, ALoginRecebeOTecladoAoAbrir) {
     Backend b;
     ASSERT_TRUE(janelas::criar_login(b.p).ok());
@@ -75,10 +84,7 @@ TEST(Webview2JanelaReal, ALoginRecebeOTecladoAoAbrir) {
 TEST(Webview2JanelaReal, AViewMostradaTemOTecladoEAEscondidaNunca) {
     Backend b;
     ASSERT_TRUE(janelas::criar_casca(b.p).ok());
-    OpcoesWebview conta;
-    conta.rotulo = "5511";
-    conta.url = "https://web.whatsapp.com/";
-    conta.retangulo = {240, 48, 1040, 752};
+    const OpcoesWebview conta = conta_5511();
     auto a = b.p.criar_webview("casca", conta);
     ASSERT_TRUE(a.ok());
     (*a)->focar();  // the layout focuses the active account before its controller is there
@@ -112,10 +118,7 @@ TEST(Webview2JanelaReal, AViewMostradaTemOTecladoEAEscondidaNunca) {
 TEST(Webview2JanelaReal, LimitesDepoisDeMudarDeEscalaEMovimentoAvisado) {
     Backend b;
     ASSERT_TRUE(janelas::criar_casca(b.p).ok());
-    OpcoesWebview conta;
-    conta.rotulo = "5511";
-    conta.url = "https://web.whatsapp.com/";
-    conta.retangulo = {240, 48, 1040, 752};
+    const OpcoesWebview conta = conta_5511();
     ASSERT_TRUE(b.p.criar_webview("casca", conta).ok());
     b.responder_todos();
     const HWND janela = b.hwnd("casca");
