@@ -152,8 +152,13 @@ class Paginas(TesteComBackend):
         self.entrar_na_pagina(casca)
         # The seller is on the blacklist screen when the shell's page dies.
         marca = len(b.linhas_do_log())
-        self.tela.clicar(casca, *MENU_BLACKLIST)
-        b.esperar_log("GET /v1/optout", depois=marca)
+        b.esperar_log("GET /v1/inicio")
+        # The side menu may still be taking its place on a slow machine: click until the list is asked.
+        def na_blacklist():
+            self.tela.clicar(casca, *MENU_BLACKLIST)
+            time.sleep(2)
+            return any("GET /v1/optout" in l for l in b.linhas_do_log()[marca:])
+        esperar(na_blacklist, 30, 0.5, "a blacklist aberta pelo menu")
         # No account is open: these are the shell's (its page's and any spare one).
         antes = processos_web(c.processo.pid)
         time.sleep(2)
