@@ -1,6 +1,7 @@
 #include "plataforma/falhas.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -28,6 +29,9 @@ DWORD g_fio_da_falha = 0;
 LONG g_relatando = 0;
 
 constexpr DWORD kPrazoDoRelatorio = 60'000;
+// abort() (and std::terminate, an escaped C++ exception) never reaches the exception filter: the
+// C runtime ends the process with this code after its SIGABRT handler.
+constexpr UINT kCodigoDoAbort = 3;
 
 HANDLE criar_novo(const std::wstring& caminho) {
     return ::CreateFileW(caminho.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -46,9 +50,10 @@ void relatar() {
     if (HANDLE texto = criar_novo(*g_texto); texto != INVALID_HANDLE_VALUE) {
         escrever(texto, g_cabecalho->data(), static_cast<DWORD>(g_cabecalho->size()));
         char linha[160];
-        const int n = std::snprintf(linha, sizeof linha, "excecao: 0x%08lX em 0x%p; minidump ao lado (.dmp)\n",
-                                    registro ? registro->ExceptionCode : 0ul,
-                                    registro ? registro->ExceptionAddress : nullptr);
+        const int n = registro ? std::snprintf(linha, sizeof linha, "excecao: 0x%08lX em 0x%p; minidump ao lado (.dmp)\n",
+                                               registro->ExceptionCode, registro->ExceptionAddress)
+                               : std::snprintf(linha, sizeof linha, "abort() no fio %lu; minidump ao lado (.dmp)\n",
+                                               g_fio_da_falha);
         if (n > 0) escrever(texto, linha, static_cast<DWORD>(std::min<int>(n, sizeof linha - 1)));
         ::CloseHandle(texto);
     }
@@ -68,7 +73,8 @@ DWORD WINAPI escritor(void*) {
     return 0;
 }
 
-LONG WINAPI ao_falhar(EXCEPTION_POINTERS* excecao) {
+// Hands the report to the writer thread and waits for it (null: an abort, no exception).
+void pedir_relatorio(EXCEPTION_POINTERS* excecao) {
     // A second thread crashing meanwhile does not write over the first one's report.
     if (::InterlockedExchange(&g_relatando, 1) == 0) {
         g_excecao = excecao;
@@ -76,6 +82,15 @@ LONG WINAPI ao_falhar(EXCEPTION_POINTERS* excecao) {
         ::SetEvent(g_pedido);
         ::WaitForSingleObject(g_pronto, kPrazoDoRelatorio);
     }
+}
+
+void ao_abortar(int) {
+    pedir_relatorio(nullptr);
+    ::TerminateProcess(::GetCurrentProcess(), kCodigoDoAbort);
+}
+
+LONG WINAPI ao_falhar(EXCEPTION_POINTERS* excecao) {
+    pedir_relatorio(excecao);
     // The process ends with the exception's code as its exit code, as Windows ends it, but
     // without the system's own crash dialog: the next start tells the seller. (Ended here rather
     // than by returning EXCEPTION_EXECUTE_HANDLER: after a stack overflow Wine then exits with 0.)
@@ -100,6 +115,7 @@ Resultado<void> instalar_relatorio_de_falhas(const std::filesystem::path& relato
     if (!fio) return erro("CreateThread: " + win32::mensagem_do_sistema(::GetLastError()));
     ::CloseHandle(fio);
     ::SetUnhandledExceptionFilter(ao_falhar);
+    std::signal(SIGABRT, ao_abortar);
     return sucesso();
 }
 

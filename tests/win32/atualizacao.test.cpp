@@ -59,12 +59,14 @@ TEST(AtualizacaoWin32, SoExecutavelDoWindows) {
 }
 
 // The installer is kept, and run (passive) when the client ends or starts next: once, from a file of
-// its own; a newer update replaces a kept one; a failed install is not started at every start.
+// its own, without the client's secrets; a newer update replaces a kept one; a failed install is
+// not started at every start.
 TEST(AtualizacaoWin32, InstaladorGuardadoEIniciadoPassivoUmaVez) {
     teste::PastaTemporaria pasta;
     teste::Ambiente ambiente;
     const auto saida = pasta / "linha-de-comando.txt";
     ambiente.definir("MIRU_TESTE_SAIDA_DO_INSTALADOR", estreito(saida.wstring()));
+    ambiente.definir("MIRU_CLIENTE_TOKEN", "tok-secreto");
     const std::string pacote = ler_binario(ao_lado_do_programa(L"instalador-falso.exe"));
     const auto guardados = pasta / "atualizacao";
 
@@ -85,7 +87,9 @@ TEST(AtualizacaoWin32, InstaladorGuardadoEIniciadoPassivoUmaVez) {
     const std::string linha = ler_binario(saida);
     const std::wstring recebida(reinterpret_cast<const wchar_t*>(linha.data()), linha.size() / sizeof(wchar_t));
     EXPECT_TRUE(recebida.starts_with(L"\"" + guardados.wstring() + L"\\MIRU-Cliente-atualizacao-em-curso-")) << estreito(recebida);
+    // Started without the channel token, which stays the client's.
     EXPECT_TRUE(recebida.ends_with(L".exe\" /PASSIVO")) << estreito(recebida);
+    EXPECT_EQ(ler_variavel("MIRU_CLIENTE_TOKEN"), "tok-secreto");
     EXPECT_TRUE(nada());  // only once
 
     auto recusado = guardar_instalador("\x7f" "ELF...", guardados);

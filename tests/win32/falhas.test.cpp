@@ -1,6 +1,6 @@
-// The crash report of an unhandled exception: a text line and a minidump, written by a real
-// crashing process (this program again, with the filter installed), which still ends with the
-// exception's code.
+// The crash report of an unhandled exception or an abort(): a text line and a minidump, written by
+// a real crashing process (this program again, with the filter installed), which still ends with
+// the exception's code (an abort: the C runtime's 3).
 #include <gtest/gtest.h>
 
 #include "apoio/apoio.h"
@@ -26,7 +26,9 @@ TEST(FalhasWin32, Filho) {
     const auto falha = ler_variavel(kVariavelDaFalha);
     if (!relatorio || !falha) GTEST_SKIP() << "only as the crashing process of the test below";
     if (!instalar_relatorio_de_falhas(fs::path(win32::largo(*relatorio)), "MIRU Cliente teste\n")) ExitProcess(3);
-    diagnostico::falhar_para_teste(*falha == "pilha" ? FalhaDeTeste::pilha_esgotada : FalhaDeTeste::acesso_invalido);
+    diagnostico::falhar_para_teste(*falha == "pilha"     ? FalhaDeTeste::pilha_esgotada
+                                   : *falha == "abortar" ? FalhaDeTeste::abortar
+                                                         : FalhaDeTeste::acesso_invalido);
 }
 
 DWORD falhar_num_filho(const fs::path& relatorio, const std::string& falha) {
@@ -58,7 +60,8 @@ TEST(FalhasWin32, ExcecaoNaoTratadaDeixaLinhaEMinidump) {
         const char* linha;
     };
     for (const auto& caso : {Caso{"segv", 0xC0000005, "excecao: 0xC0000005 em 0x"},
-                             Caso{"pilha", 0xC00000FD, "excecao: 0xC00000FD em 0x"}}) {
+                             Caso{"pilha", 0xC00000FD, "excecao: 0xC00000FD em 0x"},
+                             Caso{"abortar", 3, "abort() no fio "}}) {
         SCOPED_TRACE(caso.falha);
         teste::PastaTemporaria raiz;
         const auto relatorio = raiz / "registros" / "falha-x.txt";

@@ -8,6 +8,7 @@
 
 #include "comum/log.h"
 #include "plataforma/win32/plataforma_win32.h"
+#include "plataforma/win32/sem_segredos.h"
 #include "plataforma/win32/texto.h"
 #include "servicos/manifesto.h"
 
@@ -90,6 +91,7 @@ Resultado<bool> iniciar_instalador_guardado(const std::filesystem::path& pasta) 
     STARTUPINFOW inicio{};
     inicio.cb = sizeof inicio;
     PROCESS_INFORMATION processo{};
+    const SemSegredosNoAmbiente sem_segredos;
     if (!CreateProcessW(arquivo.c_str(), linha.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &inicio, &processo)) {
         const std::string motivo = mensagem_do_sistema(GetLastError());
         DeleteFileW(arquivo.c_str());

@@ -15,6 +15,7 @@
 #include "servicos/manifesto.h"
 #include "plataforma/win32/encaminhador.h"
 #include "plataforma/win32/runtime_webview2.h"
+#include "plataforma/win32/sem_segredos.h"
 #include "plataforma/win32/texto.h"
 
 namespace miru::plataforma::win32 {
@@ -293,32 +294,6 @@ LRESULT PlataformaWin32::tratar_janela(JanelaWin32& janela, UINT msg, WPARAM wp,
 }
 
 // --- The seller's browser ---
-
-namespace {
-
-// ShellExecute hands the process's own environment to what it starts, and takes no other: the
-// secrets leave it for the call and come back after. Only the UI thread reads them (set-up and
-// the shell's opening), as it runs this.
-class SemSegredosNoAmbiente {
-public:
-    SemSegredosNoAmbiente() {
-        for (const char* nome : ambiente::kVariaveisSecretas)
-            if (auto valor = ler_variavel(nome)) {
-                guardadas_.emplace_back(nome, std::move(*valor));
-                definir_variavel(nome, std::nullopt);
-            }
-    }
-    ~SemSegredosNoAmbiente() {
-        for (const auto& [nome, valor] : guardadas_) definir_variavel(nome, valor);
-    }
-    SemSegredosNoAmbiente(const SemSegredosNoAmbiente&) = delete;
-    SemSegredosNoAmbiente& operator=(const SemSegredosNoAmbiente&) = delete;
-
-private:
-    std::vector<std::pair<std::string, std::string>> guardadas_;
-};
-
-}  // namespace
 
 namespace {
 void abrir_com_o_comando(const std::string& comando, const std::string& endereco) {
