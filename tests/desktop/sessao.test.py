@@ -51,6 +51,8 @@ class Sessao(TesteDesktop):
         self.tela.digitar(casca, EMAIL, SENHA)
         self.backend.esperar_log("entrou pela pagina")
         self.backend.esperar_log("GET /v1/me 200")
+        # The home asks for its data once the layout (tab bar, side menu) has mounted.
+        self.backend.esperar_log("GET /v1/inicio")
 
     def test_um_login_na_janela_abre_a_casca_ja_com_a_sessao_da_pagina(self):
         marca = len(self.backend.linhas_do_log())
