@@ -2,8 +2,13 @@
 
 namespace miru {
 
-RuntimeAssincrono::RuntimeAssincrono(unsigned fios) : trabalho_(asio::make_work_guard(contexto_)) {
-    for (unsigned i = 0; i < fios; ++i) fios_.emplace_back([this] { contexto_.run(); });
+RuntimeAssincrono::RuntimeAssincrono(unsigned fios, std::function<void()> ao_iniciar_fio)
+    : trabalho_(asio::make_work_guard(contexto_)) {
+    for (unsigned i = 0; i < fios; ++i)
+        fios_.emplace_back([this, ao_iniciar_fio] {
+            if (ao_iniciar_fio) ao_iniciar_fio();
+            contexto_.run();
+        });
 }
 
 RuntimeAssincrono::~RuntimeAssincrono() { parar(); }

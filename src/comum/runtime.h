@@ -1,6 +1,7 @@
 #pragma once
 // The asynchronous runtime: one io_context served by worker threads. The channel task, the
 // login requests and the update task run here, never on the UI thread.
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -10,7 +11,8 @@ namespace miru {
 
 class RuntimeAssincrono {
 public:
-    explicit RuntimeAssincrono(unsigned fios = 2);
+    // `ao_iniciar_fio` runs first in each worker thread (the crash report's set-up, in the client).
+    explicit RuntimeAssincrono(unsigned fios = 2, std::function<void()> ao_iniciar_fio = {});
     RuntimeAssincrono(const RuntimeAssincrono&) = delete;
     RuntimeAssincrono& operator=(const RuntimeAssincrono&) = delete;
     ~RuntimeAssincrono();  // parar()

@@ -11,6 +11,7 @@
 #include "main/falhas.h"
 #include "servicos/manifesto.h"
 #include "plataforma/criar.h"
+#include "plataforma/falhas.h"
 
 namespace {
 constexpr int kCodigoContextoInvalido = 101;
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
     miru::diagnostico::iniciar_registros(p);
     miru::diagnostico::instalar_relatorio(p);
 
-    miru::RuntimeAssincrono runtime;
+    miru::RuntimeAssincrono runtime(2, miru::plataforma::preparar_fio_para_falhas);
     miru::Aplicacao aplicacao(p, runtime);
     auto unica = p.instancia_unica(std::string(miru::manifesto::kIdDoApp),
                                    [&aplicacao] { aplicacao.segunda_partida(); });

@@ -18,4 +18,10 @@ namespace miru::plataforma {
 // reported from a stack set aside for it.
 Resultado<void> instalar_relatorio_de_falhas(const std::filesystem::path& relatorio, std::string_view cabecalho);
 
+// For a thread of the client's own (the async runtime's): its stack overflow is reported too.
+// POSIX: a stack set aside for the handler in this thread, given back when the thread ends;
+// nothing before the handler is installed. Windows: nothing to do (the report is written by a
+// thread of its own whatever thread crashes).
+void preparar_fio_para_falhas();
+
 }  // namespace miru::plataforma

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <execinfo.h>
@@ -30,6 +31,19 @@ constexpr int kQuadros = 128;
 char g_relatorio[4096];
 std::string* g_cabecalho = nullptr;
 std::atomic<bool> g_relatando{false};
+
+std::size_t tamanho_da_pilha_do_tratador() { return std::max<std::size_t>(SIGSTKSZ, 64 * 1024); }
+
+// A thread's stack set aside for the handler, switched off before it is freed at the thread's end.
+struct PilhaDoTratador {
+    std::unique_ptr<char[]> memoria;
+    ~PilhaDoTratador() {
+        if (!memoria) return;
+        stack_t desligada{};
+        desligada.ss_flags = SS_DISABLE;
+        ::sigaltstack(&desligada, nullptr);
+    }
+};
 
 void escrever(int fd, const char* texto, std::size_t tamanho) {
     while (tamanho > 0) {
@@ -112,7 +126,7 @@ Resultado<void> instalar_relatorio_de_falhas(const std::filesystem::path& relato
     ::backtrace(quadro, 1);
 
     // A stack overflow leaves no stack for the handler: it runs on one of its own.
-    const std::size_t tamanho = std::max<std::size_t>(SIGSTKSZ, 64 * 1024);
+    const std::size_t tamanho = tamanho_da_pilha_do_tratador();
     stack_t pilha{};
     pilha.ss_sp = new char[tamanho];
     pilha.ss_size = tamanho;
@@ -127,6 +141,18 @@ Resultado<void> instalar_relatorio_de_falhas(const std::filesystem::path& relato
         if (::sigaction(s.numero, &acao, nullptr) != 0)
             return erro(std::string("sigaction ") + s.nome + ": " + std::strerror(errno));
     return sucesso();
+}
+
+void preparar_fio_para_falhas() {
+    if (!g_cabecalho) return;
+    thread_local PilhaDoTratador pilha;
+    if (pilha.memoria) return;
+    const std::size_t tamanho = tamanho_da_pilha_do_tratador();
+    auto memoria = std::make_unique<char[]>(tamanho);
+    stack_t nova{};
+    nova.ss_sp = memoria.get();
+    nova.ss_size = tamanho;
+    if (::sigaltstack(&nova, nullptr) == 0) pilha.memoria = std::move(memoria);
 }
 
 }  // namespace miru::plataforma

@@ -119,4 +119,6 @@ Resultado<void> instalar_relatorio_de_falhas(const std::filesystem::path& relato
     return sucesso();
 }
 
+void preparar_fio_para_falhas() {}
+
 }  // namespace miru::plataforma

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -31,6 +32,15 @@ const Caso kCasos[] = {
     {"acesso invalido", SIGSEGV, [] { diagnostico::falhar_para_teste(FalhaDeTeste::acesso_invalido); },
      "falhar_para_teste"},
     {"pilha esgotada", SIGSEGV, [] { diagnostico::falhar_para_teste(FalhaDeTeste::pilha_esgotada); },
+     "esgotar_a_pilha"},
+    // On a thread of the client's own (prepared as the async runtime's are).
+    {"pilha esgotada noutro fio", SIGSEGV,
+     [] {
+         std::thread([] {
+             preparar_fio_para_falhas();
+             diagnostico::falhar_para_teste(FalhaDeTeste::pilha_esgotada);
+         }).join();
+     },
      "esgotar_a_pilha"},
     // The call to abort() ends the function: its return address belongs to the next one.
     {"abort", SIGABRT, [] { diagnostico::falhar_para_teste(FalhaDeTeste::abortar); }, "(abort+0x"},
