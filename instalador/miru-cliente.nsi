@@ -3,6 +3,7 @@
 ; application data folder with the token, the device id and the account profiles) unless asked.
 ;   /S          silent
 ;   /PASSIVO    the update step's mode: progress shown, nothing asked, the client started again
+;   /SEM_ABRIR  with /PASSIVO: the client is not started again (the seller had quit it)
 ; Uninstaller: a page offers to delete the data too; silent, /APAGAR_DADOS does it.
 ; Defined by the build: VERSAO, CONSTRUCAO (the folder with the executable), RECURSOS, SAIDA.
 ; 64-bit like the client it installs (which runs nowhere else), and with no 32-bit layer needed
@@ -36,6 +37,7 @@ VIAddVersionKey /LANG=1046 "LegalCopyright" "MIRU"
 !define MUI_ABORTWARNING
 
 Var passivo
+Var reabrir
 
 !define MUI_PAGE_CUSTOMFUNCTION_PRE PularSePassivo
 !insertmacro MUI_PAGE_COMPONENTS
@@ -108,12 +110,18 @@ SectionEnd
 ; After the sections: it selects one by its index.
 Function .onInit
   StrCpy $passivo 0
+  StrCpy $reabrir 1
   ${GetParameters} $R0
   ClearErrors
   ${GetOptions} $R0 "/PASSIVO" $R1
   ${IfNot} ${Errors}
     StrCpy $passivo 1
     SetAutoClose true
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $R0 "/SEM_ABRIR" $R1
+  ${IfNot} ${Errors}
+    StrCpy $reabrir 0
   ${EndIf}
   ClearErrors
   ${GetOptions} $R0 "/FERRAMENTAS" $R1
@@ -123,8 +131,10 @@ Function .onInit
 FunctionEnd
 
 Function .onInstSuccess
-  ; After an update the seller gets the client back without looking for it.
+  ; After an update at a start the seller gets the client back without looking for it; after
+  ; one at the seller's quit, the client stays closed.
   ${If} $passivo == 1
+  ${AndIf} $reabrir == 1
     Exec '"$INSTDIR\miru-cliente.exe"'
   ${EndIf}
 FunctionEnd

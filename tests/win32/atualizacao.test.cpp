@@ -59,8 +59,8 @@ TEST(AtualizacaoWin32, SoExecutavelDoWindows) {
 }
 
 // The installer is kept, and run (passive) when the client ends or starts next: once, from a file of
-// its own, without the client's secrets; a newer update replaces a kept one; a failed install is
-// not started at every start.
+// its own, without the client's secrets, bringing the client back only after a start; a newer
+// update replaces a kept one; a failed install is not started at every start.
 TEST(AtualizacaoWin32, InstaladorGuardadoEIniciadoPassivoUmaVez) {
     teste::PastaTemporaria pasta;
     teste::Ambiente ambiente;
@@ -71,8 +71,18 @@ TEST(AtualizacaoWin32, InstaladorGuardadoEIniciadoPassivoUmaVez) {
     const auto guardados = pasta / "atualizacao";
 
     auto nada = [&] {
-        auto r = iniciar_instalador_guardado(guardados);
+        auto r = iniciar_instalador_guardado(guardados, true);
         return r.ok() && !*r;
+    };
+    // The command line the stand-in installer was started with.
+    auto iniciar_e_ler = [&](bool reabrir) -> std::wstring {
+        std::filesystem::remove(saida);
+        auto iniciado = iniciar_instalador_guardado(guardados, reabrir);
+        EXPECT_TRUE(iniciado.ok()) << iniciado.erro();
+        EXPECT_TRUE(iniciado.ok() && *iniciado);
+        EXPECT_TRUE(teste::ate_que([&] { return std::filesystem::exists(saida) && std::filesystem::file_size(saida) > 0; }));
+        const std::string linha = ler_binario(saida);
+        return {reinterpret_cast<const wchar_t*>(linha.data()), linha.size() / sizeof(wchar_t)};
     };
     EXPECT_TRUE(nada());  // nothing kept
     ASSERT_TRUE(guardar_instalador(pacote, guardados).ok());
@@ -80,17 +90,18 @@ TEST(AtualizacaoWin32, InstaladorGuardadoEIniciadoPassivoUmaVez) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(guardados), std::filesystem::directory_iterator()), 1);
     EXPECT_FALSE(std::filesystem::exists(saida));  // kept, not started
 
-    auto iniciado = iniciar_instalador_guardado(guardados);
-    ASSERT_TRUE(iniciado.ok()) << iniciado.erro();
-    EXPECT_TRUE(*iniciado);
-    ASSERT_TRUE(teste::ate_que([&] { return std::filesystem::exists(saida) && std::filesystem::file_size(saida) > 0; }));
-    const std::string linha = ler_binario(saida);
-    const std::wstring recebida(reinterpret_cast<const wchar_t*>(linha.data()), linha.size() / sizeof(wchar_t));
+    // At a start: the installer brings the new client back when done.
+    const std::wstring recebida = iniciar_e_ler(true);
     EXPECT_TRUE(recebida.starts_with(L"\"" + guardados.wstring() + L"\\MIRU-Cliente-atualizacao-em-curso-")) << estreito(recebida);
     // Started without the channel token, which stays the client's.
     EXPECT_TRUE(recebida.ends_with(L".exe\" /PASSIVO")) << estreito(recebida);
     EXPECT_EQ(ler_variavel("MIRU_CLIENTE_TOKEN"), "tok-secreto");
     EXPECT_TRUE(nada());  // only once
+
+    // At the seller's quit: the client stays closed.
+    ASSERT_TRUE(guardar_instalador(pacote, guardados).ok());
+    const std::wstring ao_sair = iniciar_e_ler(false);
+    EXPECT_TRUE(ao_sair.ends_with(L".exe\" /PASSIVO /SEM_ABRIR")) << estreito(ao_sair);
 
     auto recusado = guardar_instalador("\x7f" "ELF...", guardados);
     ASSERT_FALSE(recusado.ok());

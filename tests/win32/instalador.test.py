@@ -1,10 +1,11 @@
 """The installer under Wine: a silent install per user (program folder, Start-menu entry,
 uninstaller), the client started from its install folder, an uninstall that keeps the seller's
 data unless asked, and the passive mode the update step uses (no question; the client comes
-back at the end)."""
+back at the end unless the seller had quit it)."""
 import glob
 import os
 import subprocess
+import time
 import unittest
 
 from apoio_wine import BUILD, Tela, esperar, pasta_do_usuario
@@ -85,20 +86,27 @@ class Instalador(unittest.TestCase):
         self.desinstalar("/APAGAR_DADOS")
         self.assertFalse(os.path.exists(self.dados), "pedido: os dados se vao")
 
-    def test_modo_passivo_instala_sem_perguntar_e_reabre_o_cliente(self):
-        p = self.tela.wine(instalador(), "/PASSIVO")
-        # Progress shown (a window of the installer), no page that waits for the seller.
-        esperar(lambda: self.tela.janelas("MIRU Cliente") or p.poll() is not None, o_que="a janela do instalador")
-        self.tela.foto("instalador-passivo.png")
-        # The client it starts shares its output, which ends only when that client does: wait for
-        # the installer itself, then let the client go, then read.
-        codigo = p.wait(timeout=300)
-        self.assertTrue(os.path.isfile(os.path.join(self.programa, "miru-cliente.exe")))
-        self.cliente_sem_runtime()  # started again by the installer
-        saida, _ = p.communicate(timeout=120)
-        self.assertEqual(codigo, 0, saida)
-        self.desinstalar()
-
+    def test_modo_passivo_instala_sem_perguntar_e_reabre_o_cliente_so_se_pedido(self):
+        # At a start the update brings the client back; at the seller's quit it leaves it closed.
+        for argumentos, reabre in ((["/PASSIVO"], True), (["/PASSIVO", "/SEM_ABRIR"], False)):
+            with self.subTest(argumentos=argumentos):
+                p = self.tela.wine(instalador(), *argumentos)
+                # Progress shown (a window of the installer), no page that waits for the seller.
+                esperar(lambda: self.tela.janelas("MIRU Cliente") or p.poll() is not None,
+                        o_que="a janela do instalador")
+                self.tela.foto("instalador-passivo.png")
+                # The client it starts shares its output, which ends only when that client does:
+                # wait for the installer itself, then let the client go, then read.
+                codigo = p.wait(timeout=300)
+                self.assertTrue(os.path.isfile(os.path.join(self.programa, "miru-cliente.exe")))
+                if reabre:
+                    self.cliente_sem_runtime()  # started again by the installer
+                else:
+                    time.sleep(5)
+                    self.assertEqual(self.tela.janelas(TITULO), [], "o cliente ficou fechado")
+                saida, _ = p.communicate(timeout=120)
+                self.assertEqual(codigo, 0, saida)
+                self.desinstalar()
 
 if __name__ == "__main__":
     unittest.main(argv=[__file__])

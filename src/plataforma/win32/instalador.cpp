@@ -74,7 +74,7 @@ Resultado<void> guardar_instalador(std::string_view pacote, const std::filesyste
     return sucesso();
 }
 
-Resultado<bool> iniciar_instalador_guardado(const std::filesystem::path& pasta) {
+Resultado<bool> iniciar_instalador_guardado(const std::filesystem::path& pasta, bool reabrir) {
     std::error_code falha;
     // The installers started before have done their work by now (a running one stays).
     for (const auto& entrada : std::filesystem::directory_iterator(pasta, falha))
@@ -88,6 +88,7 @@ Resultado<bool> iniciar_instalador_guardado(const std::filesystem::path& pasta) 
         return erro("instalador nao iniciado: " + mensagem_do_sistema(GetLastError()));
 
     std::wstring linha = L"\"" + arquivo.wstring() + L"\" " + kArgumentoPassivo;
+    if (!reabrir) linha += std::wstring(L" ") + kArgumentoSemAbrir;
     STARTUPINFOW inicio{};
     inicio.cb = sizeof inicio;
     PROCESS_INFORMATION processo{};
@@ -117,9 +118,9 @@ Resultado<void> PlataformaWin32::instalar_atualizacao(const PacoteDeAtualizacao&
     return sucesso();
 }
 
-bool PlataformaWin32::iniciar_atualizacao_pendente() {
+bool PlataformaWin32::iniciar_atualizacao_pendente(bool reabrir) {
     if (!exigir_webview2_) return false;
-    auto iniciado = iniciar_instalador_guardado(pasta_da_atualizacao());
+    auto iniciado = iniciar_instalador_guardado(pasta_da_atualizacao(), reabrir);
     if (!iniciado) {
         registrar("[miru][atualizacao] falhou: " + iniciado.erro());
         return false;

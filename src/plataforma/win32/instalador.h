@@ -20,10 +20,13 @@ Resultado<void> guardar_instalador(std::string_view pacote, const std::filesyste
 
 // Starts the installer kept in `pasta`, if any, in passive mode (its progress shown, no question
 // asked); it is moved aside first, so a failed install is not started again at every start.
+// `reabrir`: the installer starts the new client when done (a start's update, not a quit's).
 // True when one was started.
-Resultado<bool> iniciar_instalador_guardado(const std::filesystem::path& pasta);
+Resultado<bool> iniciar_instalador_guardado(const std::filesystem::path& pasta, bool reabrir);
 
-// The installer's argument for passive mode (installer/miru-cliente.nsi reads it).
+// The installer's arguments (instalador/miru-cliente.nsi reads them): passive mode, and with it
+// no client started at the end.
 inline constexpr const wchar_t* kArgumentoPassivo = L"/PASSIVO";
+inline constexpr const wchar_t* kArgumentoSemAbrir = L"/SEM_ABRIR";
 
 }  // namespace miru::plataforma::win32

@@ -90,7 +90,7 @@ Resultado<bool> PlataformaWin32::instancia_unica(const std::string& id_do_app, s
 
     // The only client now: an update kept by the last run installs before any window opens, and
     // starts the new version when done (this start ends as a handed-over one).
-    if (iniciar_atualizacao_pendente()) return false;
+    if (iniciar_atualizacao_pendente(true)) return false;
 
     HANDLE tubo = criar_tubo(caminho, sid, true);
     if (tubo == INVALID_HANDLE_VALUE) {

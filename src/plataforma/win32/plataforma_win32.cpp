@@ -404,8 +404,8 @@ int PlataformaWin32::executar() {
     rodando_ = false;
     aceitando_ = false;
     // The seller quit (the tray, the last window): a kept update installs now, while the client
-    // goes; it starts the new version when done.
-    if (codigo_ == 0) iniciar_atualizacao_pendente();
+    // goes, and leaves it closed as the seller asked.
+    if (codigo_ == 0) iniciar_atualizacao_pendente(false);
     return codigo_;
 }
 

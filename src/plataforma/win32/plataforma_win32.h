@@ -103,7 +103,8 @@ private:
     void rodar_tarefas();
     UINT dpi_de(HWND hwnd) const;
     void focar_janela(HWND hwnd);
-    bool iniciar_atualizacao_pendente();  // true when the kept installer was started
+    // True when the kept installer was started; `reabrir`: it starts the new client when done.
+    bool iniciar_atualizacao_pendente(bool reabrir);
     void mostrar_menu();
     bool adicionar_icone();
     void janela_destruida(const std::string& rotulo);
