@@ -1,8 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import type { ClienteApi } from "../api/ClienteApi";
-import { EtapaCodigo } from "../entrar/EtapaCodigo";
-import { EtapaEmpresa } from "../entrar/EtapaEmpresa";
-import { FormCredenciais } from "../entrar/FormCredenciais";
+import { EtapasDoLogin } from "../entrar/EtapasDoLogin";
 import { RodapeEntrar } from "../entrar/TelaEntrar";
 import { useEnvioLogin } from "../entrar/useEnvioLogin";
 import { Icone } from "../icones/Icone";
@@ -24,7 +22,7 @@ export function JanelaLogin({ cliente }: { cliente: ClienteApi }) {
   const [falhasDoHost, setFalhasDoHost] = useState(0);
   const credenciais = useRef<DadosLogin | null>(null);
   const login = useEnvioLogin({ tipo: "credenciais" }, cliente, () => entregarAoHost());
-  const { etapa, erro, ocupado, tentativas, email, enviar, irPara } = login;
+  const { ocupado, tentativas, enviar, irPara } = login;
   const irParaRef = useRef(irPara);
   irParaRef.current = irPara;
 
@@ -61,47 +59,20 @@ export function JanelaLogin({ cliente }: { cliente: ClienteApi }) {
   }, []);
 
   const esperando = ocupado || situacao.tipo === "esperando" || situacao.tipo === "entrou";
-  let conteudo;
-  switch (etapa.tipo) {
-    case "empresa":
-      conteudo = (
-        <EtapaEmpresa
-          empresas={etapa.empresas}
-          erro={erro}
-          ocupado={esperando}
-          aoVoltar={() => irPara({ tipo: "credenciais" })}
-          aoEscolher={(empresa) => void enviar("/v1/auth/empresa", { tokenDesafio: etapa.tokenDesafio, clienteId: empresa.id })}
-        />
-      );
-      break;
-    case "totp":
-      conteudo = (
-        <EtapaCodigo
-          erro={erro}
-          ocupado={esperando}
-          tentativas={tentativas}
-          aoVoltar={() => irPara({ tipo: "credenciais" })}
-          aoEnviar={(corpo) => void enviar("/v1/auth/totp", { tokenDesafio: etapa.tokenDesafio, ...corpo })}
-        />
-      );
-      break;
-    default:
-      conteudo = (
-        <FormCredenciais
-          erro={erro}
-          ocupado={esperando}
-          tentativas={tentativas + falhasDoHost}
-          recuperacaoLigada={false}
-          email={email}
-          aoEnviar={(corpo) => {
-            credenciais.current = { email: corpo.email, senha: corpo.senha, manter: corpo.manterConectado };
-            setSituacao({ tipo: "pronta" });
-            void enviar("/v1/auth/login", corpo);
-          }}
-          aoEsquecer={() => undefined}
-        />
-      );
-  }
+  const conteudo = (
+    <EtapasDoLogin
+      login={login}
+      ocupado={esperando}
+      tentativas={tentativas + falhasDoHost}
+      recuperacaoLigada={false}
+      aoEnviarCredenciais={(corpo) => {
+        credenciais.current = { email: corpo.email, senha: corpo.senha, manter: corpo.manterConectado };
+        setSituacao({ tipo: "pronta" });
+        void enviar("/v1/auth/login", corpo);
+      }}
+      aoEsquecer={() => undefined}
+    />
+  );
 
   return (
     <div className="janela-login">
