@@ -7,6 +7,7 @@
 //
 // Threads: every method runs on the UI thread unless it says otherwise; other threads reach it
 // through no_fio_da_ui().
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -102,6 +103,9 @@ enum class FimDoProcesso { falha, memoria, encerrado };
 struct EventoDoProcesso {
     MudancaDoProcesso mudanca = MudancaDoProcesso::terminou;
     FimDoProcesso fim = FimDoProcesso::falha;  // when it ended
+    // When it stopped answering: how long it had already been silent when that was seen (the
+    // backend's question that went unanswered was asked that long ago; zero when not known).
+    std::chrono::milliseconds calada_ha{0};
 };
 
 class Webview {

@@ -52,8 +52,10 @@ void VigiaDaPagina::ao_evento(const plataforma::EventoDoProcesso& evento) {
         case MudancaDoProcesso::sem_resposta:
             if (!respondendo_) return;
             respondendo_ = false;
+            // Counted from when it went silent, not from when that was seen.
             if (agendar_)
-                agendar_(kSemResposta, [fraca = weak_from_this(), geracao = geracao_] {
+                agendar_(std::max<std::chrono::steady_clock::duration>(kSemResposta - evento.calada_ha, {}),
+                         [fraca = weak_from_this(), geracao = geracao_] {
                     if (auto vigia = fraca.lock()) vigia->calada_por(geracao);
                 });
             return;

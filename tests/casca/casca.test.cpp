@@ -837,18 +837,28 @@ TEST_F(PaginaQueCai, QuedasEspacadasNuncaParam) {
 
 TEST_F(PaginaQueCai, PaginaCaladaTrintaSegundosEEncerrada) {
     teste::CapturaDeLog log;
-    // Silent, then answering again before its time: nothing is ended.
-    wv->mudar_resposta(false);
-    ASSERT_EQ(esperas.size(), 1u);
-    EXPECT_EQ(esperas.back(), std::chrono::seconds(30));
-    wv->mudar_resposta(true);
-    relogios.back()();
-    EXPECT_EQ(wv->encerramentos(), 0);
+    // Silent, then answering again before its time: nothing is ended. The 30 s count from when
+    // the page went silent (the unanswered question's age when the silence was seen).
+    using std::chrono::seconds;
+    const std::pair<seconds, seconds> calada_e_espera[] = {{seconds(0), seconds(30)},
+                                                           {seconds(5), seconds(25)},
+                                                           {seconds(45), seconds(0)}};
+    for (const auto& [calada, espera] : calada_e_espera) {
+        SCOPED_TRACE(calada.count());
+        const std::size_t antes = esperas.size();
+        wv->mudar_resposta(false, calada);
+        ASSERT_EQ(esperas.size(), antes + 1);
+        EXPECT_EQ(esperas.back(), espera);
+        wv->mudar_resposta(true);
+        relogios.back()();
+        EXPECT_EQ(wv->encerramentos(), 0);
+    }
 
     // Silent for good: ended, and the end that follows is the silence's.
+    const std::size_t antes = esperas.size();
     wv->mudar_resposta(false);
     wv->mudar_resposta(false);  // said again: one wait
-    ASSERT_EQ(esperas.size(), 2u);
+    ASSERT_EQ(esperas.size(), antes + 1);
     relogios.back()();
     EXPECT_EQ(wv->encerramentos(), 1);
     EXPECT_TRUE(log.esperar("[miru][casca] pagina da conta a: sem resposta ha 30 s; encerrando o processo"));

@@ -73,7 +73,8 @@ private:
     void desligar_processo();
     void sondar();
     void avisar_processo(const EventoDoProcesso& evento);
-    void mudar_resposta(bool respondendo);
+    // `calada_ha`: how long the page had been silent when that was seen (our unanswered probe's age).
+    void mudar_resposta(bool respondendo, std::chrono::milliseconds calada_ha = {});
 
     PlataformaGtk& dona_;
     std::string rotulo_;
@@ -88,6 +89,7 @@ private:
     std::function<void(const EventoDoProcesso&)> ao_mudar_processo_;
     guint sonda_ = 0;          // the timer of the probe that asks the page to answer
     bool sondando_ = false;    // a probe went out and has not come back
+    std::chrono::steady_clock::time_point sonda_enviada_;  // when that probe went out
     bool sem_resposta_ = false;
     std::shared_ptr<bool> viva_ = std::make_shared<bool>(true);  // probes' answers outlive nothing
     std::function<void()> ao_liberar_perfil_;

@@ -1,7 +1,8 @@
 // The page's web process: its end (crash, memory limit, ended by the host) and whether it still
 // answers. WebKit's own `is-web-process-responsive` only changes when the UI process waits on the
 // page for something, which an idle account never does, so a small script goes out every
-// kSondagem and a page that has not answered it by the next one counts as not answering.
+// kSondagem and a page that has not answered it by the next one counts as not answering, silent
+// since that probe went out.
 #include "plataforma/gtk/plataforma_gtk.h"
 
 namespace miru::plataforma::gtk {
@@ -58,10 +59,12 @@ Resultado<void> WebviewGtk::ao_mudar_processo(std::function<void(const EventoDoP
 void WebviewGtk::sondar() {
     if (!vista_) return;
     if (sondando_) {
-        mudar_resposta(false);
+        mudar_resposta(false, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now() - sonda_enviada_));
         return;
     }
     sondando_ = true;
+    sonda_enviada_ = std::chrono::steady_clock::now();
     webkit_web_view_evaluate_javascript(
         vista_, "0", -1, nullptr, nullptr, nullptr,
         +[](GObject* vista, GAsyncResult* resultado, gpointer dados) {
@@ -78,12 +81,12 @@ void WebviewGtk::sondar() {
         new Sonda{viva_, this});
 }
 
-void WebviewGtk::mudar_resposta(bool respondendo) {
+void WebviewGtk::mudar_resposta(bool respondendo, std::chrono::milliseconds calada_ha) {
     if (respondendo == !sem_resposta_) return;
     // WebKit may call it answering while our probe still waits: the probe decides.
     if (respondendo && sondando_) return;
     sem_resposta_ = !respondendo;
-    avisar_processo({respondendo ? MudancaDoProcesso::respondendo : MudancaDoProcesso::sem_resposta, {}});
+    avisar_processo({respondendo ? MudancaDoProcesso::respondendo : MudancaDoProcesso::sem_resposta, {}, calada_ha});
 }
 
 void WebviewGtk::avisar_processo(const EventoDoProcesso& evento) {

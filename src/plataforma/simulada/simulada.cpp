@@ -95,9 +95,10 @@ void WebviewSimulada::terminar_processo(FimDoProcesso fim) {
     if (ao_mudar_processo_ && !fechada_) ao_mudar_processo_({MudancaDoProcesso::terminou, fim});
 }
 
-void WebviewSimulada::mudar_resposta(bool respondendo) {
+void WebviewSimulada::mudar_resposta(bool respondendo, std::chrono::milliseconds calada_ha) {
     if (ao_mudar_processo_ && !fechada_)
-        ao_mudar_processo_({respondendo ? MudancaDoProcesso::respondendo : MudancaDoProcesso::sem_resposta, {}});
+        ao_mudar_processo_(
+            {respondendo ? MudancaDoProcesso::respondendo : MudancaDoProcesso::sem_resposta, {}, calada_ha});
 }
 
 void WebviewSimulada::mudar_titulo(const std::string& titulo) {

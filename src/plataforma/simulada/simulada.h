@@ -40,7 +40,7 @@ public:
     // --- The page's process, the test's side ---
     // The process ends (an encerrar_processo() asked for ends only when the test says so).
     void terminar_processo(FimDoProcesso fim);
-    void mudar_resposta(bool respondendo);
+    void mudar_resposta(bool respondendo, std::chrono::milliseconds calada_ha = {});
     int recargas() const { return recargas_; }
     int encerramentos() const { return encerramentos_; }
 
