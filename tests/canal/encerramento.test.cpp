@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "apoio/servidor_ws.h"
 #include "apoio/tabela.h"
 #include "main/aplicacao.h"
+#include "main/ligacao_com_o_backend.h"
 #include "plataforma/simulada/simulada.h"
 
 namespace miru {
@@ -78,10 +80,14 @@ TEST(Encerramento, LacoParaComAbrirAbaNaFila) {
         ASSERT_TRUE(aplicacao.preparar().ok());
         auto& conexao = servidor.aceitar();
         ASSERT_TRUE(log.esperar(kConectado));
-        // The update check's failure notice goes through the UI queue too: out of the way first.
+        // The update check's failure notice and the channel's "connected" for the shell page go
+        // through the UI queue too (the latter just after the log line): out of the way first.
         ASSERT_TRUE(teste::ate_que([&] {
             p.executar_fila();
-            return !p.notificacoes.empty();
+            const bool conectado = std::any_of(p.eventos.begin(), p.eventos.end(), [](const auto& e) {
+                return e.nome == kEventoCanal && e.carga.value("conectado", false);
+            });
+            return conectado && !p.notificacoes.empty();
         }));
 
         conexao.enviar(abrir_sessao("1", "c1"));
