@@ -54,6 +54,20 @@ asio::awaitable<void> copiar(std::shared_ptr<tcp::socket> de, std::shared_ptr<tc
     fechar(*para);
 }
 
+// Accepts until the listener closes, each connection served by a coroutine of its own.
+template <class Atender>
+asio::awaitable<void> aceitar_cada(tcp::acceptor& ouvinte, asio::io_context& contexto, Atender atender) {
+    for (;;) {
+        auto cliente = std::make_shared<tcp::socket>(contexto);
+        try {
+            co_await ouvinte.async_accept(*cliente, asio::use_awaitable);
+        } catch (const std::exception&) {
+            co_return;
+        }
+        asio::co_spawn(contexto, atender(cliente), asio::detached);
+    }
+}
+
 std::string minusculas(std::string texto) {
     std::transform(texto.begin(), texto.end(), texto.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -176,26 +190,18 @@ struct Retransmissor::Impl {
         abertos.clear();
     }
 
-    asio::awaitable<void> aceitar() {
-        for (;;) {
-            auto cliente = std::make_shared<tcp::socket>(laco.contexto);
-            try {
-                co_await ouvinte->async_accept(*cliente, asio::use_awaitable);
-            } catch (const std::exception&) {
-                co_return;
-            }
-            auto servidor = std::make_shared<tcp::socket>(laco.contexto);
-            try {
-                co_await servidor->async_connect({asio::ip::address_v4::loopback(), destino}, asio::use_awaitable);
-            } catch (const std::exception&) {
-                fechar(*cliente);
-                continue;
-            }
-            abertos.insert(cliente);
-            abertos.insert(servidor);
-            asio::co_spawn(laco.contexto, copiar(cliente, servidor), asio::detached);
-            asio::co_spawn(laco.contexto, copiar(servidor, cliente), asio::detached);
+    asio::awaitable<void> ligar(std::shared_ptr<tcp::socket> cliente) {
+        auto servidor = std::make_shared<tcp::socket>(laco.contexto);
+        try {
+            co_await servidor->async_connect({asio::ip::address_v4::loopback(), destino}, asio::use_awaitable);
+        } catch (const std::exception&) {
+            fechar(*cliente);
+            co_return;
         }
+        abertos.insert(cliente);
+        abertos.insert(servidor);
+        asio::co_spawn(laco.contexto, copiar(cliente, servidor), asio::detached);
+        asio::co_spawn(laco.contexto, copiar(servidor, cliente), asio::detached);
     }
 };
 
@@ -215,7 +221,9 @@ Resultado<void> Retransmissor::iniciar() {
             i.ouvinte->bind(ponto);
             i.ouvinte->listen();
             i.porta = i.ouvinte->local_endpoint().port();
-            asio::co_spawn(i.laco.contexto, i.aceitar(), asio::detached);
+            asio::co_spawn(i.laco.contexto,
+                           aceitar_cada(*i.ouvinte, i.laco.contexto, [&i](auto cliente) { return i.ligar(cliente); }),
+                           asio::detached);
             pronto.set_value(sucesso());
         } catch (const std::exception& e) {
             i.ouvinte.reset();
@@ -261,18 +269,6 @@ struct ProxyComSenha::Impl {
     void anotar(PedidoAoProxy pedido) {
         std::lock_guard guarda(trava);
         vistos.push_back(std::move(pedido));
-    }
-
-    asio::awaitable<void> aceitar() {
-        for (;;) {
-            auto cliente = std::make_shared<tcp::socket>(laco.contexto);
-            try {
-                co_await ouvinte->async_accept(*cliente, asio::use_awaitable);
-            } catch (const std::exception&) {
-                co_return;
-            }
-            asio::co_spawn(laco.contexto, atender(cliente), asio::detached);
-        }
     }
 
     // One request per connection: forwarded with "Connection: close", its answer relayed until
@@ -339,7 +335,10 @@ Resultado<void> ProxyComSenha::iniciar() {
     } catch (const std::exception& e) {
         return erro(std::string("proxy sem porta: ") + e.what());
     }
-    asio::co_spawn(impl_->laco.contexto, impl_->aceitar(), asio::detached);
+    auto& i = *impl_;
+    asio::co_spawn(i.laco.contexto,
+                   aceitar_cada(*i.ouvinte, i.laco.contexto, [&i](auto cliente) { return i.atender(cliente); }),
+                   asio::detached);
     return sucesso();
 }
 
