@@ -1,7 +1,7 @@
 # Installs what the project needs on Debian 12, only what is missing (sourced by ./run and ./test).
 MIRU_PACOTES_APT=(
   build-essential cmake ninja-build pkg-config git ca-certificates openssl python3 curl
-  libboost-dev nlohmann-json3-dev libssl-dev libsodium-dev libbrotli-dev brotli liburiparser-dev
+  libboost-dev nlohmann-json3-dev libssl-dev libsodium-dev libbrotli-dev brotli liburiparser-dev libsqlite3-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libnotify-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 nsis dpkg-dev autoconf automake libtool

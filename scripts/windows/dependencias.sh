@@ -15,6 +15,7 @@ MIRU_BIBLIOTECAS_WINDOWS=(
   "libsodium-dev autotools --disable-shared --enable-static --disable-pie"
   "libbrotli-dev cmake -DBROTLI_DISABLE_TESTS=ON"
   "liburiparser-dev cmake -DURIPARSER_BUILD_DOCS=OFF -DURIPARSER_BUILD_TESTS=OFF -DURIPARSER_BUILD_TOOLS=OFF -DURIPARSER_BUILD_WCHAR_T=OFF"
+  "libsqlite3-dev sqlite"
   "libgtest-dev cmake -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=OFF"
 )
 
@@ -78,6 +79,32 @@ construir_cmake() {
     -DCMAKE_INSTALL_PREFIX="$prefixo" -DBUILD_SHARED_LIBS=OFF "$@" >/dev/null
   cmake --build construcao-windows -j"$jobs" >/dev/null
   cmake --install construcao-windows >/dev/null
+}
+
+# SQLite's own build runs tools it has just compiled, which a cross build cannot: the amalgamation
+# (sqlite3.c, what SQLite ships as its source for other systems) is made with the build machine's
+# compiler and Tcl, then compiled for Windows into a static archive with a pkg-config file.
+construir_sqlite() {
+  ./configure --disable-tcl >/dev/null
+  make sqlite3.c sqlite3.h >/dev/null 2>&1
+  local versao
+  versao=$(cat VERSION)
+  $alvo-gcc -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION \
+    -c sqlite3.c -o sqlite3.o
+  $alvo-ar rcs "$prefixo/lib/libsqlite3.a" sqlite3.o
+  mkdir -p "$prefixo/include" "$prefixo/lib/pkgconfig"
+  cp sqlite3.h sqlite3ext.h "$prefixo/include/"
+  cat >"$prefixo/lib/pkgconfig/sqlite3.pc" <<PC
+prefix=$prefixo
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: SQLite
+Description: SQL database engine
+Version: $versao
+Libs: -L\${libdir} -lsqlite3
+Cflags: -I\${includedir}
+PC
 }
 
 # Brotli 1.0.9 always builds DLLs beside its "-static" archives, and its pkg-config files name
