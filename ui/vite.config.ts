@@ -17,7 +17,6 @@ export default defineConfig({
     // Fonts and marks stay files of their own, as the host's file table expects.
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
-    rollupOptions: { output: { inlineDynamicImports: true } },
   },
   server: {
     proxy: { "/v1": { target: backendDev, changeOrigin: true } },

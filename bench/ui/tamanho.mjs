@@ -4,6 +4,8 @@ import { gzipSync } from "node:zlib";
 
 const ui = process.argv[2];
 const META_SCRIPT_KB = 150;
+// What a start parses before it draws: the entry script (sign-in and home); the other screens load when opened.
+const META_INICIAL_KB = 110;
 
 const kb = (bytes) => bytes / 1024;
 const gz = (conteudo) => gzipSync(conteudo, { level: 9 }).length;
@@ -46,15 +48,22 @@ createRoot(document.getElementById("raiz")).render(
 }
 
 const assets = join(ui, "dist/assets");
-const script = gz(readFileSync(arquivoUnico(assets, ".js")));
-const estilo = gz(readFileSync(arquivoUnico(assets, ".css")));
+const inicial = gz(readFileSync(arquivoUnico(assets, ".js")));
+const todos = (extensao) =>
+  readdirSync(assets)
+    .filter((n) => n.endsWith(extensao))
+    .reduce((soma, n) => soma + gz(readFileSync(join(assets, n))), 0);
+const script = todos(".js");
+const estilo = todos(".css");
 const base = await piso();
 
 const linha = (rotulo, valor, extra) => console.log(`${rotulo.padEnd(40)} ${kb(valor).toFixed(1).padStart(7)} KB  ${extra}`);
-linha("script (gzip)", script, `goal <= ${META_SCRIPT_KB} KB: ratio ${(kb(script) / META_SCRIPT_KB).toFixed(2)}`);
-linha("style sheet (gzip)", estilo, "");
+linha("start script (gzip)", inicial, `goal <= ${META_INICIAL_KB} KB: ratio ${(kb(inicial) / META_INICIAL_KB).toFixed(2)}`);
+linha("all scripts (gzip)", script, `goal <= ${META_SCRIPT_KB} KB: ratio ${(kb(script) / META_SCRIPT_KB).toFixed(2)}`);
+linha("style sheets (gzip)", estilo, "");
 linha("floor: react + router + query (gzip)", base, `script / floor: ratio ${(script / base).toFixed(2)}`);
-if (kb(script) > META_SCRIPT_KB) {
-  console.log("script is over its goal");
+linha("start script over the floor (gzip)", inicial - base, "the page's own code parsed at start");
+if (kb(script) > META_SCRIPT_KB || kb(inicial) > META_INICIAL_KB) {
+  console.log("a script is over its goal");
   process.exitCode = 1;
 }

@@ -1,11 +1,13 @@
 import { QueryClient } from "@tanstack/react-query";
-import { StrictMode } from "react";
+import { lazy, StrictMode, Suspense } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { ClienteApi } from "./api/ClienteApi";
 import { Aplicacao } from "./Aplicacao";
-import { JanelaLogin } from "./janela-login/JanelaLogin";
-import { criarAmbiente } from "./plataforma/ambiente";
+import { criarAmbiente } from "./abas";
 import { lerPonte } from "./plataforma/ponteHost";
+
+// The login window is a page of its own: the shell's start never parses it.
+const JanelaLogin = lazy(() => import("./janela-login/JanelaLogin").then((m) => ({ default: m.JanelaLogin })));
 
 export function criarCache(): QueryClient {
   return new QueryClient({ defaultOptions: { queries: { retry: false, refetchOnWindowFocus: false } } });
@@ -23,7 +25,9 @@ export function iniciar(documento: Document = document): Root {
   // The host's login window loads this same document and says so through the bridge.
   const pagina =
     ponte?.janela === "login" ? (
-      <JanelaLogin cliente={cliente} />
+      <Suspense fallback={null}>
+        <JanelaLogin cliente={cliente} />
+      </Suspense>
     ) : (
       <Aplicacao cache={cache} cliente={cliente} ambiente={criarAmbiente(ponte)} />
     );

@@ -1,6 +1,6 @@
 import type { Ref } from "react";
 import { textoDaArea } from "./rotulos";
-import type { Aba } from "./tipos";
+import type { Aba } from "../plataforma/abas";
 
 const BALAO = `${import.meta.env.BASE_URL}marca/miru-balao.svg`;
 

@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
 import { BarraAbas } from "./BarraAbas";
 import { novaOrdem } from "./novaOrdem";
-import type { Aba } from "./tipos";
+import type { Aba } from "../plataforma/abas";
 
 const ABAS: Aba[] = [
   { contaId: "conta-01", apelido: "Vendas 01", estado: "no_ar", ativa: true },

@@ -12,7 +12,7 @@ import { ConteudoAba } from "./ConteudoAba";
 import { naoLidasDe, textoDaParada, textoDoMotivo, textoNaoLidas } from "./naoLidas";
 import { nomeDaAba } from "./nomeDaAba";
 import { rotuloDoEstado } from "./rotulos";
-import type { Aba } from "./tipos";
+import type { Aba } from "../plataforma/abas";
 import { usePosicoesDasAbas } from "./usePosicoesDasAbas";
 import "./abas.css";
 

@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { renderizarAplicacao, semSessao, sessaoValida, usuario } from "../testes/aplicacao";
 import { ponteFalsa } from "../testes/ponteFalsa";
-import type { Aba } from "./tipos";
+import type { Aba } from "../plataforma/abas";
 
 const LISTA: Aba[] = [
   { contaId: "a", apelido: "Loja Centro", estado: "no_ar", ativa: true },

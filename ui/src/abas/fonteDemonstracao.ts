@@ -1,4 +1,4 @@
-import type { Aba, FonteAbas } from "./tipos";
+import type { Aba, FonteAbas } from "../plataforma/abas";
 
 export const PEDINDO_QR_APOS_MS = 900;
 export const NO_AR_APOS_MS = 2600;

@@ -1,5 +1,5 @@
 import { ouvirHost, type PonteHost } from "../plataforma/ponteHost";
-import type { Aba, FonteAbas } from "./tipos";
+import type { Aba, FonteAbas } from "../plataforma/abas";
 
 function lista(valor: unknown): Aba[] | null {
   return Array.isArray(valor) ? (valor as Aba[]) : null;

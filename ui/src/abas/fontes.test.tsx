@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { ponteFalsa } from "../testes/ponteFalsa";
 import { criarFonteDemonstracao } from "./fonteDemonstracao";
 import { criarFonteHost } from "./fonteHost";
-import type { Aba } from "./tipos";
+import type { Aba } from "../plataforma/abas";
 import { useAbas } from "./useAbas";
 
 const resumo = (abas: Aba[]) => abas.map((a) => `${a.contaId}:${a.estado}${a.ativa ? "*" : ""}`).join(" ");

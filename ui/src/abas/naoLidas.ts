@@ -1,4 +1,4 @@
-import type { Aba } from "./tipos";
+import type { Aba } from "../plataforma/abas";
 
 /** The count a tab carries: a whole number of 0 or more, whatever the host sent. */
 export function naoLidasDe(aba: Aba): number {

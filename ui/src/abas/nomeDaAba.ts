@@ -1,4 +1,4 @@
-import type { Aba } from "./tipos";
+import type { Aba } from "../plataforma/abas";
 
 /** The nickname the seller gave, or "" when the tab still carries its account id. */
 export function apelidoProprio(aba: Aba): string {

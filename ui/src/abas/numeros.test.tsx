@@ -4,7 +4,7 @@ import { describe, expect, it, vi } from "vitest";
 import { BarraAbas } from "./BarraAbas";
 import { numerar } from "./barra/numerosDeAbertura";
 import { nomeDaAba } from "./nomeDaAba";
-import type { Aba } from "./tipos";
+import type { Aba } from "../plataforma/abas";
 
 const UUID = "8e090562-e1b7-4003-a64f-0123456789ab";
 

@@ -1,4 +1,4 @@
-import type { EstadoAba } from "./tipos";
+import type { EstadoAba } from "../plataforma/abas";
 
 const ROTULOS: Record<EstadoAba, string> = {
   conectando: "Conectando",

@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useState } from "react";
-import type { Aba, FonteAbas } from "./tipos";
+import type { Aba, FonteAbas } from "../plataforma/abas";
 
 const ignorar = () => undefined;
 

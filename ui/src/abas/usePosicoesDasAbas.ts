@@ -32,6 +32,8 @@ export function usePosicoesDasAbas(faixa: RefObject<HTMLElement | null>): Posico
   const observador = useRef<ResizeObserver | null>(null);
   const observadas = useRef(new WeakSet<Element>());
 
+  // After every render on purpose: a tab's width follows its name, badge and state.
+  // eslint-disable-next-line react-hooks/exhaustive-deps
   useLayoutEffect(() => {
     const elemento = faixa.current;
     if (!elemento) return;

@@ -1,4 +1,4 @@
-import { iniciais } from "../casca/iniciais";
+import { iniciais } from "./iniciais";
 import { Icone } from "../icones/Icone";
 import { corPorNome } from "./corPorNome";
 import "./avatar.css";

@@ -1,7 +1,6 @@
-import { useMutation } from "@tanstack/react-query";
 import { useId, useState, type FormEvent } from "react";
 import { plataforma } from "../plataforma/servicos";
-import { useSessao } from "../sessao/contexto";
+import { useAdicaoBlacklist } from "./api";
 import { dividirNumeros, LIMITE_DO_ARQUIVO } from "./numeros";
 import type { RespostaAdicao } from "./tipos";
 
@@ -14,21 +13,18 @@ interface Props {
 }
 
 export function CartaoAdicionar({ aoAdicionar, aoAvisar, aoFalhar }: Props) {
-  const { cliente } = useSessao();
   const [texto, setTexto] = useState("");
   const id = useId();
-  const adicao = useMutation({
-    mutationFn: (numeros: string[]) => cliente.post<RespostaAdicao>("/v1/optout", { numeros, motivo: "manual" }),
-    onSuccess: (resposta) => aoAdicionar(resposta ?? { registrados: 0, jaExistiam: 0, invalidos: [] }),
-    onError: aoFalhar,
-  });
+  const adicao = useAdicaoBlacklist({ aoConcluir: aoAdicionar, aoFalhar });
   const enviando = adicao.isPending;
 
   function adicionarDigitados(evento: FormEvent) {
     evento.preventDefault();
-    const numeros = dividirNumeros(texto);
-    // What went in leaves the field; after a failure it stays, to be sent again.
-    if (numeros.length > 0) adicao.mutate(numeros, { onSuccess: () => setTexto("") });
+    const enviado = texto;
+    const numeros = dividirNumeros(enviado);
+    // What went in leaves the field; after a failure it stays, to be sent again, and what was
+    // typed while the request was out stays too.
+    if (numeros.length > 0) adicao.disparar(numeros, { aoConcluir: () => setTexto((atual) => (atual === enviado ? "" : atual)) });
   }
 
   async function importar() {
@@ -47,7 +43,7 @@ export function CartaoAdicionar({ aoAdicionar, aoAvisar, aoFalhar }: Props) {
       aoAvisar("O arquivo não tinha nenhum número.");
       return;
     }
-    adicao.mutate(numeros);
+    adicao.disparar(numeros);
   }
 
   return (

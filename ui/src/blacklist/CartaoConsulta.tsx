@@ -1,35 +1,21 @@
-import { useMutation } from "@tanstack/react-query";
 import { useState, type FormEvent } from "react";
-import { useSessao } from "../sessao/contexto";
 import { Etiqueta } from "../tema/Etiqueta";
+import { useConsultaBlacklist } from "./api";
 
 interface Props {
   aoFalhar: (erro: unknown) => void;
   aoAcertar: () => void;
 }
 
-interface Resultado {
-  numero: string;
-  emOptout: boolean;
-}
-
 export function CartaoConsulta({ aoFalhar, aoAcertar }: Props) {
-  const { cliente } = useSessao();
   const [numero, setNumero] = useState("");
-  const consulta = useMutation({
-    mutationFn: async (numero: string): Promise<Resultado> => {
-      const resposta = await cliente.post<{ emOptout: boolean }>("/v1/optout/verificar", { numero });
-      return { numero, emOptout: resposta?.emOptout === true };
-    },
-    onSuccess: aoAcertar,
-    onError: aoFalhar,
-  });
+  const consulta = useConsultaBlacklist({ aoConcluir: aoAcertar, aoFalhar });
   const consultando = consulta.isPending;
   const resultado = consulta.data;
 
   function consultar(evento: FormEvent) {
     evento.preventDefault();
-    consulta.mutate(numero);
+    consulta.disparar(numero);
   }
 
   return (

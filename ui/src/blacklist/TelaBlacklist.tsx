@@ -1,6 +1,4 @@
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
-import { chaves } from "../consultas/chaves";
 import { AvisoRapido } from "../erros/AvisoRapido";
 import { CaixaErro } from "../erros/CaixaErro";
 import { useAviso } from "../erros/useAviso";
@@ -9,37 +7,22 @@ import { CartaoAdicionar } from "./CartaoAdicionar";
 import { CartaoConsulta } from "./CartaoConsulta";
 import { DialogoRemocao } from "./DialogoRemocao";
 import { ListaBlacklist } from "./ListaBlacklist";
+import { LIMITE_DA_LISTA, useBlacklist, useRemocaoBlacklist } from "./api";
 import type { EntradaBlacklist, RespostaAdicao } from "./tipos";
 import "./blacklist.css";
 
-export const LIMITE_DA_LISTA = 200;
-
-interface Remocao {
-  entrada: EntradaBlacklist;
-  justificativa: string;
-}
-
 export function TelaBlacklist() {
-  const { cliente, pode } = useSessao();
-  const cache = useQueryClient();
-  const lista = useQuery({
-    queryKey: chaves.optout(),
-    queryFn: () => cliente.get<{ itens?: EntradaBlacklist[] }>(`/v1/optout?limite=${LIMITE_DA_LISTA}`),
-    select: (resposta) => resposta?.itens ?? [],
-  });
+  const { pode } = useSessao();
+  const lista = useBlacklist();
   const { aviso, avisar } = useAviso();
   const [erro, setErro] = useState<unknown>(null);
   const [removendo, setRemovendo] = useState<EntradaBlacklist | null>(null);
-  const recarregar = () => void cache.invalidateQueries({ queryKey: chaves.optout() });
 
-  const remocao = useMutation({
-    mutationFn: ({ entrada, justificativa }: Remocao) =>
-      cliente.excluir(`/v1/optout/${encodeURIComponent(entrada.id)}`, justificativa ? { justificativa } : {}),
-    onSuccess: () => {
+  const remocao = useRemocaoBlacklist({
+    aoConcluir: () => {
       setErro(null);
       setRemovendo(null);
       avisar("Número retirado da blacklist. A remoção ficou na auditoria.");
-      recarregar();
     },
   });
 
@@ -48,7 +31,6 @@ export function TelaBlacklist() {
     avisar(
       `${registrados} registrado(s), ${jaExistiam} já estava(m) na lista, ${invalidos?.length ?? 0} inválido(s).`,
     );
-    recarregar();
   }
 
   function fecharRemocao() {
@@ -86,7 +68,7 @@ export function TelaBlacklist() {
           entrada={removendo}
           ocupado={remocao.isPending}
           erro={remocao.error}
-          aoConfirmar={(justificativa) => remocao.mutate({ entrada: removendo, justificativa })}
+          aoConfirmar={(justificativa) => remocao.disparar({ entrada: removendo, justificativa })}
           aoCancelar={fecharRemocao}
         />
       )}

@@ -5,7 +5,7 @@ import { Icone } from "../icones/Icone";
 import { useSessao } from "../sessao/contexto";
 import { ChaveTema } from "../tema/ChaveTema";
 import { VERSAO_PAGINA } from "../versao";
-import { iniciais } from "./iniciais";
+import { iniciais } from "../avatar/iniciais";
 
 export function BlocoPerfil() {
   const { eu, sair } = useSessao();

@@ -1,14 +1,18 @@
-import type { ReactNode } from "react";
+import { lazy, Suspense, type ReactNode } from "react";
 import { Route, Routes } from "react-router";
+import { Carregando } from "../erros/Carregando";
 import type { NomeIcone } from "../icones/desenhos";
 import { LimiteDeFalha } from "../erros/LimiteDeFalha";
 import { useSessao } from "../sessao/contexto";
 import { AcessoNegado } from "../telas/AcessoNegado";
 import { NaoEncontrada } from "../telas/NaoEncontrada";
-import { TelaInicio } from "../inicio/TelaInicio";
-import { TelaBlacklist } from "../blacklist/TelaBlacklist";
-import { TelaEquipes } from "../equipes/TelaEquipes";
-import { TelaUsuarios } from "../usuarios/TelaUsuarios";
+import { TelaInicio } from "../inicio";
+
+// The home is what a start shows; the management screens load when first opened, so the script
+// parsed at start carries only the sign-in and the home.
+const TelaBlacklist = lazy(() => import("../blacklist").then((m) => ({ default: m.TelaBlacklist })));
+const TelaEquipes = lazy(() => import("../equipes").then((m) => ({ default: m.TelaEquipes })));
+const TelaUsuarios = lazy(() => import("../usuarios").then((m) => ({ default: m.TelaUsuarios })));
 
 export interface RotaProtegida {
   caminho: string;
@@ -55,7 +59,9 @@ export function Rotas({ conversa }: { conversa: ReactNode }) {
           element={
             // Keyed by route: a panel left by one screen must not stay for the next one.
             <LimiteDeFalha key={rota.caminho}>
-              <Exige permissao={rota.permissao}>{rota.tela()}</Exige>
+              <Suspense fallback={<Carregando o="a tela" />}>
+                <Exige permissao={rota.permissao}>{rota.tela()}</Exige>
+              </Suspense>
             </LimiteDeFalha>
           }
         />

@@ -4,7 +4,7 @@ import { http, HttpResponse } from "msw";
 import { describe, expect, it, vi } from "vitest";
 import { renderizarAplicacao, sessaoValida, TODAS_PERMISSOES, usuario } from "../testes/aplicacao";
 import { servidor } from "../testes/servidor";
-import { iniciais } from "./iniciais";
+import { iniciais } from "../avatar/iniciais";
 
 async function menu() {
   return within(await screen.findByRole("navigation", { name: "Menu principal" }));

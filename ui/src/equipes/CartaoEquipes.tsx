@@ -1,6 +1,4 @@
-import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
-import { chaves } from "../consultas/chaves";
 import { AvisoRapido } from "../erros/AvisoRapido";
 import { CaixaErro } from "../erros/CaixaErro";
 import { ChaveConsulta } from "../erros/ChaveConsulta";
@@ -8,18 +6,16 @@ import { DialogoConfirmacao } from "../erros/DialogoConfirmacao";
 import { useAviso } from "../erros/useAviso";
 import { numero } from "../formato/formato";
 import { useSessao } from "../sessao/contexto";
+import { useArquivamentoEquipe, useCriacaoEquipe, useEquipes, useRenomeacaoEquipe } from "./api";
 import { FormNovaEquipe } from "./FormNovaEquipe";
 import { NomeEquipe } from "./NomeEquipe";
 import type { Equipe } from "./tipos";
-import { useEquipes } from "./useEquipes";
 import "./equipes.css";
 
 interface Props {
   /** A heading of the first level when the card is the whole screen. */
   tituloPrincipal?: boolean;
 }
-
-const caminhoDaEquipe = (equipe: Equipe) => `/v1/equipes/${encodeURIComponent(equipe.id)}`;
 
 /** Drawn only for who may read teams; the users screen and the route "/equipes" both use it. */
 export function CartaoEquipes(props: Props) {
@@ -28,46 +24,32 @@ export function CartaoEquipes(props: Props) {
 }
 
 function Equipes({ tituloPrincipal = false }: Props) {
-  const { cliente, pode } = useSessao();
-  const cache = useQueryClient();
+  const { pode } = useSessao();
   const equipes = useEquipes();
   const podeEscrever = pode("equipes:escrever");
   const { aviso, avisar } = useAviso();
   const [erro, setErro] = useState<unknown>(null);
   const [criando, setCriando] = useState(false);
   const [arquivando, setArquivando] = useState<Equipe | null>(null);
-  const recarregar = () => void cache.invalidateQueries({ queryKey: chaves.equipes() });
   const Titulo = tituloPrincipal ? "h1" : "h2";
 
-  const criacao = useMutation({
-    mutationFn: (nome: string) => cliente.post("/v1/equipes", { nome }),
-    onSuccess: () => {
+  const criacao = useCriacaoEquipe({
+    aoConcluir: () => {
       setCriando(false);
       setErro(null);
       avisar("Equipe criada. Agora ponha gente nela, na lista acima.");
-      recarregar();
     },
-    onError: setErro,
+    aoFalhar: setErro,
   });
-
-  const renomeacao = useMutation({
-    mutationFn: ({ equipe, nome }: { equipe: Equipe; nome: string }) => cliente.patch(caminhoDaEquipe(equipe), { nome }),
-    onSuccess: () => {
-      setErro(null);
-      recarregar();
-    },
-    onError: setErro,
-  });
-
-  const arquivamento = useMutation({
-    mutationFn: (equipe: Equipe) => cliente.excluir(caminhoDaEquipe(equipe)),
-    onSuccess: () => {
+  // A rename is sent by leaving its field, one per row: each goes, none waits for another.
+  const renomeacao = useRenomeacaoEquipe({ aoConcluir: () => setErro(null), aoFalhar: setErro });
+  const arquivamento = useArquivamentoEquipe({
+    aoConcluir: () => {
       avisar("Equipe arquivada. Os números que eram dela ficaram da empresa.");
       setErro(null);
-      recarregar();
     },
-    onError: setErro,
-    onSettled: () => setArquivando(null),
+    aoFalhar: setErro,
+    aoTerminar: () => setArquivando(null),
   });
 
   return (
@@ -87,7 +69,7 @@ function Equipes({ tituloPrincipal = false }: Props) {
       </div>
       <AvisoRapido key={aviso?.vez} texto={aviso?.texto} />
       {erro !== null && <CaixaErro erro={erro} chamarAtencao />}
-      {criando && <FormNovaEquipe enviando={criacao.isPending} aoCriar={(nome) => criacao.mutate(nome)} />}
+      {criando && <FormNovaEquipe enviando={criacao.isPending} aoCriar={(nome) => criacao.disparar(nome)} />}
       <ChaveConsulta
         consulta={equipes}
         o="as equipes"
@@ -151,7 +133,7 @@ function Equipes({ tituloPrincipal = false }: Props) {
           perigo
           confirmar="Arquivar"
           ocupado={arquivamento.isPending}
-          aoConfirmar={() => arquivamento.mutate(arquivando)}
+          aoConfirmar={() => arquivamento.disparar(arquivando)}
           aoCancelar={() => setArquivando(null)}
         >
           <p>

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, type ReactNode, type RefObject } from "react";
 import { createPortal } from "react-dom";
-import { useDialogoAberto } from "../casca/dialogosAbertos";
+import { useDialogoAberto } from "./dialogosAbertos";
 
 interface Props {
   idTitulo: string;

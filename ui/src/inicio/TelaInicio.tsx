@@ -1,11 +1,23 @@
 import { useQuery } from "@tanstack/react-query";
+import { lazy, Suspense } from "react";
 import { chaves } from "../consultas/chaves";
 import { Carregando } from "../erros/Carregando";
-import { VisaoEmpresa } from "../painel/VisaoEmpresa";
 import { useSessao } from "../sessao/contexto";
 import type { RespostaInicio } from "./tipos";
 import { VisaoPessoal } from "./VisaoPessoal";
+import { AvisosOperacao } from "./AvisosOperacao";
 import "./inicio.css";
+
+// A seller's start never draws the company's dashboard: it loads only for who gets it.
+const VisaoEmpresa = lazy(() => import("../painel").then((m) => ({ default: m.VisaoEmpresa })));
+
+function Empresa() {
+  return (
+    <Suspense fallback={<Carregando o="o início" />}>
+      <VisaoEmpresa avisos={<AvisosOperacao />} />
+    </Suspense>
+  );
+}
 
 /**
  * The backend chooses the view; a home that cannot be read falls back to the company's. A
@@ -20,6 +32,6 @@ export function TelaInicio() {
     retry: false,
   });
   if (inicio.isPending) return <Carregando o="o início" />;
-  if (!inicio.data || inicio.data.visao === "geral") return <VisaoEmpresa />;
+  if (!inicio.data || inicio.data.visao === "geral") return <Empresa />;
   return <VisaoPessoal inicio={inicio.data} />;
 }

@@ -1,12 +1,9 @@
 import { useEffect, useRef, useState } from "react";
 import type { ClienteApi } from "../api/ClienteApi";
-import { EtapasDoLogin } from "../entrar/EtapasDoLogin";
-import { RodapeEntrar } from "../entrar/TelaEntrar";
-import { useEnvioLogin } from "../entrar/useEnvioLogin";
+import { EtapasDoLogin, RodapeEntrar, useEnvioLogin } from "../entrar";
 import { Icone } from "../icones/Icone";
 import { BalaoMarca } from "../marca/BalaoMarca";
 import { mensagemDeLogin, SEM_APLICATIVO, textoDoDesafio, type DadosLogin, type RespostaHost } from "./mensagens";
-import "../entrar/entrar.css";
 import "./janela-login.css";
 
 type Situacao = { tipo: "pronta" } | { tipo: "esperando" } | { tipo: "entrou" } | { tipo: "falhou"; texto: string };

@@ -1,13 +1,12 @@
-import { useState } from "react";
+import { useState, type ReactNode } from "react";
 import { Link } from "react-router";
 import { CaixaErro } from "../erros/CaixaErro";
 import { Carregando } from "../erros/Carregando";
 import { numero, SEM_VALOR, taxa } from "../formato/formato";
 import { Icone } from "../icones/Icone";
-import { AvisosOperacao } from "../inicio/AvisosOperacao";
 import { useSessao } from "../sessao/contexto";
 import { CartaoMetrica } from "./CartaoMetrica";
-import { useContas, useResumo, useSerie } from "./consultas";
+import { useContas, useResumo, useSerie } from "./api";
 import { totais, variacao } from "./figuras";
 import { GraficoEnvios } from "./GraficoEnvios";
 import { PrimeirosPassos } from "./PrimeirosPassos";
@@ -15,7 +14,8 @@ import { TabelaDesempenho, TabelaDiaADia } from "./Tabelas";
 import "./painel.css";
 
 /** The company's home: first steps, disconnected numbers and the last 30 days in figures. */
-export function VisaoEmpresa() {
+/** `avisos`: the operation notices, the home's own, drawn under the greeting. */
+export function VisaoEmpresa({ avisos }: { avisos?: ReactNode }) {
   const { eu, pode } = useSessao();
   const comMetricas = pode("metricas:ler");
   const [numeroEscolhido, setNumeroEscolhido] = useState<string | null>(null);
@@ -57,7 +57,7 @@ export function VisaoEmpresa() {
           )
         )}
       </header>
-      <AvisosOperacao />
+      {avisos}
       {vazia && <PrimeirosPassos />}
       {desconectados.map((conta) => (
         <p key={conta.id} className="aviso aviso-erro aviso-desconectado">

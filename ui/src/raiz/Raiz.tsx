@@ -1,10 +1,10 @@
 import { Navigate, useLocation } from "react-router";
-import { useSemAreaForaDaCasca } from "../abas/useRelatoArea";
-import { LayoutCasca } from "../casca/LayoutCasca";
-import { TelaEntrar } from "../entrar/TelaEntrar";
+import { useSemAreaForaDaCasca } from "../abas";
+import { LayoutCasca } from "../casca";
+import { TelaEntrar } from "../entrar";
 import { useAmbiente } from "../plataforma/ambiente";
 import { useSessao } from "../sessao/contexto";
-import { Splash } from "../splash/Splash";
+import { Splash } from "../splash";
 import { SemServidor } from "../telas/SemServidor";
 
 export function Raiz() {

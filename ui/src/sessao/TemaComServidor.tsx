@@ -1,4 +1,4 @@
-import { useVerComo } from "../ver-como/contexto";
+import { useVerComo } from "./verComo";
 import { useSessao } from "./contexto";
 import { useTemaDoServidor, useTemaParaServidor } from "./temaComServidor";
 

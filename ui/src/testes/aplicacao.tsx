@@ -3,7 +3,7 @@ import { http, HttpResponse } from "msw";
 import { ClienteApi } from "../api/ClienteApi";
 import { Aplicacao } from "../Aplicacao";
 import { criarCache } from "../iniciar";
-import { criarAmbiente } from "../plataforma/ambiente";
+import { criarAmbiente } from "../abas";
 import type { PonteHost } from "../plataforma/ponteHost";
 import type { Eu } from "../sessao/tipos";
 import { servidor } from "./servidor";

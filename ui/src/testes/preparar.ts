@@ -4,7 +4,18 @@ import { afterAll, afterEach, beforeAll, beforeEach } from "vitest";
 import { definirSistemaEscuro, instalarMidia } from "./midia";
 import { servidor } from "./servidor";
 
-beforeAll(() => servidor.listen({ onUnhandledRequest: "error" }));
+beforeAll(async () => {
+  servidor.listen({ onUnhandledRequest: "error" });
+  // The screens that load on demand, compiled before the first test waits for one of them
+  // (compiling one inside a test's wait could outlast it).
+  await Promise.all([
+    import("../blacklist"),
+    import("../equipes"),
+    import("../usuarios"),
+    import("../painel"),
+    import("../janela-login/JanelaLogin"),
+  ]);
+});
 afterAll(() => servidor.close());
 
 beforeEach(() => {

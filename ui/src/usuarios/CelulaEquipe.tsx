@@ -1,9 +1,7 @@
-import { useMutation, useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
-import { chaves } from "../consultas/chaves";
-import type { Equipe } from "../equipes/tipos";
+import type { Equipe } from "../equipes";
 import { CaixaErro } from "../erros/CaixaErro";
-import { useSessao } from "../sessao/contexto";
+import { useMovimento } from "./api";
 import { DialogoMover } from "./DialogoMover";
 import type { Usuario } from "./tipos";
 
@@ -14,20 +12,9 @@ interface Props {
 }
 
 export function CelulaEquipe({ usuario, mover, equipes }: Props) {
-  const { cliente } = useSessao();
-  const cache = useQueryClient();
   // undefined: no move asked; null: a move to no team.
   const [destino, setDestino] = useState<string | null | undefined>(undefined);
-  const movimento = useMutation({
-    mutationFn: (equipeId: string | null) =>
-      cliente.put(`/v1/equipes/movimento/${encodeURIComponent(usuario.id)}`, { equipeId }),
-    onSuccess: () => {
-      for (const queryKey of [chaves.usuarios(), chaves.equipes(), chaves.conversas()]) {
-        void cache.invalidateQueries({ queryKey });
-      }
-    },
-    onSettled: () => setDestino(undefined),
-  });
+  const movimento = useMovimento(usuario, { aoTerminar: () => setDestino(undefined) });
   const atual = equipes.find((e) => e.id === usuario.equipeId);
   if (!mover) return <>{usuario.equipeId ? (atual?.nome ?? "—") : "sem equipe"}</>;
 
@@ -57,7 +44,7 @@ export function CelulaEquipe({ usuario, mover, equipes }: Props) {
           destino={nomeDoDestino}
           aoCancelar={() => setDestino(undefined)}
           enviando={movimento.isPending}
-          aoConfirmar={() => movimento.mutate(destino)}
+          aoConfirmar={() => movimento.disparar(destino)}
         />
       )}
     </>

@@ -1,7 +1,5 @@
-import { useMutation, useQueryClient } from "@tanstack/react-query";
-import { chaves } from "../consultas/chaves";
-import { useSessao } from "../sessao/contexto";
-import type { AcoesDaLinha } from "./acoes";
+import { CaixaErro } from "../erros/CaixaErro";
+import { useTrocaDePapel } from "./api";
 import { dicaDoPapel, papeisDaCelula, textoDoPapel } from "./papeis";
 import type { Usuario } from "./tipos";
 
@@ -10,19 +8,11 @@ interface Props {
   proprio: boolean;
   escrever: boolean;
   atribuiveis: string[] | undefined;
-  acoes: AcoesDaLinha;
 }
 
-export function CelulaPapel({ usuario, proprio, escrever, atribuiveis, acoes }: Props) {
-  const { cliente } = useSessao();
-  const cache = useQueryClient();
-  // One per row: each row shows its own change in flight.
-  const troca = useMutation({
-    mutationFn: (papel: string) => cliente.patch(`/v1/usuarios/${encodeURIComponent(usuario.id)}`, { papel }),
-    // Pending until the list has the new role, so the select never flicks back meanwhile.
-    onSuccess: () => cache.invalidateQueries({ queryKey: chaves.usuarios() }),
-    onError: acoes.falhou,
-  });
+export function CelulaPapel({ usuario, proprio, escrever, atribuiveis }: Props) {
+  // One per row: each row shows its own change in flight, and its own failure beside it.
+  const troca = useTrocaDePapel(usuario, {});
   if (!escrever) {
     return (
       <span className="chip-papel" title={dicaDoPapel(usuario.papel)}>
@@ -32,13 +22,17 @@ export function CelulaPapel({ usuario, proprio, escrever, atribuiveis, acoes }: 
   }
   const papel = troca.isPending ? troca.variables : usuario.papel;
   return (
+    <>
     <select
       className="select-celula"
       aria-label={`Papel de ${usuario.nome}`}
       title={dicaDoPapel(papel)}
       value={papel}
       disabled={proprio || !usuario.podeAlterar || troca.isPending}
-      onChange={(e) => troca.mutate(e.target.value)}
+      onChange={(e) => {
+        troca.reset();
+        troca.disparar(e.target.value);
+      }}
     >
       {papeisDaCelula(atribuiveis, usuario.papel).map((valor) => (
         <option key={valor} value={valor}>
@@ -46,5 +40,13 @@ export function CelulaPapel({ usuario, proprio, escrever, atribuiveis, acoes }: 
         </option>
       ))}
     </select>
+      {/* Beside its row, however far down the list: which person's change failed, and the role they still have. */}
+      {troca.isError && (
+        <div className="erro-da-linha">
+          <p className="fraco">O papel de {usuario.nome} continua {textoDoPapel(usuario.papel)}.</p>
+          <CaixaErro erro={troca.error} chamarAtencao />
+        </div>
+      )}
+    </>
   );
 }

@@ -1,10 +1,8 @@
-import { useQuery } from "@tanstack/react-query";
 import { useId, useState } from "react";
-import { chaves } from "../consultas/chaves";
 import { CaixaErro } from "../erros/CaixaErro";
 import { DialogoConfirmacao } from "../erros/DialogoConfirmacao";
-import { useSessao } from "../sessao/contexto";
-import type { PreviaExclusao, Usuario } from "./tipos";
+import { usePreviaExclusao } from "./api";
+import type { Usuario } from "./tipos";
 
 const NINGUEM = "__ninguem";
 
@@ -23,14 +21,9 @@ interface Props {
 }
 
 export function DialogoExclusao({ usuario, enviando, aoConfirmar, aoCancelar }: Props) {
-  const { cliente } = useSessao();
   const id = useId();
   const [escolha, setEscolha] = useState("");
-  const previa = useQuery({
-    queryKey: chaves.exclusao(usuario.id),
-    queryFn: () => cliente.get<PreviaExclusao>(`/v1/usuarios/${encodeURIComponent(usuario.id)}/exclusao`),
-    gcTime: 0,
-  });
+  const previa = usePreviaExclusao(usuario);
   const numeros = previa.data?.numeros ?? [];
   const destinos = previa.data?.destinos ?? [];
   const contatos = previa.data?.contatosNaCarteira ?? 0;

@@ -1,9 +1,7 @@
-import { useQuery } from "@tanstack/react-query";
-import { chaves } from "../consultas/chaves";
 import { CaixaErro } from "../erros/CaixaErro";
 import { DialogoConfirmacao } from "../erros/DialogoConfirmacao";
-import { useSessao } from "../sessao/contexto";
-import type { PreviaMovimento, Usuario } from "./tipos";
+import { usePreviaMovimento } from "./api";
+import type { Usuario } from "./tipos";
 
 interface Props {
   usuario: Usuario;
@@ -14,12 +12,7 @@ interface Props {
 }
 
 export function DialogoMover({ usuario, destino, enviando, aoConfirmar, aoCancelar }: Props) {
-  const { cliente } = useSessao();
-  const previa = useQuery({
-    queryKey: chaves.movimento(usuario.id),
-    queryFn: () => cliente.get<PreviaMovimento>(`/v1/equipes/movimento/${encodeURIComponent(usuario.id)}`),
-    gcTime: 0,
-  });
+  const previa = usePreviaMovimento(usuario);
   const numeros = previa.data?.numeros ?? [];
   return (
     <DialogoConfirmacao

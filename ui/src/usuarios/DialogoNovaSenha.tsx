@@ -1,6 +1,5 @@
 import { useId, type FormEvent } from "react";
-import { CampoRotulado } from "../entrar/CampoRotulado";
-import { CampoSenha } from "../entrar/CampoSenha";
+import { CampoRotulado, CampoSenha } from "../entrar";
 import { QuadroDialogo } from "../erros/QuadroDialogo";
 import type { Usuario } from "./tipos";
 

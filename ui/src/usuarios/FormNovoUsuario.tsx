@@ -1,6 +1,5 @@
 import type { FormEvent } from "react";
-import { CampoRotulado } from "../entrar/CampoRotulado";
-import { CampoSenha } from "../entrar/CampoSenha";
+import { CampoRotulado, CampoSenha } from "../entrar";
 import { papelDe, papeisDeCriacao, textoDoPapel } from "./papeis";
 
 export interface NovoUsuario {

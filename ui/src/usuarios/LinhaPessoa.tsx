@@ -1,6 +1,6 @@
 import { memo } from "react";
 import { AvatarIniciais } from "../avatar/AvatarIniciais";
-import type { Equipe } from "../equipes/tipos";
+import type { Equipe } from "../equipes";
 import { dataHora } from "../formato/formato";
 import { Etiqueta } from "../tema/Etiqueta";
 import type { AcoesDaLinha } from "./acoes";
@@ -42,7 +42,7 @@ export const LinhaPessoa = memo(function LinhaPessoa(props: Props) {
         </span>
       </td>
       <td>
-        <CelulaPapel usuario={usuario} proprio={proprio} escrever={escrever} atribuiveis={atribuiveis} acoes={acoes} />
+        <CelulaPapel usuario={usuario} proprio={proprio} escrever={escrever} atribuiveis={atribuiveis} />
       </td>
       {escrever && (
         <td>

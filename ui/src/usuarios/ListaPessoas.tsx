@@ -1,5 +1,5 @@
 import { useMemo, useRef, useState } from "react";
-import type { Equipe } from "../equipes/tipos";
+import type { Equipe } from "../equipes";
 import { numero } from "../formato/formato";
 import type { AcoesDaLinha } from "./acoes";
 import { filtrarUsuarios, SEM_EQUIPE, SEM_FILTROS, type Filtros } from "./filtros";

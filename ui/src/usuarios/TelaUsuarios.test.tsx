@@ -2,7 +2,7 @@ import { act, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { http, HttpResponse } from "msw";
 import { describe, expect, it } from "vitest";
-import type { Equipe } from "../equipes/tipos";
+import type { Equipe } from "../equipes";
 import { renderizarAplicacao, sessaoValida, TODAS_PERMISSOES, usuario } from "../testes/aplicacao";
 import { servidor } from "../testes/servidor";
 import type { PreviaExclusao, RespostaUsuarios, Usuario } from "./tipos";

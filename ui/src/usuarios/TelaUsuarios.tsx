@@ -1,8 +1,6 @@
-import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useMemo, useState, type KeyboardEvent } from "react";
-import { chaves } from "../consultas/chaves";
-import { CartaoEquipes } from "../equipes/CartaoEquipes";
-import { useEquipes } from "../equipes/useEquipes";
+import { CartaoEquipes, useEquipes } from "../equipes";
+
 import { AvisoRapido } from "../erros/AvisoRapido";
 import { CaixaErro } from "../erros/CaixaErro";
 import { ChaveConsulta } from "../erros/ChaveConsulta";
@@ -10,13 +8,14 @@ import { DialogoConfirmacao } from "../erros/DialogoConfirmacao";
 import { useAviso } from "../erros/useAviso";
 import { contagem, numero } from "../formato/formato";
 import { useSessao } from "../sessao/contexto";
-import { useVerComo } from "../ver-como/contexto";
+import { useVerComo } from "../sessao/verComo";
 import type { AcoesDaLinha } from "./acoes";
+import { useCriacaoUsuario, useExclusao, useNovaSenha, useResetTotp, useSituacao, useUsuarios } from "./api";
 import { DialogoExclusao, type Exclusao } from "./DialogoExclusao";
 import { DialogoNovaSenha } from "./DialogoNovaSenha";
-import { FormNovoUsuario, type NovoUsuario } from "./FormNovoUsuario";
+import { FormNovoUsuario } from "./FormNovoUsuario";
 import { ListaPessoas } from "./ListaPessoas";
-import type { RespostaUsuarios, Usuario } from "./tipos";
+import type { Usuario } from "./tipos";
 import "./usuarios.css";
 
 type Dialogo = { tipo: "senha" | "totp" | "excluir"; usuario: Usuario } | null;
@@ -31,9 +30,6 @@ function proximaSecao(tecla: string, atual: Secao): Secao | null {
   return SECOES[(destino[tecla] + SECOES.length) % SECOES.length];
 }
 
-const caminhoDe = (usuario: Usuario, resto = "") => `/v1/usuarios/${encodeURIComponent(usuario.id)}${resto}`;
-const semResposta: RespostaUsuarios = { itens: [] };
-
 function mensagemDeSaida(nome: string, { numeros, destino }: Exclusao): string {
   if (numeros === 0) return `${nome} saiu do sistema.`;
   if (destino) return `${nome} saiu do sistema. ${numeros} número(s) passaram para ${destino}, conectados como estavam.`;
@@ -41,17 +37,12 @@ function mensagemDeSaida(nome: string, { numeros, destino }: Exclusao): string {
 }
 
 export function TelaUsuarios() {
-  const { cliente, eu, pode } = useSessao();
+  const { eu, pode } = useSessao();
   const verComo = useVerComo();
-  const cache = useQueryClient();
   const escrever = pode("usuarios:escrever");
   const criar = pode("usuarios:criar");
   const mover = pode("equipes:mover");
-  const usuarios = useQuery({
-    queryKey: chaves.usuarios(),
-    queryFn: () => cliente.get<RespostaUsuarios>("/v1/usuarios"),
-    select: (resposta) => resposta ?? semResposta,
-  });
+  const usuarios = useUsuarios();
   const equipes = useEquipes(escrever);
   const listaDeEquipes = useMemo(() => equipes.data ?? [], [equipes.data]);
   const { aviso, avisar } = useAviso();
@@ -59,9 +50,6 @@ export function TelaUsuarios() {
   const [criando, setCriando] = useState(false);
   const [dialogo, setDialogo] = useState<Dialogo>(null);
   const [secao, setSecao] = useState<Secao>("pessoas");
-  const recarregar = (...chavesDe: Array<readonly unknown[]>) => {
-    for (const queryKey of chavesDe) void cache.invalidateQueries({ queryKey });
-  };
   const fecharDialogo = () => setDialogo(null);
 
   function teclarNasSecoes(evento: KeyboardEvent<HTMLDivElement>) {
@@ -72,72 +60,54 @@ export function TelaUsuarios() {
     evento.currentTarget.querySelector<HTMLElement>(`#secao-${proxima}`)?.focus();
   }
 
-  const situacao = useMutation({
-    mutationFn: ({ usuario, status }: { usuario: Usuario; status: "ativo" | "bloqueado" }) =>
-      cliente.patch(caminhoDe(usuario), { status }),
-    onSuccess: () => {
-      setErro(null);
-      recarregar(chaves.usuarios());
-    },
-    onError: setErro,
-  });
-
-  const senha = useMutation({
-    mutationFn: ({ usuario, senhaNova }: { usuario: Usuario; senhaNova: string }) =>
-      cliente.post(caminhoDe(usuario, "/senha"), { senhaNova }),
-    onSuccess: (_r, { usuario }) => {
+  // Every action of the screen reports into the one error box: a success clears it.
+  const limparErro = () => setErro(null);
+  const situacao = useSituacao({ aoConcluir: limparErro, aoFalhar: setErro });
+  const senha = useNovaSenha({
+    aoConcluir: (_r, { usuario }) => {
       setErro(null);
       avisar(`Senha de ${usuario.nome} trocada e as sessões abertas encerradas. Passe a senha nova por um canal seguro.`);
     },
-    onError: setErro,
-    onSettled: fecharDialogo,
+    aoFalhar: setErro,
+    aoTerminar: fecharDialogo,
   });
-
-  const totp = useMutation({
-    mutationFn: (usuario: Usuario) => cliente.post(caminhoDe(usuario, "/resetar-totp")),
-    onSuccess: () => {
+  const totp = useResetTotp({
+    aoConcluir: () => {
       setErro(null);
       avisar("Verificação em duas etapas removida. A pessoa vai configurá-la no próximo acesso.");
-      recarregar(chaves.usuarios());
     },
-    onError: setErro,
-    onSettled: fecharDialogo,
+    aoFalhar: setErro,
+    aoTerminar: fecharDialogo,
   });
-
-  const exclusao = useMutation({
-    mutationFn: ({ usuario, dados }: { usuario: Usuario; dados: Exclusao }) =>
-      cliente.excluir(caminhoDe(usuario), { numerosPara: dados.numerosPara }),
-    onSuccess: (_r, { usuario, dados }) => {
+  const exclusao = useExclusao({
+    aoConcluir: (_r, { usuario, dados }) => {
       setErro(null);
       avisar(mensagemDeSaida(usuario.nome, dados));
-      recarregar(chaves.usuarios(), chaves.contas());
     },
-    onError: setErro,
-    onSettled: fecharDialogo,
+    aoFalhar: setErro,
+    aoTerminar: fecharDialogo,
   });
-
-  const criacao = useMutation({
-    mutationFn: (novo: NovoUsuario) => cliente.post("/v1/usuarios", novo),
-    onSuccess: () => {
+  const criacao = useCriacaoUsuario({
+    aoConcluir: () => {
       setCriando(false);
       setErro(null);
       avisar("Usuário criado. Passe a senha inicial por um canal seguro e peça para trocá-la.");
-      recarregar(chaves.usuarios());
     },
-    onError: setErro,
+    aoFalhar: setErro,
   });
 
-  const mudarSituacao = situacao.mutate;
+  const mudarSituacao = situacao.disparar;
+  const entrarComo = verComo.entrar;
   const acoes = useMemo<AcoesDaLinha>(
     () => ({
       alterarStatus: (usuario, status) => mudarSituacao({ usuario, status }),
       novaSenha: (usuario) => setDialogo({ tipo: "senha", usuario }),
       resetarTotp: (usuario) => setDialogo({ tipo: "totp", usuario }),
       excluir: (usuario) => setDialogo({ tipo: "excluir", usuario }),
-      verComo: (usuario) => verComo.entrar(usuario).catch(setErro),
+      verComo: (usuario) => entrarComo(usuario).catch(setErro),
       falhou: setErro,
     }),
-    [mudarSituacao, verComo.entrar],
+    [mudarSituacao, entrarComo],
   );
 
   const itens = usuarios.data?.itens ?? [];
@@ -181,7 +151,7 @@ export function TelaUsuarios() {
           escrever={escrever}
           atribuiveis={usuarios.data?.papeisAtribuiveis}
           enviando={criacao.isPending}
-          aoCriar={criacao.mutate}
+          aoCriar={criacao.disparar}
           aoCancelar={() => setCriando(false)}
         />
       )}
@@ -234,7 +204,7 @@ export function TelaUsuarios() {
           usuario={dialogo.usuario}
           enviando={senha.isPending}
           aoCancelar={fecharDialogo}
-          aoTrocar={(senhaNova) => senha.mutate({ usuario: dialogo.usuario, senhaNova })}
+          aoTrocar={(senhaNova) => senha.disparar({ usuario: dialogo.usuario, senhaNova })}
         />
       )}
       {dialogo?.tipo === "totp" && (
@@ -243,7 +213,7 @@ export function TelaUsuarios() {
           confirmar="Resetar"
           ocupado={totp.isPending}
           aoCancelar={fecharDialogo}
-          aoConfirmar={() => totp.mutate(dialogo.usuario)}
+          aoConfirmar={() => totp.disparar(dialogo.usuario)}
         >
           <p>
             Use isto quando a pessoa perder o celular. As sessões abertas dela são encerradas e ela configura tudo de novo no
@@ -256,7 +226,7 @@ export function TelaUsuarios() {
           usuario={dialogo.usuario}
           enviando={exclusao.isPending}
           aoCancelar={fecharDialogo}
-          aoConfirmar={(dados) => exclusao.mutate({ usuario: dialogo.usuario, dados })}
+          aoConfirmar={(dados) => exclusao.disparar({ usuario: dialogo.usuario, dados })}
         />
       )}
     </div>

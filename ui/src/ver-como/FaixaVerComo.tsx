@@ -1,5 +1,5 @@
 import { Icone } from "../icones/Icone";
-import { useVerComo } from "./contexto";
+import { useVerComo } from "../sessao/verComo";
 import "./ver-como.css";
 
 /** The visible way back while the panel is seen as someone else. */

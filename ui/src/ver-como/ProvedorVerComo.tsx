@@ -3,7 +3,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } fro
 import { useNavigate } from "react-router";
 import { ErroApi, TITULO_RESPOSTA_INVALIDA } from "../api/ErroApi";
 import { useSessao } from "../sessao/contexto";
-import { ContextoVerComo, type VerComo } from "./contexto";
+import { ContextoVerComo, type VerComo } from "../sessao/verComo";
 
 type Renovacao = () => Promise<string | null>;
 

@@ -1,5 +1,5 @@
 import { useRef } from "react";
-import type { Aba } from "../tipos";
+import type { Aba } from "../../plataforma/abas";
 
 /**
  * "Número N" of each tab without a name: given when the tab first shows up (the smallest

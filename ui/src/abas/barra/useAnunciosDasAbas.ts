@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState, type RefObject } from "react";
-import type { Aba } from "../tipos";
+import type { Aba } from "../../plataforma/abas";
 
 /**
  * What the bar does with every new list from the host: a tab moved by the keyboard gets the
@@ -40,6 +40,7 @@ export function useAnunciosDasAbas(
       else mais.current?.focus();
     }
     // Only a new list matters here; the rest is read as it stands then.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [abas]);
 
   return {

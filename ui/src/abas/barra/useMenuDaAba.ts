@@ -28,6 +28,7 @@ export function useMenuDaAba(botaoDeOpcoes: (contaId: string) => HTMLElement | u
       window.removeEventListener("keydown", tecla);
     };
     // The lookup reads the live DOM; only the open menu matters here.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [menuDe]);
 
   return {

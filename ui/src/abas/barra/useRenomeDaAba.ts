@@ -1,6 +1,6 @@
 import { useRef, useState } from "react";
 import { apelidoProprio } from "../nomeDaAba";
-import type { Aba } from "../tipos";
+import type { Aba } from "../../plataforma/abas";
 
 interface Renomeando {
   contaId: string;

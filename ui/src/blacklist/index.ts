@@ -1,0 +1,1 @@
+export { TelaBlacklist } from "./TelaBlacklist";

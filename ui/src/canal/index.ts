@@ -1,0 +1,1 @@
+export { FaixaCanal } from "./FaixaCanal";

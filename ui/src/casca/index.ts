@@ -1,0 +1,1 @@
+export { LayoutCasca } from "./LayoutCasca";

@@ -1,0 +1,3 @@
+export { CartaoEquipes } from "./CartaoEquipes";
+export { TelaEquipes } from "./TelaEquipes";
+export { useEquipes, type Equipe } from "./api";

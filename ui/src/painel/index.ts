@@ -1,0 +1,1 @@
+export { VisaoEmpresa } from "./VisaoEmpresa";

@@ -1,0 +1,1 @@
+export { TelaUsuarios } from "./TelaUsuarios";

@@ -1,0 +1,2 @@
+export { FaixaVerComo } from "./FaixaVerComo";
+export { ProvedorVerComo } from "./ProvedorVerComo";
