@@ -15,6 +15,7 @@ namespace miru {
 Aplicacao::Aplicacao(plataforma::Plataforma& plataforma, RuntimeAssincrono& runtime,
                      Embutidos embutidos, atualizacao::Configuracao atualizacao)
     : plataforma_(plataforma), runtime_(runtime), embutidos_(embutidos),
+      paginas_(std::make_shared<PaginasDescomprimidas>(embutidos.paginas)),
       pasta_de_dados_(plataforma.pasta_de_dados(std::string(manifesto::kIdDoApp))),
       casca_(plataforma, pasta_de_dados_, embutidos.scripts),
       ligacao_(plataforma),
@@ -25,16 +26,23 @@ Aplicacao::Aplicacao(plataforma::Plataforma& plataforma, RuntimeAssincrono& runt
       atualizador_(plataforma, std::move(atualizacao)) {}
 
 void Aplicacao::instalar() {
+    // The window and WebKit's page process take far longer to come up than this takes.
+    asio::post(runtime_.contexto(), [paginas = paginas_] { paginas->preparar(); });
     plataforma_.servir_paginas(
-        [this, paginas = embutidos_.paginas](const plataforma::PedidoDePagina& pedido,
-                                             plataforma::Plataforma::Responder responder) {
+        [this, paginas = paginas_](const plataforma::PedidoDePagina& pedido,
+                                   plataforma::Plataforma::Responder responder) {
             if (eh_pedido_ao_backend(pedido.caminho)) {
                 encaminhar_ao_backend(pedido, std::move(responder));
                 return;
             }
+            if (auto pronta = paginas->servir(pedido.caminho)) {
+                responder(std::move(*pronta));
+                return;
+            }
             // Decompressing the page's script takes milliseconds: not on the UI thread.
             asio::post(runtime_.contexto(), [paginas, caminho = pedido.caminho, responder = std::move(responder)] {
-                responder(servir_pagina(paginas, caminho));
+                auto pronta = paginas->servir(caminho);
+                responder(pronta ? std::move(*pronta) : servir_pagina(paginas->tabela(), caminho));
             });
         });
     plataforma_.ao_invocar(

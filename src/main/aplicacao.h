@@ -17,6 +17,7 @@
 #include "comum/runtime.h"
 #include "main/ligacao_com_o_backend.h"
 #include "servicos/arquivos_embutidos.h"
+#include "main/paginas.h"
 #include "servicos/comandos.h"
 #include "plataforma/plataforma.h"
 #include "webview/login.h"
@@ -84,6 +85,7 @@ private:
     plataforma::Plataforma& plataforma_;
     RuntimeAssincrono& runtime_;
     Embutidos embutidos_;
+    std::shared_ptr<PaginasDescomprimidas> paginas_;
     ComandosDoHost comandos_;
     std::optional<std::filesystem::path> pasta_de_dados_;
     casca::Casca casca_;

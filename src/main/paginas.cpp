@@ -64,4 +64,25 @@ plataforma::RespostaDePagina servir_pagina(std::span<const ArquivoEmbutido> tabe
     return resposta;
 }
 
+void PaginasDescomprimidas::preparar() {
+    std::unordered_map<const ArquivoEmbutido*, std::string> conteudos;
+    for (const ArquivoEmbutido& arquivo : tabela_)
+        if (auto conteudo = descomprimir(arquivo)) conteudos.emplace(&arquivo, std::move(*conteudo));
+    std::lock_guard guarda(trava_);
+    conteudos_ = std::move(conteudos);
+    prontas_ = true;
+}
+
+std::optional<plataforma::RespostaDePagina> PaginasDescomprimidas::servir(std::string_view caminho_pedido) const {
+    const ArquivoEmbutido* arquivo = resolver_pagina(tabela_, caminho_pedido);
+    std::lock_guard guarda(trava_);
+    if (!prontas_) return std::nullopt;
+    const auto conteudo = arquivo ? conteudos_.find(arquivo) : conteudos_.end();
+    if (conteudo == conteudos_.end()) return servir_pagina(tabela_, caminho_pedido);
+    plataforma::RespostaDePagina resposta;
+    resposta.tipo = tipo_de_conteudo(arquivo->caminho);
+    resposta.corpo = conteudo->second;
+    return resposta;
+}
+
 }  // namespace miru

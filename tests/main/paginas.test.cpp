@@ -60,5 +60,31 @@ TEST(Paginas, TabelaSemEntradaOuCorrompidaNaoDerruba) {
     EXPECT_EQ(servir_pagina(estragada.span(), "/").status, 500);
 }
 
+// The store kept in memory answers every request as the table itself would, the files that do
+// not decompress and the missing entry document included; before it is ready it answers nothing.
+TEST(Paginas, DescomprimidasRespondemComoATabela) {
+    PaginasDescomprimidas antes(tabela().span());
+    EXPECT_FALSE(antes.servir("/index.html"));
+
+    teste::Tabela estragada(std::map<std::string, std::string>{{"/index.html", "ok"}, {"/a.js", std::string(4000, 'a')}});
+    estragada.estragar("/a.js");
+    teste::Tabela sem_entrada(std::map<std::string, std::string>{{"/a.js", "x"}});
+    const std::pair<const teste::Tabela*, const char*> casos[] = {
+        {&tabela(), "/login.html"}, {&tabela(), "/ajuda"}, {&tabela(), "/fontes/geist-variavel.woff2"},
+        {&tabela(), "/assets/index-abc.js?v=2"}, {&estragada, "/a.js"}, {&estragada, "/"},
+        {&sem_entrada, "/qualquer"},
+    };
+    for (const auto& [t, pedido] : casos) {
+        PaginasDescomprimidas paginas(t->span());
+        paginas.preparar();
+        const auto servida = paginas.servir(pedido);
+        ASSERT_TRUE(servida) << pedido;
+        const auto esperada = servir_pagina(t->span(), pedido);
+        EXPECT_EQ(servida->status, esperada.status) << pedido;
+        EXPECT_EQ(servida->tipo, esperada.tipo) << pedido;
+        EXPECT_EQ(servida->corpo, esperada.corpo) << pedido;
+    }
+}
+
 }  // namespace
 }  // namespace miru

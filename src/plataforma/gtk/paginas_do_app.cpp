@@ -88,7 +88,8 @@ void PlataformaGtk::atender_esquema(WebKitURISchemeRequest* pedido) {
         p.origem = webview->origem();
 
     g_object_ref(pedido);
-    // The answer may come from another thread: it is finished on the UI thread.
+    // The answer may come from another thread: it is finished on the UI thread, at once when it
+    // came on it (a page file ready in memory).
     servidor_(p, [this, pedido](Resultado<RespostaDePagina> r) {
         auto concluir = [pedido, r = std::move(r)] {
             if (r) {
@@ -100,7 +101,8 @@ void PlataformaGtk::atender_esquema(WebKitURISchemeRequest* pedido) {
             }
             g_object_unref(pedido);
         };
-        if (!no_fio_da_ui(concluir)) g_object_unref(pedido);
+        if (g_main_context_is_owner(g_main_context_default())) concluir();
+        else if (!no_fio_da_ui(concluir)) g_object_unref(pedido);
     });
 }
 
