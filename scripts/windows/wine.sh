@@ -4,7 +4,13 @@
 # cross-compiling emulator: `scripts/windows/wine.sh program.exe args...`.
 set -euo pipefail
 cache=${MIRU_CACHE_WINDOWS:-${XDG_CACHE_HOME:-$HOME/.cache}/miru-windows}
-export WINEPREFIX="$cache/wine" WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all}
+# One prefix per checkout: tests change its machine state (the "ROOT" store, named objects), and
+# two checkouts testing at once must not see each other's.
+arvore=$(cd "$(dirname "$0")/../.." && pwd)
+export WINEPREFIX="${MIRU_WINE_PREFIXO:-$cache/wine-$(printf '%s' "$arvore" | sha256sum | cut -c1-12)}"
+export WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all}
+# `wine.sh --prefixo` only prints the prefix (the tests that stop its wineserver ask for it).
+if [ "${1:-}" = --prefixo ]; then echo "$WINEPREFIX"; exit 0; fi
 # No downloads of Wine's own Mono or Gecko: nothing here needs them.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 # Marks the prefix as the project's own, so tests may change its machine state (its "ROOT" store).
@@ -21,7 +27,7 @@ mkdir -p "$cache"
     wineboot -i >/dev/null 2>&1
     wineserver -w
   fi
-) 9>"$cache/wine.trava"
+) 9>"$WINEPREFIX.trava"
 
 status=0
 wine "$@" || status=$?

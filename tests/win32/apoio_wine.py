@@ -10,7 +10,8 @@ BUILD = sys.argv[1] if len(sys.argv) > 1 else os.path.join(RAIZ, "build-windows"
 WINE = os.environ.get("MIRU_WINE") or os.path.join(RAIZ, "scripts", "windows", "wine.sh")
 CACHE = os.environ.get("MIRU_CACHE_WINDOWS") or os.path.join(
     os.environ.get("XDG_CACHE_HOME") or os.path.join(os.path.expanduser("~"), ".cache"), "miru-windows")
-PREFIXO = os.path.join(CACHE, "wine")
+PREFIXO = subprocess.run([WINE, "--prefixo"], env=dict(os.environ, MIRU_CACHE_WINDOWS=CACHE),
+                         capture_output=True, text=True, check=True).stdout.strip()
 ARTEFATOS = os.path.join(BUILD, "artefatos")
 os.makedirs(ARTEFATOS, exist_ok=True)
 
