@@ -54,6 +54,17 @@ void Aplicacao::instalar() {
     casca_.webviews().definir_agendador(agendar);
     casca_.avisos_de_download().definir_agendador(agendar);
     ligacao_.registrar_comando(comandos_);
+    // A sign-out on this machine: the refresh cookie in the host's jar must not renew the
+    // session for whoever comes next, whatever the backend answered to the logout.
+    comandos_.registrar("app_apagar_cookies", [this](const nlohmann::json&) -> Resultado<nlohmann::json> {
+        auto endereco = endereco_no_backend(ambiente::endereco_api(), "/v1/auth/refresh");
+        if (!endereco) return erro(endereco.erro());
+        if (auto apagados = plataforma_.apagar_cookies_do_backend(*endereco); !apagados) {
+            registrar("[miru] cookies do backend nao apagados: " + apagados.erro());
+            return erro(apagados.erro());
+        }
+        return nlohmann::json(nullptr);
+    });
     casca_.ao_resumir([this](const casca::Resumo& resumo) {
         // Tabs open only once set-up is over, so the tray exists by then. One line per change
         // (the summary changes with a tab's state or count), read by support and the checklist.

@@ -261,6 +261,9 @@ public:
     // (the page's own scheme keeps no cookies). An error means the backend could not be reached.
     virtual void encaminhar_ao_backend(const std::string& endereco, const PedidoDePagina& pedido,
                                        Responder responder) = 0;
+    // Drops every cookie that jar keeps for the page (a sign-out on this machine: the backend's
+    // refresh cookie must not sign the next person in). `endereco`: the backend's base address.
+    virtual Resultado<void> apagar_cookies_do_backend(const std::string& endereco) = 0;
 
     // --- Windows and webviews (UI thread) ---
     // A window with one webview filling it (the webview gets the window's label): a plain window

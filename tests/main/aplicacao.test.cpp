@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "apoio/apoio.h"
 #include "apoio/tabela.h"
 #include "apoio/captura_de_log.h"
@@ -240,6 +242,18 @@ TEST_F(Preparacao, SoODocumentoDoAppChegaAoBackend) {
     EXPECT_TRUE(log.tem("[miru] pedido da pagina ao backend recusado: origem http://atacante.exemplo"));
     // The app's own files are still served to any view of the scheme.
     EXPECT_TRUE(plataforma.pedir_pagina({"GET", "/login.html", {}, {}, "http://atacante.exemplo"}).ok());
+}
+
+TEST_F(Preparacao, SairDaContaApagaOsCookiesDoBackendDoJarroDoHost) {
+    aplicacao->instalar();
+    ASSERT_TRUE(preparar().ok());
+    ambiente.definir("MIRU_CLIENTE_API_URL", "https://api.exemplo.com.br/base/");
+    auto r = aplicacao->comandos().invocar({"app_apagar_cookies", json::object(), "casca", "miru://app"});
+    ASSERT_TRUE(r.ok()) << r.erro();
+    EXPECT_EQ(*r, nullptr);
+    EXPECT_NE(std::find(plataforma.chamadas.begin(), plataforma.chamadas.end(),
+                        "apagar_cookies_do_backend https://api.exemplo.com.br/base/v1/auth/refresh"),
+              plataforma.chamadas.end());
 }
 
 // The tray and the channel's state as the composed application wires them, the channel

@@ -102,4 +102,14 @@ void PlataformaGtk::encaminhar_ao_backend(const std::string& endereco, const Ped
                                      ao_concluir, new Envio{mensagem, std::move(responder)});
 }
 
+Resultado<void> PlataformaGtk::apagar_cookies_do_backend(const std::string& /*endereco*/) {
+    // The jar holds the page's backend cookies only: all of them go.
+    SoupCookieJar* jarro = SOUP_COOKIE_JAR(soup_session_get_feature(sessao_do_backend(), SOUP_TYPE_COOKIE_JAR));
+    if (jarro == nullptr) return erro("sem jarro de cookies");
+    GSList* cookies = soup_cookie_jar_all_cookies(jarro);
+    for (GSList* c = cookies; c != nullptr; c = c->next) soup_cookie_jar_delete_cookie(jarro, static_cast<SoupCookie*>(c->data));
+    g_slist_free_full(cookies, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
+    return sucesso();
+}
+
 }  // namespace miru::plataforma::gtk

@@ -51,6 +51,9 @@ void responder(WebKitURISchemeRequest* pedido, const RespostaDePagina& r) {
     webkit_uri_scheme_response_set_status(resposta, static_cast<guint>(r.status), nullptr);
     if (!r.tipo.empty()) webkit_uri_scheme_response_set_content_type(resposta, r.tipo.c_str());
     SoupMessageHeaders* cabecalhos = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    // The content type above only picks how WebKit reads the body; the page's fetch sees the
+    // header block alone, so the type goes there too (a JSON error, a photo's Blob type).
+    if (!r.tipo.empty()) soup_message_headers_replace(cabecalhos, "Content-Type", r.tipo.c_str());
     for (const auto& [nome, valor] : r.cabecalhos)
         soup_message_headers_append(cabecalhos, nome.c_str(), valor.c_str());
     webkit_uri_scheme_response_set_http_headers(resposta, cabecalhos);  // takes ownership

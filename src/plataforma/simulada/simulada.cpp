@@ -340,6 +340,11 @@ void PlataformaSimulada::encaminhar_ao_backend(const std::string& endereco, cons
     encaminhados.push_back({endereco, pedido, std::move(responder)});
 }
 
+Resultado<void> PlataformaSimulada::apagar_cookies_do_backend(const std::string& endereco) {
+    anotar("apagar_cookies_do_backend " + endereco);
+    return sucesso();
+}
+
 Resultado<RespostaDePagina> PlataformaSimulada::pedir_pagina(const PedidoDePagina& pedido) {
     std::mutex m;
     std::condition_variable cv;

@@ -12,4 +12,8 @@ namespace miru::plataforma::win32 {
 void encaminhar_com_wininet(const std::string& endereco, const PedidoDePagina& pedido,
                             Plataforma::Responder responder);
 
+// Expires every cookie the store holds for `endereco` and each folder above it (a cookie's path
+// may be any of them), the HttpOnly ones included.
+Resultado<void> apagar_cookies_com_wininet(const std::string& endereco);
+
 }  // namespace miru::plataforma::win32

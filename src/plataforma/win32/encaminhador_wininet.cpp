@@ -3,8 +3,10 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <cwchar>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "plataforma/win32/webview2_com.h"
 
@@ -112,6 +114,46 @@ void encaminhar_com_wininet(const std::string& endereco, const PedidoDePagina& p
                             Plataforma::Responder responder) {
     std::thread([endereco, pedido, responder = std::move(responder)] { responder(enviar(endereco, pedido)); })
         .detach();
+}
+
+Resultado<void> apagar_cookies_com_wininet(const std::string& endereco) {
+    const auto autoridade = endereco.find("://");
+    if (autoridade == std::string::npos) return erro("endereco invalido para o backend: " + endereco);
+    const auto raiz = endereco.find('/', autoridade + 3);
+    const std::string origem = endereco.substr(0, raiz);
+    const std::string caminho = raiz == std::string::npos ? "/" : endereco.substr(raiz);
+    // "/", "/v1", "/v1/auth", ...: the folders a cookie of this address may be scoped to.
+    std::vector<std::string> pastas{"/"};
+    for (std::size_t barra = caminho.find('/', 1); barra != std::string::npos; barra = caminho.find('/', barra + 1))
+        pastas.push_back(caminho.substr(0, barra));
+    if (caminho.size() > 1 && caminho.back() != '/') pastas.push_back(caminho);
+    for (const auto& pasta : pastas) {
+        const std::wstring url = largo(origem + pasta);
+        DWORD tamanho = 0;
+        if (!InternetGetCookieExW(url.c_str(), nullptr, nullptr, &tamanho, INTERNET_COOKIE_HTTPONLY, nullptr) ||
+            tamanho == 0)
+            continue;
+        std::wstring lidos(tamanho, L'\0');
+        if (!InternetGetCookieExW(url.c_str(), nullptr, lidos.data(), &tamanho, INTERNET_COOKIE_HTTPONLY, nullptr))
+            continue;
+        lidos.resize(wcsnlen(lidos.c_str(), lidos.size()));
+        // "a=1; b=2": each name, expired under every folder it may live in.
+        for (std::size_t inicio = 0; inicio < lidos.size();) {
+            auto fim = lidos.find(L';', inicio);
+            if (fim == std::wstring::npos) fim = lidos.size();
+            std::wstring par = lidos.substr(inicio, fim - inicio);
+            inicio = fim + 1;
+            const auto igual = par.find(L'=');
+            std::wstring nome = par.substr(0, igual);
+            nome.erase(0, nome.find_first_not_of(L' '));
+            if (nome.empty()) continue;
+            for (const auto& destino : pastas) {
+                const std::wstring dados = L"; expires=Thu, 01-Jan-1970 00:00:00 GMT; path=" + largo(destino);
+                InternetSetCookieExW(url.c_str(), nome.c_str(), dados.c_str(), INTERNET_COOKIE_HTTPONLY, 0);
+            }
+        }
+    }
+    return sucesso();
 }
 
 }  // namespace miru::plataforma::win32

@@ -145,6 +145,10 @@ void PlataformaWin32::encaminhar_ao_backend(const std::string& endereco, const P
     encaminhar_com_wininet(endereco, pedido, std::move(responder));
 }
 
+Resultado<void> PlataformaWin32::apagar_cookies_do_backend(const std::string& endereco) {
+    return apagar_cookies_com_wininet(endereco);
+}
+
 Resultado<std::shared_ptr<Webview>> PlataformaWin32::criar_webview(const std::string& rotulo_da_janela,
                                                                    const OpcoesWebview& opcoes) {
     auto dona = janela(rotulo_da_janela);

@@ -50,6 +50,7 @@ public:
     void ao_invocar(std::function<Resultado<json>(const Invocacao&)> tratador) override;
     void encaminhar_ao_backend(const std::string& endereco, const PedidoDePagina& pedido,
                                Responder responder) override;
+    Resultado<void> apagar_cookies_do_backend(const std::string& endereco) override;
     Resultado<std::shared_ptr<Janela>> criar_janela(const OpcoesJanela& janela) override;
     Resultado<std::shared_ptr<Webview>> criar_webview(const std::string& rotulo_da_janela,
                                                       const OpcoesWebview& opcoes) override;

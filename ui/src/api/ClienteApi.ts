@@ -37,6 +37,25 @@ function lerJson(texto: string): { valor: unknown; legivel: boolean } {
   }
 }
 
+const CHAVE_ENCERRADA = "miru-sessao-encerrada";
+
+function lerEncerrada(): boolean {
+  try {
+    return globalThis.localStorage?.getItem(CHAVE_ENCERRADA) === "1";
+  } catch {
+    return false;
+  }
+}
+
+function gravarEncerrada(sim: boolean): void {
+  try {
+    if (sim) globalThis.localStorage?.setItem(CHAVE_ENCERRADA, "1");
+    else globalThis.localStorage?.removeItem(CHAVE_ENCERRADA);
+  } catch {
+    // Without storage the flag lasts for this page only.
+  }
+}
+
 export class ClienteApi {
   private readonly baseUrl: string;
   private readonly aoRenovarToken?: (token: string | null) => void;
@@ -47,6 +66,7 @@ export class ClienteApi {
   private renovacaoPropria: Renovacao | null = null;
   private perdaDeSessao: (() => void) | null = null;
   private reconectandoAgora = false;
+  private encerrada = lerEncerrada();
 
   constructor(opcoes: OpcoesCliente) {
     this.baseUrl = opcoes.baseUrl;
@@ -75,6 +95,7 @@ export class ClienteApi {
   }
 
   definirToken(token: string | null): void {
+    if (token !== null) this.reabrirSessao();
     this.token = token;
     this.aoRenovarToken?.(token);
   }
@@ -94,6 +115,45 @@ export class ClienteApi {
   /** True from a failed attempt until a later attempt reaches the server. */
   get reconectando(): boolean {
     return this.reconectandoAgora;
+  }
+
+  /**
+   * A sign-out is final on this machine: nothing renews through the refresh cookie (which the
+   * server may still honour when its logout failed) until a new sign-in, across restarts too.
+   */
+  encerrarSessao(): void {
+    this.encerrada = true;
+    this.token = null;
+    gravarEncerrada(true);
+    this.aoRenovarToken?.(null);
+  }
+
+  /** A sign-in that succeeded: renewals may go again. */
+  reabrirSessao(): void {
+    if (!this.encerrada) return;
+    this.encerrada = false;
+    gravarEncerrada(false);
+  }
+
+  get sessaoEncerrada(): boolean {
+    return this.encerrada;
+  }
+
+  /**
+   * Tells the server that session is over, by its token; true when the server has forgotten it
+   * (an answer of 2xx, or 401: it never knew it or already forgot), false when it must be sent again.
+   */
+  async avisarSaida(token: string | null): Promise<boolean> {
+    try {
+      const resposta = await fetch(this.endereco("/v1/auth/logout"), {
+        method: "POST",
+        credentials: "include",
+        headers: token === null ? {} : { authorization: `Bearer ${token}` },
+      });
+      return resposta.ok || resposta.status === 401;
+    } catch {
+      return false;
+    }
   }
 
   aoPerderSessao(callback: (() => void) | null): void {
@@ -209,6 +269,7 @@ export class ClienteApi {
   }
 
   private async renovarUmaVez(): Promise<boolean> {
+    if (this.encerrada) return false;
     const propria = this.renovacaoPropria;
     let token: string | null;
     if (propria) {

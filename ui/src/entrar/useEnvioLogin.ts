@@ -22,6 +22,8 @@ export function useEnvioLogin(inicial: Etapa, cliente: ClienteApi, aoConcluir: (
     try {
       const resposta = await cliente.post<RespostaLogin | null>(caminho, corpo);
       if (typeof resposta?.accessToken === "string") {
+        // A new sign-in undoes a sign-out's stop on renewals (also in the login window).
+        cliente.reabrirSessao();
         await aoConcluir(resposta.accessToken);
         return;
       }

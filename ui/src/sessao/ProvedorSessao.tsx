@@ -1,10 +1,12 @@
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import type { ClienteApi } from "../api/ClienteApi";
 import { chaves } from "../consultas/chaves";
+import { ContextoAmbiente } from "../plataforma/ambiente";
 import { consultarEu } from "./consultarEu";
 import { ContextoSessao } from "./contexto";
 import { ehFalhaDeConexao, INTERVALO_SEM_SERVIDOR_MS } from "./falhaDeConexao";
+import { encerrarSessao } from "./saida";
 import type { Eu, Sessao } from "./tipos";
 
 interface Props {
@@ -14,6 +16,7 @@ interface Props {
 
 export function ProvedorSessao({ cliente, children }: Props) {
   const cache = useQueryClient();
+  const ponte = useContext(ContextoAmbiente)?.ponte;
   // Each login and logout gets its own cache entry, so no answer crosses sessions.
   const [geracao, setGeracao] = useState(0);
   const geracaoRef = useRef(geracao);
@@ -59,15 +62,10 @@ export function ProvedorSessao({ cliente, children }: Props) {
   );
 
   const sair = useCallback(async () => {
-    try {
-      await cliente.post("/v1/auth/logout");
-    } catch {
-      // The session ends on this side whatever the backend says.
-    }
-    cliente.definirToken(null);
+    await encerrarSessao(cliente, ponte);
     cache.clear();
     setGeracao((g) => g + 1);
-  }, [cliente, cache]);
+  }, [cliente, cache, ponte]);
 
   const sessao = useMemo<Sessao>(
     () => ({

@@ -4,6 +4,7 @@ import { http, HttpResponse } from "msw";
 import { describe, expect, it, vi } from "vitest";
 import { iniciar } from "../iniciar";
 import { renderizarAplicacao, semSessao, sessaoValida, usuario } from "../testes/aplicacao";
+import { ponteFalsa } from "../testes/ponteFalsa";
 import { servidor } from "../testes/servidor";
 import { useSessao } from "./contexto";
 
@@ -205,6 +206,79 @@ describe("login and logout", () => {
     await userEvent.click(within(screen.getByRole("dialog")).getByRole("button", { name: "Sair da conta" }));
     expect(await screen.findByRole("heading", { name: "Entrar" })).toBeInTheDocument();
     expect(cliente.autenticado).toBe(false);
+  });
+});
+
+describe("a sign-out is final", () => {
+  // The backend keeps honouring the refresh cookie: only the page can make the sign-out stick.
+  function backendQueNaoEsquece(logout: () => Response) {
+    const pedidos = { refresh: 0, logout: 0, logoutComToken: [] as Array<string | null> };
+    servidor.use(
+      http.post("/v1/auth/refresh", () => {
+        pedidos.refresh++;
+        return HttpResponse.json({ accessToken: "tk" });
+      }),
+      http.get("/v1/me", () => HttpResponse.json(usuario())),
+      http.post("/v1/auth/logout", ({ request }) => {
+        pedidos.logout++;
+        pedidos.logoutComToken.push(request.headers.get("authorization"));
+        return logout();
+      }),
+    );
+    return pedidos;
+  }
+
+  async function sairDaConta() {
+    await userEvent.click(await screen.findByRole("button", { name: "Sair da conta" }));
+    await userEvent.click(within(screen.getByRole("dialog")).getByRole("button", { name: "Sair da conta" }));
+    expect(await screen.findByRole("heading", { name: "Entrar" })).toBeInTheDocument();
+  }
+
+  it.each([
+    { caso: "answered 500", logout: () => HttpResponse.json({ codigo: "ERRO_INTERNO" }, { status: 500 }) },
+    { caso: "sent while offline", logout: () => HttpResponse.error() },
+  ])("with the logout $caso: no renewal, not even after a restart, and the logout goes again", async ({ logout }) => {
+    let respostaDoLogout = logout;
+    const pedidos = backendQueNaoEsquece(() => respostaDoLogout());
+    const host = ponteFalsa({ abas_listar: [] });
+    const primeira = renderizarAplicacao("/", { ponte: host.ponte });
+    await sairDaConta();
+    const renovacoes = pedidos.refresh;
+    expect(host.comandos("app_apagar_cookies")).toHaveLength(1);
+
+    // The session query runs again on its own; the page restarts with the same storage.
+    await primeira.cache.refetchQueries();
+    primeira.unmount();
+    renderizarAplicacao("/");
+    expect(await screen.findByRole("heading", { name: "Entrar" })).toBeInTheDocument();
+    expect(pedidos.refresh).toBe(renovacoes);
+
+    // The network comes back: the server hears the logout again, with the old session's token.
+    respostaDoLogout = () => new HttpResponse(null, { status: 204 });
+    window.dispatchEvent(new Event("online"));
+    await waitFor(() => expect(pedidos.logout).toBe(2));
+    expect(pedidos.logoutComToken).toEqual(["Bearer tk", "Bearer tk"]);
+    // Taken: nothing more goes.
+    await new Promise((r) => setTimeout(r, 50));
+    window.dispatchEvent(new Event("online"));
+    await new Promise((r) => setTimeout(r, 50));
+    expect(pedidos.logout).toBe(2);
+  });
+
+  it("a new sign-in renews again", async () => {
+    const pedidos = backendQueNaoEsquece(() => new HttpResponse(null, { status: 204 }));
+    servidor.use(http.post("/v1/auth/login", () => HttpResponse.json({ accessToken: "tk-2" })));
+    const primeira = renderizarAplicacao("/");
+    await sairDaConta();
+    await userEvent.type(screen.getByLabelText("E-mail"), "ana@loja.com");
+    await userEvent.type(screen.getByLabelText("Senha"), "segredo");
+    await userEvent.click(screen.getByRole("button", { name: "Entrar" }));
+    expect(await screen.findByRole("button", { name: "Sair da conta" })).toBeInTheDocument();
+    primeira.unmount();
+    const antes = pedidos.refresh;
+    renderizarAplicacao("/");
+    expect(await screen.findByRole("button", { name: "Sair da conta" })).toBeInTheDocument();
+    expect(pedidos.refresh).toBe(antes + 1);
   });
 });
 
