@@ -458,6 +458,18 @@ void Casca::registrar_comandos(ComandosDoHost& comandos) {
         return json(nullptr);
     });
 
+    // A waiting contact's number that has no tab here: the seller opens it from the home, by the
+    // backend's id and named as the backend names it (an open tab only comes forward).
+    comandos.registrar("aba_abrir", [this](const json& args) -> Resultado<json> {
+        auto conta = argumento_texto(args, "contaId");
+        if (!conta) return erro(conta.erro());
+        auto apelido = argumento_texto(args, "apelido");
+        if (!apelido) return erro(apelido.erro());
+        if (conta->empty()) return erro("contaId vazio");
+        if (auto aberta = abrir_aba(*conta, *apelido); !aberta) return erro(aberta.erro());
+        return json(nullptr);
+    });
+
     comandos.registrar("aba_adicionar", [this](const json&) -> Resultado<json> {
         auto aberta = abrir_aba(auth::novo_uuid_v4(), std::nullopt);
         if (!aberta) return erro(aberta.erro());

@@ -156,6 +156,17 @@ TEST_F(CascaTeste, AdicionarUsaUmUuidComoIdEApelido) {
     EXPECT_EQ(ativa(), l[1]["contaId"].get<std::string>());  // the new tab is the active one
 }
 
+TEST_F(CascaTeste, AbrirPeloIdDoBackendComOApelidoDadoEDepoisSoAtiva) {
+    abrir_casca();
+    ASSERT_TRUE(comando("aba_abrir", {{"contaId", "conta-02"}, {"apelido", "Vendas 2"}}).ok());
+    ASSERT_TRUE(comando("aba_adicionar").ok());
+    ASSERT_TRUE(comando("aba_abrir", {{"contaId", "conta-02"}, {"apelido", "Outro"}}).ok());
+    EXPECT_EQ(lista()[0]["apelido"], "Vendas 2");
+    EXPECT_EQ(ativa(), "conta-02");
+    EXPECT_EQ(std::count(plataforma.chamadas.begin(), plataforma.chamadas.end(), "criar_webview conta-02"), 1);
+    EXPECT_FALSE(comando("aba_abrir", {{"contaId", ""}, {"apelido", "x"}}).ok());
+}
+
 TEST_F(CascaTeste, RemoverAAtivaAtivaAPrimeira) {
     abrir_casca();
     abrir({"a", "b", "x"});

@@ -43,6 +43,14 @@ export function criarFonteDemonstracao(): FonteAbas {
       setTimeout(() => mudarEstado(contaId, "pedindo_qr"), PEDINDO_QR_APOS_MS);
       setTimeout(() => mudarEstado(contaId, "no_ar"), NO_AR_APOS_MS);
     },
+    async abrirNumero(contaId, apelido) {
+      if (!abas.some((aba) => aba.contaId === contaId)) {
+        abas = [...abas, { contaId, apelido, estado: "conectando", ativa: false }];
+        setTimeout(() => mudarEstado(contaId, "no_ar"), NO_AR_APOS_MS);
+      }
+      marcarAtiva(contaId);
+      anunciar();
+    },
     async remover(contaId) {
       const eraAtiva = abas.some((aba) => aba.contaId === contaId && aba.ativa);
       abas = abas.filter((aba) => aba.contaId !== contaId);
@@ -50,7 +58,8 @@ export function criarFonteDemonstracao(): FonteAbas {
       anunciar();
     },
     async abrirConversa(contaId) {
-      // The demonstration has no pages of its own: the tab comes forward.
+      // The demonstration has no pages of its own: the tab comes forward, as the host's would.
+      if (!abas.some((aba) => aba.contaId === contaId)) throw "numero nao esta aberto";
       marcarAtiva(contaId);
       anunciar();
     },

@@ -20,6 +20,7 @@ export function criarFonteHost(ponte: PonteHost): FonteAbas {
     reordenar: (ordem) => ponte.invoke("aba_reordenar", { ordem }),
     recarregar: (contaId) => ponte.invoke("aba_recarregar", { contaId }),
     abrirConversa: (contaId, conversaId) => ponte.invoke("aba_abrir_conversa", { contaId, conversaId }),
+    abrirNumero: (contaId, apelido) => ponte.invoke("aba_abrir", { contaId, apelido }),
     aoAtualizar: (callback) =>
       ouvirHost(ponte, "abas://atualizadas", (payload) => {
         const abas = lista(payload);

@@ -1,4 +1,4 @@
-import { act, screen, waitFor, within } from "@testing-library/react";
+import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { http, HttpResponse } from "msw";
 import { describe, expect, it, vi } from "vitest";
@@ -247,6 +247,23 @@ describe("add", () => {
     await waitFor(() => expect(carregamentos()).toBe(2));
   });
 
+  it("what is typed while the addition is out stays in the field", async () => {
+    backend();
+    let responder: () => void = () => undefined;
+    servidor.use(
+      http.post("/v1/optout", () => new Promise<Response>((r) => (responder = () => r(HttpResponse.json({ registrados: 1, jaExistiam: 0, invalidos: [] }))))),
+    );
+    await abrir();
+    const cartao = screen.getByRole("region", { name: "Adicionar à blacklist" });
+    const campo = within(cartao).getByRole("textbox", { name: "Números" });
+    await userEvent.type(campo, "11988887777");
+    await userEvent.click(within(cartao).getByRole("button", { name: "Adicionar" }));
+    await userEvent.type(campo, "{Enter}21977776666");
+    act(() => responder());
+    expect(await screen.findByText(/1 registrado\(s\)/)).toBeInTheDocument();
+    expect(campo).toHaveValue("11988887777\n21977776666");
+  });
+
   it("a failed addition keeps the typed numbers and brings the error box into view", async () => {
     backend();
     servidor.use(http.post("/v1/optout", () => HttpResponse.json({ codigo: "LIMITE_TAXA" }, { status: 429 })));
@@ -348,5 +365,38 @@ describe("removal", () => {
     dialogo = await abrirRemocao("+14155550123");
     expect(within(dialogo).queryByRole("alert")).toBeNull();
     expect(within(dialogo).getByRole("textbox", { name: "Justificativa (opcional)" })).toHaveValue("");
+  });
+});
+
+describe("one click, one request", () => {
+  // Two presses in the same moment, before the disabled button reaches the screen.
+  it.each([
+    {
+      caso: "an addition",
+      preencher: (c: HTMLElement) => within(c).getByRole("textbox", { name: "Números" }),
+      cartao: "Adicionar à blacklist",
+      texto: "11988887777",
+      caminho: "/v1/optout",
+    },
+    {
+      caso: "a lookup sent with Enter twice",
+      preencher: (c: HTMLElement) => within(c).getByRole("textbox", { name: "Número" }),
+      cartao: "Consultar um número",
+      texto: "11988887777",
+      caminho: "/v1/optout/verificar",
+    },
+  ])("$caso", async ({ preencher, cartao, texto, caminho }) => {
+    const { pedidos } = backend();
+    await abrir();
+    const regiao = screen.getByRole("region", { name: cartao });
+    await userEvent.type(preencher(regiao), texto);
+    const formulario = regiao.querySelector("form")!;
+    act(() => {
+      fireEvent.submit(formulario);
+      fireEvent.submit(formulario);
+    });
+    await waitFor(() => expect(pedidos.filter((p) => p.caminho === caminho)).toHaveLength(1));
+    await new Promise((r) => setTimeout(r, 50));
+    expect(pedidos.filter((p) => p.caminho === caminho)).toHaveLength(1);
   });
 });

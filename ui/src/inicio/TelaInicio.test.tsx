@@ -40,7 +40,6 @@ beforeEach(() => {
 describe("choice of view", () => {
   it.each([
     { caso: "visao geral", resposta: () => HttpResponse.json(inicio({ visao: "geral" })), empresa: true, meusNumeros: false },
-    { caso: "a failed home", resposta: () => HttpResponse.json({ codigo: "ERRO_INTERNO" }, { status: 500 }), empresa: true, meusNumeros: false },
     { caso: "meu_dia", resposta: () => HttpResponse.json(inicio()), empresa: false, meusNumeros: true },
     { caso: "another personal view", resposta: () => HttpResponse.json(inicio({ visao: "equipe" })), empresa: false, meusNumeros: false },
   ])("$caso", async ({ resposta, empresa, meusNumeros }) => {
@@ -58,6 +57,24 @@ describe("choice of view", () => {
     expect(screen.queryByRole("heading", { name: "Meus números" }) !== null).toBe(meusNumeros);
   });
 
+  it.each([
+    { caso: "answered 500", resposta: () => HttpResponse.json({ codigo: "ERRO_INTERNO", correlacaoId: "corr-77" }, { status: 500 }) },
+    { caso: "answered 503", resposta: () => HttpResponse.json({ codigo: "INDISPONIVEL", correlacaoId: "corr-77" }, { status: 503 }) },
+  ])("a first load $caso shows the error box with a retry, not a greeting over nothing", async ({ resposta }) => {
+    let pedidos = 0;
+    responderInicio(() => (++pedidos === 1 ? resposta() : HttpResponse.json(inicio())));
+    empresaQuieta();
+    sessaoValida(usuario());
+    renderizarAplicacao("/");
+    const caixa = await screen.findByRole("alert");
+    expect(within(caixa).getByRole("button", { name: "Tentar de novo" })).toBeInTheDocument();
+    expect(screen.queryByRole("heading", { name: /^Olá/ })).toBeNull();
+    expect(screen.queryByRole("region", { name: "Esperando resposta" })).toBeNull();
+    await userEvent.click(within(caixa).getByRole("button", { name: "Tentar de novo" }));
+    expect(await screen.findByRole("region", { name: "Esperando resposta" })).toBeInTheDocument();
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+
   it("a failed refresh keeps the seller's day on screen", async () => {
     let pedidos = 0;
     responderInicio(() => (++pedidos === 1 ? HttpResponse.json(inicio()) : HttpResponse.json({ codigo: "ERRO_INTERNO" }, { status: 500 })));
@@ -68,8 +85,32 @@ describe("choice of view", () => {
     await act(() => cache.refetchQueries({ queryKey: ["inicio"] }));
     expect(pedidos).toBe(2);
     expect(cache.getQueryState(["inicio"])?.status).toBe("error");
-    expect(screen.getByRole("region", { name: "Esperando resposta" })).toBeInTheDocument();
+    const campo = screen.getByRole("region", { name: "Esperando resposta" });
     expect(screen.queryByRole("heading", { level: 1, name: "Olá, Loja Azul" })).toBeNull();
+    // The failure is told beside the list, and the list says it is not current.
+    expect(within(screen.getByRole("alert")).getByRole("button", { name: "Tentar de novo" })).toBeInTheDocument();
+    expect(within(campo).getByText(/sem atualizar: os tempos são daquela hora/)).toBeInTheDocument();
+  });
+
+  it("a list that is not current stops its clock at its answer", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    try {
+      let pedidos = 0;
+      responderInicio(() =>
+        ++pedidos === 1
+          ? HttpResponse.json(inicio({ esperando: [esperando({ desde: new Date(Date.now() - 600_000).toISOString() })] }))
+          : HttpResponse.json({ codigo: "ERRO_INTERNO" }, { status: 500 }),
+      );
+      sessaoValida(usuario());
+      const { cache } = renderizarAplicacao("/");
+      const campo = await screen.findByRole("region", { name: "Esperando resposta" });
+      expect(within(campo).getByText("10 min")).toBeInTheDocument();
+      await act(() => cache.refetchQueries({ queryKey: ["inicio"] }));
+      await act(async () => void vi.advanceTimersByTime(5 * 60_000));
+      expect(within(campo).getByText("10 min")).toBeInTheDocument();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("shows the loading placeholder while the home is asked", async () => {
@@ -201,6 +242,33 @@ describe("personal view", () => {
     expect(falsa.chamadas.filter(([comando]) => comando === "aba_abrir_conversa")).toEqual([
       ["aba_abrir_conversa", { contaId: "conta-02", conversaId: "5511977776666@c.us" }],
     ]);
+  });
+
+  it("a bubble whose number has no tab here says so, stays on the home, and offers to open it", async () => {
+    responderInicio(inicio({ esperando: [esperando({ contaId: "conta-09", conversaId: "v1", nome: "Bruna Lima", rotulo: "Loja Centro" })] }));
+    sessaoValida(usuario());
+    let aberta = false;
+    const falsa = ponteFalsa({
+      abas_listar: [],
+      aba_abrir_conversa: () => {
+        if (!aberta) throw "numero nao esta aberto";
+        return null;
+      },
+      aba_abrir: () => {
+        aberta = true;
+        return null;
+      },
+    });
+    renderizarAplicacao("/", { ponte: falsa.ponte });
+    const campo = await screen.findByRole("region", { name: "Esperando resposta" });
+    await userEvent.click(within(campo).getByRole("link", { name: /Bruna Lima/ }));
+    const aviso = await within(campo).findByRole("alert");
+    expect(aviso).toHaveTextContent("O número Loja Centro não está aberto neste computador");
+    expect(window.location.hash).toBe("#/");
+    await userEvent.click(within(aviso).getByRole("button", { name: "Abrir Loja Centro aqui" }));
+    await waitFor(() => expect(window.location.hash).toBe("#/conversa"));
+    expect(falsa.comandos("aba_abrir")).toEqual([{ contaId: "conta-09", apelido: "Loja Centro" }]);
+    expect(falsa.comandos("aba_abrir_conversa")).toHaveLength(2);
   });
 
   it("grows the bubbles in steps of the field's 30-second clock, with no animation in between", async () => {

@@ -1,6 +1,7 @@
 import { useQuery } from "@tanstack/react-query";
-import { lazy, Suspense } from "react";
+import { lazy, Suspense, type ReactNode } from "react";
 import { chaves } from "../consultas/chaves";
+import { CaixaErro } from "../erros/CaixaErro";
 import { Carregando } from "../erros/Carregando";
 import { useSessao } from "../sessao/contexto";
 import type { RespostaInicio } from "./tipos";
@@ -11,17 +12,24 @@ import "./inicio.css";
 // A seller's start never draws the company's dashboard: it loads only for who gets it.
 const VisaoEmpresa = lazy(() => import("../painel").then((m) => ({ default: m.VisaoEmpresa })));
 
-function Empresa() {
+function Empresa({ falha }: { falha?: ReactNode }) {
   return (
     <Suspense fallback={<Carregando o="o início" />}>
-      <VisaoEmpresa avisos={<AvisosOperacao />} />
+      <VisaoEmpresa
+        avisos={
+          <>
+            <AvisosOperacao />
+            {falha}
+          </>
+        }
+      />
     </Suspense>
   );
 }
 
 /**
- * The backend chooses the view; a home that cannot be read falls back to the company's. A
- * failed refresh keeps the last answer on screen, as the session does with its own.
+ * The backend chooses the view. A home that never answered shows its failure with a retry; a
+ * failed refresh keeps the last answer on screen beside the error.
  */
 export function TelaInicio() {
   const { cliente } = useSessao();
@@ -32,6 +40,20 @@ export function TelaInicio() {
     retry: false,
   });
   if (inicio.isPending) return <Carregando o="o início" />;
-  if (!inicio.data || inicio.data.visao === "geral") return <Empresa />;
-  return <VisaoPessoal inicio={inicio.data} />;
+  const tentarDeNovo = () => void inicio.refetch();
+  const caixa = inicio.isError && (
+    <CaixaErro erro={inicio.error} aoTentarDeNovo={tentarDeNovo} tentando={inicio.isFetching} />
+  );
+  // A first answer that never came: the failure, not a greeting over nothing.
+  if (inicio.data === undefined)
+    return (
+      <div className="visao-pessoal">
+        <h1 className="so-leitor">Início</h1>
+        <AvisosOperacao />
+        {caixa}
+      </div>
+    );
+  if (!inicio.data || inicio.data.visao === "geral") return <Empresa falha={caixa || undefined} />;
+  // A refresh that failed keeps the last answer beside the error, marked as not current.
+  return <VisaoPessoal inicio={inicio.data} falha={caixa || undefined} paradoEm={inicio.isError ? inicio.dataUpdatedAt : undefined} />;
 }

@@ -1,3 +1,4 @@
+import type { ReactNode } from "react";
 import { Link } from "react-router";
 import { numero } from "../formato/formato";
 import { Icone } from "../icones/Icone";
@@ -12,13 +13,15 @@ function precisamDeVoce(quantos: number): string {
 }
 
 /** The seller's day: who waits for an answer, the score, and the seller's own numbers. */
-export function VisaoPessoal({ inicio }: { inicio: RespostaInicio }) {
+/** `paradoEm`: the answer's time, while the refresh fails and this is no longer current. */
+export function VisaoPessoal({ inicio, paradoEm, falha }: { inicio: RespostaInicio; paradoEm?: number; falha?: ReactNode }) {
   const numeros = inicio.numeros ?? [];
   const precisam = numeros.filter((n) => n.precisaDeAlguem).length;
   return (
     <div className="visao-pessoal">
       <h1 className="so-leitor">Início</h1>
       <AvisosOperacao />
+      {falha}
       {precisam > 0 && (
         <p className="aviso linha-atencao">
           <Icone nome="alerta" className="linha-atencao-sinal" />
@@ -28,7 +31,7 @@ export function VisaoPessoal({ inicio }: { inicio: RespostaInicio }) {
           </Link>
         </p>
       )}
-      <CampoEspera esperando={inicio.esperando ?? []} />
+      <CampoEspera esperando={inicio.esperando ?? []} paradoEm={paradoEm} />
       <div className="inicio-colunas">
         {inicio.minhaNota && <CartaoNota nota={inicio.minhaNota} />}
         {inicio.visao === "meu_dia" && <MeusNumeros numeros={numeros} semLeitura={inicio.semLeitura ?? []} />}

@@ -29,6 +29,8 @@ export interface FonteAbas {
   recarregar(contaId: string): Promise<unknown>;
   /** Brings the account's tab forward with one of its conversations open in its page. */
   abrirConversa(contaId: string, conversaId: string): Promise<unknown>;
+  /** Opens that number's tab here (its page, its profile), named as given, when it has none. */
+  abrirNumero(contaId: string, apelido: string): Promise<unknown>;
   aoAtualizar(callback: (abas: Aba[]) => void): () => void;
   /** The host asks for the conversation area (a notification or the tray menu was clicked). */
   aoPedirConversa(callback: () => void): () => void;

@@ -61,8 +61,11 @@ export function ProvedorSessao({ cliente, children }: Props) {
     [cliente, cache],
   );
 
+  const reenvios = useRef<Array<() => void>>([]);
+  useEffect(() => () => reenvios.current.splice(0).forEach((parar) => parar()), []);
   const sair = useCallback(async () => {
-    await encerrarSessao(cliente, ponte);
+    const parar = await encerrarSessao(cliente, ponte);
+    if (parar) reenvios.current.push(parar);
     cache.clear();
     setGeracao((g) => g + 1);
   }, [cliente, cache, ponte]);

@@ -16,8 +16,12 @@ function apagarCookiesDaPagina(documento: Document): void {
   }
 }
 
-/** Sends the logout again, on a timer and whenever the network comes back, until the server takes it. */
-function reenviarDepois(cliente: ClienteApi, token: string | null): void {
+/**
+ * Sends the logout again, on a timer and whenever the network comes back, until the server
+ * takes it. The token lives in memory only, so a page that closes first leaves it to expire.
+ * Answers the way to stop it.
+ */
+function reenviarDepois(cliente: ClienteApi, token: string | null): () => void {
   const desde = Date.now();
   let enviando = false;
   const tentar = async () => {
@@ -25,21 +29,24 @@ function reenviarDepois(cliente: ClienteApi, token: string | null): void {
     enviando = true;
     const feito = (await cliente.avisarSaida(token)) || Date.now() - desde > PRAZO_REENVIO_SAIDA_MS;
     enviando = false;
-    if (feito) {
-      clearInterval(relogio);
-      window.removeEventListener("online", tentar);
-    }
+    if (feito) parar();
   };
   const relogio = setInterval(() => void tentar(), INTERVALO_REENVIO_SAIDA_MS);
   window.addEventListener("online", tentar);
+  function parar() {
+    clearInterval(relogio);
+    window.removeEventListener("online", tentar);
+  }
+  return parar;
 }
 
 /**
  * Ends the session on this machine whatever the server answers: renewals stop at once (and
  * stay stopped across restarts until a new sign-in), the page's and the host's cookies go, and
- * a logout the server did not take is sent again later so the server forgets the session too.
+ * a logout the server did not take is sent again later so the server forgets the session too
+ * (the answer stops that, for a page that goes away).
  */
-export async function encerrarSessao(cliente: ClienteApi, ponte: PonteHost | null | undefined): Promise<void> {
+export async function encerrarSessao(cliente: ClienteApi, ponte: PonteHost | null | undefined): Promise<(() => void) | null> {
   const token = cliente.tokenAtual;
   cliente.encerrarSessao();
   const esquecida = await cliente.avisarSaida(token);
@@ -49,5 +56,5 @@ export async function encerrarSessao(cliente: ClienteApi, ponte: PonteHost | nul
   } catch {
     // An older host without the command: the renewal stays stopped all the same.
   }
-  if (!esquecida) reenviarDepois(cliente, token);
+  return esquecida ? null : reenviarDepois(cliente, token);
 }

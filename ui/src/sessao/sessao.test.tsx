@@ -246,13 +246,6 @@ describe("a sign-out is final", () => {
     const renovacoes = pedidos.refresh;
     expect(host.comandos("app_apagar_cookies")).toHaveLength(1);
 
-    // The session query runs again on its own; the page restarts with the same storage.
-    await primeira.cache.refetchQueries();
-    primeira.unmount();
-    renderizarAplicacao("/");
-    expect(await screen.findByRole("heading", { name: "Entrar" })).toBeInTheDocument();
-    expect(pedidos.refresh).toBe(renovacoes);
-
     // The network comes back: the server hears the logout again, with the old session's token.
     respostaDoLogout = () => new HttpResponse(null, { status: 204 });
     window.dispatchEvent(new Event("online"));
@@ -263,6 +256,13 @@ describe("a sign-out is final", () => {
     window.dispatchEvent(new Event("online"));
     await new Promise((r) => setTimeout(r, 50));
     expect(pedidos.logout).toBe(2);
+
+    // The session query runs again on its own; the page restarts with the same storage.
+    await primeira.cache.refetchQueries();
+    primeira.unmount();
+    renderizarAplicacao("/");
+    expect(await screen.findByRole("heading", { name: "Entrar" })).toBeInTheDocument();
+    expect(pedidos.refresh).toBe(renovacoes);
   });
 
   it("a new sign-in renews again", async () => {

@@ -1,8 +1,11 @@
 import "@testing-library/jest-dom/vitest";
-import { cleanup } from "@testing-library/react";
+import { cleanup, configure } from "@testing-library/react";
 import { afterAll, afterEach, beforeAll, beforeEach } from "vitest";
 import { definirSistemaEscuro, instalarMidia } from "./midia";
 import { servidor } from "./servidor";
+
+// A loaded machine runs several suites at once: a screen's first render may take over a second.
+configure({ asyncUtilTimeout: 3000 });
 
 beforeAll(async () => {
   servidor.listen({ onUnhandledRequest: "error" });
