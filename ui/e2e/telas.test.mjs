@@ -52,8 +52,15 @@ describe("home of a seller", () => {
           await fotografar(pagina, `inicio-${tema}`);
 
           if (tema === "claro") {
-            // A bubble opens its number in the conversation area, not a screen that does not exist.
+            // These numbers have no tab here: the bubble says so instead of showing whatever
+            // number is active, and opens the number when asked.
             await bolhas.first().click();
+            const aviso = campo.getByRole("alert");
+            await aviso.waitFor();
+            assert.match(await aviso.innerText(), /não está aberto neste computador/);
+            assert.equal(await pagina.evaluate(() => location.hash), "#/");
+            await fotografar(pagina, "inicio-numero-sem-aba");
+            await aviso.getByRole("button", { name: /^Abrir .* aqui$/ }).click();
             await pagina.waitForFunction(() => location.hash === "#/conversa");
             assert.equal(await pagina.getByRole("heading", { name: "Esta página não existe" }).count(), 0);
           }
