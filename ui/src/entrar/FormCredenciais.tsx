@@ -1,5 +1,6 @@
-import type { FormEvent } from "react";
+import { useRef, type FormEvent } from "react";
 import { CaixaErro } from "../erros/CaixaErro";
+import { resolverErro } from "../erros/resolver";
 import { CampoRotulado } from "./CampoRotulado";
 import { CampoSenha } from "./CampoSenha";
 
@@ -15,6 +16,13 @@ interface Props {
 }
 
 export function FormCredenciais({ erro, ocupado, tentativas, recuperacaoLigada, email = "", aoEnviar, aoEsquecer }: Props) {
+  // A refused password empties its field; a request that never reached the server keeps it, as
+  // the error box says ("O que você digitou continua aqui na tela").
+  const campo = useRef({ tentativas, chave: 0 });
+  if (campo.current.tentativas !== tentativas) {
+    const semConexao = erro != null && resolverErro(erro).codigo === "SEM_CONEXAO";
+    campo.current = { tentativas, chave: campo.current.chave + (semConexao ? 0 : 1) };
+  }
   function enviar(evento: FormEvent<HTMLFormElement>) {
     evento.preventDefault();
     const dados = new FormData(evento.currentTarget);
@@ -40,8 +48,8 @@ export function FormCredenciais({ erro, ocupado, tentativas, recuperacaoLigada, 
         />
       </CampoRotulado>
       <CampoRotulado rotulo="Senha">
-        {/* Recreated after every failure: it empties and takes the focus. */}
-        <CampoSenha key={tentativas} name="senha" autoFocus={tentativas > 0 || email !== ""} />
+        {/* Recreated after a refused attempt: it empties and takes the focus. */}
+        <CampoSenha key={campo.current.chave} name="senha" autoFocus={tentativas > 0 || email !== ""} />
       </CampoRotulado>
       <div className="entrar-linha">
         <label className="caixa-marcar" title="Vale só neste computador">

@@ -1,7 +1,7 @@
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { http, HttpResponse } from "msw";
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { renderizarAplicacao, semSessao, usuario } from "../testes/aplicacao";
 import { servidor } from "../testes/servidor";
 
@@ -32,6 +32,21 @@ async function preencherCredenciais(email = "ana@loja.com", senha = "senha-da-an
 }
 
 describe("credentials stage", () => {
+  it("a sign-in that never reached the server keeps the password, as its words say", async () => {
+    backendDeLogin({ "/v1/auth/login": () => HttpResponse.error() });
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    try {
+      renderizarAplicacao("/");
+      await preencherCredenciais();
+      // The client insists a few seconds before it gives up.
+      for (let i = 0; i < 12 && !screen.queryByRole("alert"); i++) await act(() => vi.advanceTimersByTimeAsync(1_000));
+    } finally {
+      vi.useRealTimers();
+    }
+    expect(await screen.findByRole("alert")).toHaveTextContent("O que você digitou continua aqui na tela");
+    expect(screen.getByLabelText("Senha")).toHaveValue("senha-da-ana");
+  });
+
   it("a wrong password empties and focuses the password field, keeps the e-mail and shows the catalogue's words", async () => {
     backendDeLogin({
       "/v1/auth/login": () => HttpResponse.json({ codigo: "CREDENCIAIS_INVALIDAS", title: "x" }, { status: 401 }),

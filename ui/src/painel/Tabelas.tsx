@@ -30,7 +30,12 @@ export function TabelaDiaADia({ consulta }: { consulta: UseQueryResult<DiaDaSeri
         vazioQuando={(serie) => serie.length === 0}
         vazio={<p className="fraco">Nenhum dia fechado no período. Os números do dia de hoje aparecem amanhã.</p>}
       >
-        {(serie) => <DiaADia serie={serie} />}
+        {(serie) => (
+          // While another number's series loads, the table dims with the chart above it.
+          <div className={consulta.isPlaceholderData ? "grafico-trocando" : undefined} aria-busy={consulta.isPlaceholderData || undefined}>
+            <DiaADia serie={serie} />
+          </div>
+        )}
       </ChaveConsulta>
     </section>
   );

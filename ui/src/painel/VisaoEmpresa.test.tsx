@@ -292,6 +292,9 @@ describe("chart", () => {
     await userEvent.selectOptions(escolha, "Loja Norte");
     const anterior = screen.getByRole("slider", { name: /foi 05\/03, com 40/ });
     expect(anterior.closest("[aria-busy]")).toHaveAttribute("aria-busy", "true");
+    // The day table below shows the same old series: it dims with the chart.
+    const diaADia = document.getElementById("titulo-dia-a-dia")!.closest("section")!;
+    expect(diaADia.querySelector("[aria-busy]")).toHaveAttribute("aria-busy", "true");
     await act(async () => soltar());
     expect(await screen.findByRole("slider", { name: /foi 01\/03, com 40/ })).toBeInTheDocument();
     expect(document.querySelector("[aria-busy]")).toBeNull();

@@ -39,7 +39,8 @@ export function DialogoExclusao({ usuario, enviando, aoConfirmar, aoCancelar }: 
       titulo={`Excluir ${usuario.nome}?`}
       perigo
       confirmar="Excluir"
-      ocupado={previa.isPending || enviando}
+      // Cancelling stays possible while the preview loads; "Excluir" waits for it (not ready).
+      ocupado={enviando}
       pronto={pronto}
       aoConfirmar={confirmar}
       aoCancelar={aoCancelar}

@@ -462,6 +462,9 @@ describe("deletion", () => {
     await escolherNoMenu("Carla Nunes", "Excluir");
     const dialogo = screen.getByRole("dialog", { name: "Excluir Carla Nunes?" });
     expect(within(dialogo).getByText("Conferindo os números dela…")).toBeInTheDocument();
+    // While the preview loads the dialog can be cancelled, but not confirmed.
+    expect(within(dialogo).getByRole("button", { name: "Cancelar" })).toBeEnabled();
+    expect(within(dialogo).getByRole("button", { name: "Excluir" })).toBeDisabled();
     expect(await within(dialogo).findByText("Não responde por nenhum número.")).toBeInTheDocument();
     expect(dialogo).not.toHaveTextContent("carteira");
     await userEvent.click(within(dialogo).getByRole("button", { name: "Excluir" }));
