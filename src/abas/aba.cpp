@@ -40,6 +40,7 @@ nlohmann::json RegistroAbas::lista() const {
                                 {"ativa", ativa.has_value() && *ativa == id},
                                 {"naoLidas", aba.nao_lidas}};
         if (!aba.numero.empty()) registro["numero"] = "+" + aba.numero;
+        if (aba.numero_de_abertura > 0) registro["numeroDeAbertura"] = aba.numero_de_abertura;
         if (!aba.motivo_de_saida.empty()) registro["motivoSaida"] = aba.motivo_de_saida;
         if (aba.estado == EstadoAba::parou) registro["motivoParada"] = aba.motivo_da_parada;
         saida.push_back(std::move(registro));

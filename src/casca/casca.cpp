@@ -1,5 +1,6 @@
 #include "casca/casca.h"
 
+#include <set>
 #include <algorithm>
 #include <cmath>
 #include <future>
@@ -144,6 +145,11 @@ Resultado<void> Casca::abrir_aba(const std::string& conta, const std::optional<s
         if (!r.abas.contains(conta)) r.ordem.push_back(conta);
         abas::Aba aba;
         aba.conta_id = conta;
+        std::set<std::size_t> usados;
+        for (const auto& [id, aberta] : r.abas)
+            if (id != conta) usados.insert(aberta.numero_de_abertura);
+        aba.numero_de_abertura = 1;
+        while (usados.contains(aba.numero_de_abertura)) ++aba.numero_de_abertura;
         aba.apelido = apelido.value_or(conta);
         aba.pasta_de_perfil = pasta;
         r.abas[conta] = std::move(aba);  // a fresh tab: conectando, nothing unread

@@ -129,7 +129,7 @@ TEST_F(CascaTeste, AbrirCriaWebviewComPerfilProprioEAtiva) {
     EXPECT_EQ(wv->opcoes().pasta_de_perfil, dados.caminho() / "sessoes" / "5511_209");
     EXPECT_EQ(wv->opcoes().retangulo, (Retangulo{240, 48, 1040, 752}));
     EXPECT_FALSE(wv->opcoes().segue_a_janela);
-    EXPECT_EQ(lista(), json::parse(R"([{"contaId":"5511 9","apelido":"Loja","estado":"conectando","ativa":true,"naoLidas":0}])"));
+    EXPECT_EQ(lista(), json::parse(R"([{"contaId":"5511 9","apelido":"Loja","estado":"conectando","ativa":true,"naoLidas":0,"numeroDeAbertura":1}])"));
     EXPECT_EQ(ultimo_anuncio(), lista());
 
     // Opening it again only activates it: no second webview, the nickname kept.

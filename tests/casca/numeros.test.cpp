@@ -166,6 +166,21 @@ TEST_F(Numeros, QuedaAvisaUmaVezComOMotivoEmPalavras) {
     }
 }
 
+TEST_F(Numeros, NumeroDeAberturaDadoAoAbrirEOMesmoNoAvisoDepoisDeMexerNasAbas) {
+    // x and y open as 1 and 2; x closes, so y stands first but stays 2; z takes the free 1.
+    abrir({"x", "y"});
+    ASSERT_TRUE(comandos.invocar({"aba_remover", {{"contaId", "x"}, {"deslogar", false}}, "casca", "miru://app"}).ok());
+    abrir({"z"});
+    plataforma.executar_fila();
+    EXPECT_EQ(aba("y")["numeroDeAbertura"], 2);
+    EXPECT_EQ(aba("z")["numeroDeAbertura"], 1);
+    plataforma.notificacoes.clear();
+    pagina("y")->postar(R"({"tipo":"qr","dados":"2@x"})");
+    pagina("y")->postar(R"({"tipo":"logout","dados":null})");
+    ASSERT_EQ(plataforma.notificacoes.size(), 1u);
+    EXPECT_EQ(plataforma.notificacoes[0].titulo, "O número Número 2 saiu do ar");
+}
+
 TEST_F(Numeros, RegistroDaAbaGuardaNumeroEMotivoEnquantoForaDoAr) {
     ASSERT_TRUE(casca.abrir_aba("loja", std::string("Loja Centro")).ok());
     plataforma.executar_fila();

@@ -302,7 +302,8 @@ TEST_F(NumerosNaBandeja, UmItemPorNumeroEAEscolhaLevaAAba) {
 
     // A number that has gone: its item leaves the menu, and a late choice of it changes nothing.
     ASSERT_TRUE(comando("aba_remover", {{"contaId", "a"}, {"deslogar", false}}).ok());
-    EXPECT_EQ(itens().front(), "conta:b|Número 1 — Conectando");
+    // It keeps the number it opened with, as the tab bar does, though it now stands first.
+    EXPECT_EQ(itens().front(), "conta:b|Número 2 — Conectando");
     EXPECT_EQ(plataforma.bandeja->dica, "MIRU — nenhuma mensagem não lida · 0 de 1 número no ar");
     plataforma.escolher_na_bandeja("conta:a");
     EXPECT_EQ((*comando("abas_listar")).size(), 1u);

@@ -55,6 +55,11 @@ describe("numbers by opening order", () => {
     expect(Object.fromEntries(numerar(primeiro, depois.map(sem)))).toEqual(numeros);
   });
 
+  it("the host's number stands, also for a page that starts afresh (a restart, a sign-in again)", () => {
+    const doHost = (contaId: string, numeroDeAbertura?: number): Aba => ({ ...sem(contaId), numeroDeAbertura });
+    expect(Object.fromEntries(numerar(new Map(), [doHost("y", 2), doHost("z", 1), doHost("w")]))).toEqual({ y: 2, z: 1, w: 3 });
+  });
+
   it("a tab moved on the bar keeps its name", () => {
     const acoes = { aoAtivar: vi.fn(), aoAdicionar: vi.fn(), aoRemover: vi.fn(), aoApelidar: vi.fn(), aoReordenar: vi.fn(), aoRecarregar: vi.fn() };
     const { rerender } = render(<BarraAbas abas={[sem("a"), sem("b")]} emConversa {...acoes} />);

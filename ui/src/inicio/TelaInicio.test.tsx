@@ -88,7 +88,7 @@ describe("choice of view", () => {
     const campo = screen.getByRole("region", { name: "Esperando resposta" });
     expect(screen.queryByRole("heading", { level: 1, name: "Olá, Loja Azul" })).toBeNull();
     // The failure is told beside the list, and the list says it is not current.
-    expect(within(screen.getByRole("alert")).getByRole("button", { name: "Tentar de novo" })).toBeInTheDocument();
+    expect(within(await screen.findByRole("alert")).getByRole("button", { name: "Tentar de novo" })).toBeInTheDocument();
     expect(within(campo).getByText(/sem atualizar: os tempos são daquela hora/)).toBeInTheDocument();
   });
 

@@ -15,6 +15,8 @@ export interface Aba {
   motivoSaida?: string;
   /** Why the page stopped, while it is "parou": "falha", "memoria" or "sem_resposta". */
   motivoParada?: string;
+  /** "Número N" as the host gave it when the tab opened: the tray and the notices say the same. */
+  numeroDeAbertura?: number;
 }
 
 /** Where the tabs live: the desktop host, or the in-memory demonstration. */

@@ -7,8 +7,9 @@ import type { Aba } from "../../plataforma/abas";
  */
 export function numerar(anteriores: ReadonlyMap<string, number>, abas: readonly Aba[]): Map<string, number> {
   const numeros = new Map<string, number>();
+  // The host's number comes first; the page numbers only tabs of a host that gives none.
   for (const aba of abas) {
-    const numero = anteriores.get(aba.contaId);
+    const numero = aba.numeroDeAbertura ?? anteriores.get(aba.contaId);
     if (numero !== undefined) numeros.set(aba.contaId, numero);
   }
   const usados = new Set(numeros.values());
