@@ -21,8 +21,13 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 mkdir -p "$cache"
+# A prefix takes ~700 MB and every fresh checkout makes one: those unused for three days go.
+find "$cache" -maxdepth 1 -name 'wine-*.trava' -mtime +3 2>/dev/null | while read -r trava; do
+  (flock -n 9 && rm -rf "${trava%.trava}" "$trava") 9>>"$trava" || true
+done
 (
   flock 9
+  touch "$WINEPREFIX.trava"
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot -i >/dev/null 2>&1
     wineserver -w
