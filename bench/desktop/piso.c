@@ -13,7 +13,7 @@
 //       through a script message handler; that text goes back on the channel as it is.
 //       With --motor, every account page also gets the client's document-start script, composed
 //       from the page engine's build that the client embeds, and a command runs the client's own
-//       command script, whose page reply ("miru:canal-resposta") goes back as it is: the
+//       command wrapper (one body called with the command as data), whose page reply ("miru:canal-resposta") goes back as it is: the
 //       client's pages without the client.
 #include <stdio.h>
 #include <stdlib.h>
@@ -224,27 +224,13 @@ static char* como_json(JsonNode* no) {
     return no ? json_to_string(no, FALSE) : g_strdup("{}");
 }
 
-// The client's command script, piece by piece.
-static char* script_do_cliente(JsonObject* comando) {
-    JsonNode* id = json_node_new(JSON_NODE_VALUE);
-    json_node_set_string(id, json_object_get_string_member_with_default(comando, "comandoId", ""));
-    JsonNode* metodo = json_node_new(JSON_NODE_VALUE);
-    json_node_set_string(metodo, json_object_get_string_member_with_default(comando, "metodo", ""));
-    g_autofree char* id_json = como_json(id);
-    g_autofree char* metodo_json = como_json(metodo);
-    g_autofree char* carga_json =
-        como_json(json_object_has_member(comando, "carga") ? json_object_get_member(comando, "carga") : NULL);
-    json_node_unref(id);
-    json_node_unref(metodo);
-    return g_strconcat(
-        "(function(){var id=", id_json, ";Promise.resolve().then(function(){return window.miruCanal.despachar(",
-        metodo_json, ",", carga_json,
-        ");}).then(function(r){window.chrome.webview.postMessage(JSON.stringify({tipo:'miru:canal-resposta',"
-        "dados:{id:id,resultado:(r===undefined?null:r)}}));}).catch(function(e){window.chrome.webview."
-        "postMessage(JSON.stringify({tipo:'miru:canal-resposta',dados:{id:id,resultado:{ok:false,erro:{codigo:"
-        "'DESCONHECIDO',detalhe:String(e)}}}}));});})()",
-        NULL);
-}
+// The client's command wrapper: one body, called with the command's id, method and arguments
+// JSON text as data.
+static const char kCorpo[] =
+    "Promise.resolve().then(function(){return window.miruCanal.despachar(metodo,JSON.parse(carga));}).then(function(r){window.chrome.webview.postMessage(JSON.stringify({tipo:'miru:canal-resposta',"
+    "dados:{id:id,resultado:(r===undefined?null:r)}}));}).catch(function(e){window.chrome.webview."
+    "postMessage(JSON.stringify({tipo:'miru:canal-resposta',dados:{id:id,resultado:{ok:false,erro:{codigo:"
+    "'DESCONHECIDO',detalhe:String(e)}}}}));});";
 
 static void ao_receber(SoupWebsocketConnection* conexao, gint tipo, GBytes* mensagem, gpointer dados) {
     (void)conexao;
@@ -263,15 +249,26 @@ static void ao_receber(SoupWebsocketConnection* conexao, gint tipo, GBytes* mens
         if (strcmp(metodo, "abrirSessao") == 0) {
             abrir(conta);
         } else if (vista) {
-            // Bare, the command as it came (JSON is a JavaScript literal) goes into the page and
-            // straight back.
-            g_autofree char* script =
-                script_de_inicio ? script_do_cliente(comando)
-                                 : g_strconcat("(function(c){window.webkit.messageHandlers.piso.postMessage("
-                                               "JSON.stringify({tipo:'resposta',comandoId:c.comandoId,"
-                                               "resultado:null}));})(",
-                                               texto, ");", NULL);
-            webkit_web_view_evaluate_javascript(vista, script, -1, NULL, NULL, NULL, NULL, NULL);
+            if (script_de_inicio) {
+                JsonNode* carga = json_object_has_member(comando, "carga") ? json_object_get_member(comando, "carga") : NULL;
+                g_autofree char* carga_json = como_json(carga);
+                GVariantBuilder b;
+                g_variant_builder_init(&b, G_VARIANT_TYPE_VARDICT);
+                g_variant_builder_add(&b, "{sv}", "id",
+                                      g_variant_new_string(json_object_get_string_member_with_default(comando, "comandoId", "")));
+                g_variant_builder_add(&b, "{sv}", "metodo", g_variant_new_string(metodo));
+                g_variant_builder_add(&b, "{sv}", "carga", g_variant_new_string(carga_json));
+                webkit_web_view_call_async_javascript_function(vista, kCorpo, -1, g_variant_builder_end(&b), NULL, NULL,
+                                                               NULL, NULL, NULL);
+            } else {
+                // Bare, the command as it came (JSON is a JavaScript literal) goes into the page and
+                // straight back.
+                g_autofree char* script = g_strconcat("(function(c){window.webkit.messageHandlers.piso.postMessage("
+                                                      "JSON.stringify({tipo:'resposta',comandoId:c.comandoId,"
+                                                      "resultado:null}));})(",
+                                                      texto, ");", NULL);
+                webkit_web_view_evaluate_javascript(vista, script, -1, NULL, NULL, NULL, NULL, NULL);
+            }
         }
     }
     g_object_unref(leitor);

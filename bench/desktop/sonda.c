@@ -238,6 +238,23 @@ void webkit_web_view_evaluate_javascript(WebKitWebView* vista, const char* scrip
     real(vista, script, tamanho, mundo, origem, cancelar, pronto, dados);
 }
 
+void webkit_web_view_call_async_javascript_function(WebKitWebView* vista, const char* corpo, gssize tamanho,
+                                                    GVariant* argumentos, const char* mundo, const char* origem,
+                                                    GCancellable* cancelar, GAsyncReadyCallback pronto,
+                                                    gpointer dados) {
+    static __typeof__(&webkit_web_view_call_async_javascript_function) real;
+    if (!real)
+        real = (__typeof__(&webkit_web_view_call_async_javascript_function))dlsym(
+            RTLD_NEXT, "webkit_web_view_call_async_javascript_function");
+    if (arquivo_dos_comandos && corpo && strstr(corpo, "despachar")) {
+        const long long t = agora();
+        pthread_mutex_lock(&trava_do_comando);
+        if (lido && !avaliado) avaliado = t;
+        pthread_mutex_unlock(&trava_do_comando);
+    }
+    real(vista, corpo, tamanho, argumentos, mundo, origem, cancelar, pronto, dados);
+}
+
 // Both programs take a page message's text from WebKit through this call, first thing in their
 // handler.
 JSCValue* webkit_javascript_result_get_js_value(WebKitJavascriptResult* resultado) {

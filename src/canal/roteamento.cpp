@@ -45,6 +45,17 @@ std::string montar_script(const std::string& comando_id, const std::string& meto
     return s;
 }
 
+plataforma::ChamadaNaPagina montar_chamada(const std::string& comando_id, const std::string& metodo,
+                                           const json& carga) {
+    static constexpr std::string_view kCorpo =
+        "Promise.resolve().then(function(){return window.miruCanal.despachar(metodo,JSON.parse(carga));})"
+        ".then(function(r){window.chrome.webview.postMessage(JSON.stringify({tipo:'miru:canal-resposta',"
+        "dados:{id:id,resultado:(r===undefined?null:r)}}));}).catch(function(e){"
+        "window.chrome.webview.postMessage(JSON.stringify({tipo:'miru:canal-resposta',"
+        "dados:{id:id,resultado:{ok:false,erro:{codigo:'DESCONHECIDO',detalhe:String(e)}}}}));});";
+    return {kCorpo, {{"id", comando_id}, {"metodo", metodo}, {"carga", como_json_ou(carga, "{}")}}};
+}
+
 void rotear_comando(std::string_view texto, const OperacoesDeRoteamento& operacoes) {
     std::optional<json> comando = ler_json(texto);
     if (!comando || !comando->is_object()) return;
@@ -72,17 +83,21 @@ void rotear_comando(std::string_view texto, const OperacoesDeRoteamento& operaco
     }
 
     const json* carga = campo("carga");
-    std::string script = montar_script(comando_id->get_ref<const std::string&>(), nome,
-                                       carga ? *carga : json::object());
-    auto executar = operacoes.executar_na_conta;
-    auto executar_comando = operacoes.executar_comando;
-    bool agendado = operacoes.no_fio_da_ui &&
-                    operacoes.no_fio_da_ui([executar, executar_comando, conta,
-                                            id = comando_id->get<std::string>(), script = std::move(script)] {
-                        if (executar_comando) executar_comando(conta, id, script);
-                        else if (executar) executar(conta, script);
-                        else registrar_sem_webview(conta);
-                    });
+    const std::string& id = comando_id->get_ref<const std::string&>();
+    const json& argumentos = carga ? *carga : json::object();
+    bool agendado = false;
+    if (operacoes.no_fio_da_ui && operacoes.executar_comando) {
+        agendado = operacoes.no_fio_da_ui([executar = operacoes.executar_comando, conta, id,
+                                           chamada = montar_chamada(id, nome, argumentos)] {
+            executar(conta, id, chamada);
+        });
+    } else if (operacoes.no_fio_da_ui) {
+        agendado = operacoes.no_fio_da_ui([executar = operacoes.executar_na_conta, conta,
+                                           script = montar_script(id, nome, argumentos)] {
+            if (executar) executar(conta, script);
+            else registrar_sem_webview(conta);
+        });
+    }
     if (!agendado) registrar("[miru][canal] nao consegui agendar comando no fio principal");
 }
 

@@ -11,6 +11,7 @@
 
 #include "canal/json.h"
 #include "comum/resultado.h"
+#include "plataforma/plataforma.h"
 
 namespace miru::canal {
 
@@ -24,9 +25,11 @@ struct OperacoesDeRoteamento {
     std::function<void(const std::string& conta, const std::string& script)> executar_na_conta;
     // Queues work for the UI thread; false once it takes no more.
     std::function<bool(std::function<void()>)> no_fio_da_ui;
-    // When set, used instead of executar_na_conta, with the command's id: the accounts shell can
-    // then answer for a page that cannot (UI thread only).
-    std::function<void(const std::string& conta, const std::string& comando_id, const std::string& script)>
+    // When set, used instead of executar_na_conta, with the command's id and the wrapper as a
+    // call (montar_chamada): the accounts shell can then answer for a page that cannot (UI thread
+    // only).
+    std::function<void(const std::string& conta, const std::string& comando_id,
+                       const plataforma::ChamadaNaPagina& chamada)>
         executar_comando{};
 };
 
@@ -34,6 +37,10 @@ struct OperacoesDeRoteamento {
 // continuation and posts the outcome back as a "miru:canal-resposta" page message.
 std::string montar_script(const std::string& comando_id, const std::string& metodo,
                           const json& carga);
+// The same wrapper as one constant body with the id, the method and the arguments' JSON text as
+// data, so a page compiles it once for all its commands.
+plataforma::ChamadaNaPagina montar_chamada(const std::string& comando_id, const std::string& metodo,
+                                           const json& carga);
 
 // One text from the backend, on the channel task. Never fails to its caller: text that is not a
 // usable `comando` is ignored (logged only when `contaId` is what is missing).

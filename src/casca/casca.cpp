@@ -396,8 +396,8 @@ canal::OperacoesDeRoteamento Casca::operacoes_de_roteamento() {
         webviews_.executar(conta, script);
     };
     operacoes.executar_comando = [this](const std::string& conta, const std::string& id,
-                                        const std::string& script) {
-        webviews_.executar_comando(conta, id, script);
+                                        const plataforma::ChamadaNaPagina& chamada) {
+        webviews_.executar_comando(conta, id, chamada);
     };
     operacoes.no_fio_da_ui = [this](std::function<void()> tarefa) {
         return plataforma_.no_fio_da_ui(std::move(tarefa));

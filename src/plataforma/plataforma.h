@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -108,6 +110,16 @@ struct EventoDoProcesso {
     std::chrono::milliseconds calada_ha{0};
 };
 
+// A function body run in the top document with text arguments bound to the names given. A
+// backend that can pass them as data compiles the one body once for every call; by default the
+// call is written out as one script (como_script) and run as such.
+struct ChamadaNaPagina {
+    std::string_view corpo;  // a constant of the program
+    std::vector<std::pair<std::string, std::string>> argumentos;  // name, value
+};
+// "(function(nome,...){corpo})("valor",...)"
+std::string como_script(const ChamadaNaPagina& chamada);
+
 class Webview {
 public:
     virtual ~Webview() = default;
@@ -117,6 +129,8 @@ public:
     virtual Resultado<void> adicionar_script_de_inicio(const std::string& script) = 0;
     // Runs in the top document; the outcome is not reported.
     virtual void executar_script(const std::string& script) = 0;
+    // The same for a function body and its arguments.
+    virtual void chamar(const ChamadaNaPagina& chamada) { executar_script(como_script(chamada)); }
     // Page messages posted with window.chrome.webview.postMessage; non-strings never arrive.
     virtual Resultado<void> ao_receber_mensagem(std::function<void(const std::string&)> tratador) = 0;
     // Basic-authentication challenges; nullopt cancels the challenge (never the engine's own

@@ -146,7 +146,7 @@ void WebviewsDasContas::executar(const std::string& conta, const std::string& sc
 }
 
 void WebviewsDasContas::executar_comando(const std::string& conta, const std::string& comando_id,
-                                         const std::string& script) {
+                                         const plataforma::ChamadaNaPagina& chamada) {
     auto it = webviews_.find(conta);
     if (it == webviews_.end()) {
         registrar("[miru] ExecuteScript sem webview da conta " + conta + "; chamada ignorada");
@@ -154,11 +154,11 @@ void WebviewsDasContas::executar_comando(const std::string& conta, const std::st
     }
     auto& ligada = it->second;
     if (ligada.pendentes.empty() && pagina_pronta(ligada)) {
-        enviar_a_pagina(ligada, {0, comando_id, script});
+        enviar_a_pagina(ligada, {0, comando_id, chamada});
         return;
     }
     const std::uint64_t serie = proxima_serie_++;
-    ligada.pendentes.push_back({serie, comando_id, script});
+    ligada.pendentes.push_back({serie, comando_id, chamada});
     if (agendar_)
         agendar_(kEsperaPelaPagina, [this, viva = std::weak_ptr<bool>(viva_), conta, serie] {
             if (viva.lock()) expirar(conta, serie);
@@ -183,7 +183,7 @@ void WebviewsDasContas::ao_despachante_pronto(const std::string& conta) {
 
 void WebviewsDasContas::enviar_a_pagina(Ligada& ligada, const Pendente& pendente) {
     ligada.em_curso.insert(pendente.comando_id);
-    ligada.webview->executar_script(pendente.script);
+    ligada.webview->chamar(pendente.chamada);
 }
 
 void WebviewsDasContas::pagina_recarregando(const std::string& conta) {

@@ -46,7 +46,8 @@ public:
     // with a "miru:canal-pronto" message in every new document). Until then commands wait, per
     // view and in arrival order; when kEsperaPelaPagina passes, or the view closes, the host
     // answers "DESCONHECIDO" itself, so every command routed to a view gets exactly one reply.
-    void executar_comando(const std::string& conta, const std::string& comando_id, const std::string& script);
+    void executar_comando(const std::string& conta, const std::string& comando_id,
+                          const plataforma::ChamadaNaPagina& chamada);
     // The account's page is being loaded again (a reload, a new web process): commands wait for
     // its dispatcher again, and those the old page had taken but not answered are answered
     // "DESCONHECIDO" by the host (their page is gone).
@@ -71,7 +72,7 @@ private:
     struct Pendente {
         std::uint64_t serie;
         std::string comando_id;
-        std::string script;
+        plataforma::ChamadaNaPagina chamada;
     };
     struct Ligada {
         std::shared_ptr<plataforma::Webview> webview;

@@ -74,7 +74,8 @@ TEST_F(AbrirCasca, ComandoVaiAPaginaERespostaVoltaAoBackend) {
         plataforma.executar_fila();
         return !pagina->scripts_executados().empty();
     }));
-    EXPECT_TRUE(pagina->scripts_executados()[0].starts_with("(function(){var id=\"1\";"));
+    EXPECT_TRUE(pagina->scripts_executados()[0].starts_with("(function(id,metodo,carga){"));
+    EXPECT_TRUE(pagina->scripts_executados()[0].ends_with(R"(})("1","abrirSessao","{}"))"));
 
     // The page's reply and events travel back as channel messages.
     pagina->postar(R"({"tipo":"miru:canal-resposta","dados":{"id":"1","resultado":{"status":"ATIVA","numeroE164":null}}})");

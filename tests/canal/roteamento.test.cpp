@@ -25,7 +25,7 @@ protected:
     Contas() { EXPECT_TRUE(plataforma.criar_janela({"casca", "MIRU", 1280, 800, 0, 0}).ok()); }
 
     OperacoesDeRoteamento operacoes() {
-        return {
+        OperacoesDeRoteamento o{
             .abrir_aba = [this](const std::string& conta) -> Resultado<void> {
                 aberturas.push_back(conta);
                 if (falha_ao_abrir) return erro(*falha_ao_abrir);
@@ -42,6 +42,14 @@ protected:
             },
             .no_fio_da_ui = [this](std::function<void()> t) { return plataforma.no_fio_da_ui(std::move(t)); },
         };
+        // The wrapper as a call, as the accounts shell runs it (the page then runs the call
+        // written out as a script, as a backend without arguments as data does).
+        if (por_chamada)
+            o.executar_comando = [this](const std::string& conta, const std::string&,
+                                        const plataforma::ChamadaNaPagina& chamada) {
+                if (auto it = webviews.find(conta); it != webviews.end()) it->second->chamar(chamada);
+            };
+        return o;
     }
 
     void ligar(const std::string& conta) {
@@ -76,6 +84,7 @@ protected:
     std::map<std::string, std::shared_ptr<WebviewSimulada>> webviews;
     std::optional<std::string> falha_ao_abrir;
     std::vector<std::string> aberturas;
+    bool por_chamada = false;
 };
 
 TEST(Script, PecaPorPeca) {
@@ -188,11 +197,15 @@ TEST_F(Contas, DoComandoARespostaPelaPagina) {
         {R"({"tipo":"comando","comandoId":"r","contaId":"c1","metodo":"fecharSessao"})", "rejeita",
          R"({"comandoId":"r","resultado":{"erro":{"codigo":"DESCONHECIDO","detalhe":"Error: recusado"},"ok":false},"tipo":"resposta"})"},
     };
+  for (const bool chamada : {false, true}) {
+    SCOPED_TRACE(chamada ? "como chamada" : "como script");
+    por_chamada = chamada;
     std::vector<std::pair<std::string, std::string>> paginas;
+    const std::size_t antes = scripts("c1").size();
     for (const auto& c : casos) {
         rotear(c.comando);
         plataforma.executar_fila();
-        ASSERT_EQ(scripts("c1").size(), paginas.size() + 1) << c.comando;
+        ASSERT_EQ(scripts("c1").size(), antes + paginas.size() + 1) << c.comando;
         paginas.emplace_back(scripts("c1").back(), c.despachante);
     }
     // A page whose dispatcher is not defined yet.
@@ -215,6 +228,7 @@ TEST_F(Contas, DoComandoARespostaPelaPagina) {
     EXPECT_EQ(cedo["resultado"]["erro"]["codigo"], "DESCONHECIDO");
     EXPECT_TRUE(cedo["resultado"]["erro"]["detalhe"].get<std::string>().starts_with("TypeError"))
         << cedo.dump();
+  }
 }
 
 TEST_F(Contas, AbrirSessaoAbreAAbaAntesDoScript) {

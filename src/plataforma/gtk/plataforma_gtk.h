@@ -30,6 +30,7 @@ public:
     const std::string& rotulo() const override { return rotulo_; }
     Resultado<void> adicionar_script_de_inicio(const std::string& script) override;
     void executar_script(const std::string& script) override;
+    void chamar(const ChamadaNaPagina& chamada) override;
     Resultado<void> ao_receber_mensagem(std::function<void(const std::string&)> tratador) override;
     Resultado<void> ao_pedir_autenticacao(
         std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> t) override;

@@ -252,6 +252,25 @@ void WebviewGtk::executar_script(const std::string& script) {
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
+// One body for every call: WebKit compiles it once, and the page runs its promise continuations
+// at the end of the call rather than on a later turn of its event loop, as it does for an
+// evaluated script.
+void WebviewGtk::chamar(const ChamadaNaPagina& chamada) {
+    if (!vista_) return;
+    // A GVariant string is UTF-8 up to its first NUL: any other text goes as one script.
+    for (const auto& [nome, valor] : chamada.argumentos)
+        if (!g_utf8_validate(valor.data(), static_cast<gssize>(valor.size()), nullptr))
+            return executar_script(como_script(chamada));
+    GVariantBuilder argumentos;
+    g_variant_builder_init(&argumentos, G_VARIANT_TYPE_VARDICT);
+    for (const auto& [nome, valor] : chamada.argumentos)
+        g_variant_builder_add(&argumentos, "{sv}", nome.c_str(), g_variant_new_string(valor.c_str()));
+    webkit_web_view_call_async_javascript_function(vista_, chamada.corpo.data(),
+                                                   static_cast<gssize>(chamada.corpo.size()),
+                                                   g_variant_builder_end(&argumentos), nullptr, nullptr, nullptr,
+                                                   nullptr, nullptr);
+}
+
 Resultado<void> WebviewGtk::ao_receber_mensagem(std::function<void(const std::string&)> tratador) {
     if (!vista_) return erro("webview fechada");
     ao_receber = std::move(tratador);
