@@ -6,7 +6,10 @@
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
 
+#include <atomic>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 #include "atualizacao/comentario.h"
 #include "atualizacao/lancamento.h"
@@ -21,23 +24,35 @@ struct Atualizador::Ligacao {
     std::mutex trava;
     plataforma::Plataforma* plataforma;
     Configuracao configuracao;
-    // The newest version installed by this process (only the task touches it): the same package
-    // is not fetched and installed again at every pass.
+    // The newest version installed by this process (under `trava`: the seller's install step
+    // sets it from its own thread): the same package is not fetched and installed again at every
+    // pass.
     std::optional<Versao> instalada;
+    // A client that cannot install (not the package's program) says so once per process.
+    bool sem_como_instalar_dito = false;
 
     bool viva() {
         std::lock_guard g(trava);
         return plataforma != nullptr;
     }
     // Desktop notifications go through the platform on the UI thread.
-    void avisar(std::string titulo, std::string corpo) {
+    void avisar(std::string titulo, std::string corpo, std::function<void()> ao_clicar = {}) {
         std::lock_guard g(trava);
         if (!plataforma) return;
-        plataforma->no_fio_da_ui([p = plataforma, titulo = std::move(titulo), corpo = std::move(corpo)] {
-            p->notificar(titulo, corpo, {});
+        plataforma->no_fio_da_ui([p = plataforma, titulo = std::move(titulo), corpo = std::move(corpo),
+                                  ao_clicar = std::move(ao_clicar)]() mutable {
+            p->notificar(titulo, corpo, std::move(ao_clicar));
         });
     }
-    Resultado<void> instalar(const plataforma::PacoteDeAtualizacao& pacote) {
+    std::optional<Versao> ja_instalada() {
+        std::lock_guard g(trava);
+        return instalada;
+    }
+    void marcar_instalada(const Versao& versao) {
+        std::lock_guard g(trava);
+        if (!instalada || versao > *instalada) instalada = versao;
+    }
+    Resultado<plataforma::PassoDaVendedora> instalar(const plataforma::PacoteDeAtualizacao& pacote) {
         std::lock_guard g(trava);
         if (!plataforma) return erro("o aplicativo esta encerrando");
         return plataforma->instalar_atualizacao(pacote);
@@ -60,6 +75,32 @@ public:
     }
 };
 
+void avisar_instalada(Atualizador::Ligacao& ligacao, const std::string& versao) {
+    ligacao.avisar("MIRU atualizado", "A versao " + versao + " sera usada no proximo inicio.");
+}
+
+// The package waits for the seller: the notice's click starts the install (the system's prompt)
+// on a thread of its own, and its outcome is told the same way.
+void oferecer(const std::shared_ptr<Atualizador::Ligacao>& ligacao, const Versao& versao, const std::string& texto,
+              plataforma::PassoDaVendedora passo) {
+    auto iniciado = std::make_shared<std::atomic<bool>>(false);
+    ligacao->avisar("MIRU " + texto + " pronta para instalar",
+                    "Clique para instalar; o sistema pede a senha de quem administra este computador.",
+                    [ligacao, versao, texto, passo = std::move(passo), iniciado] {
+                        if (iniciado->exchange(true)) return;
+                        std::thread([ligacao, versao, texto, passo] {
+                            auto feito = passo();
+                            if (feito) {
+                                ligacao->marcar_instalada(versao);
+                                avisar_instalada(*ligacao, texto);
+                                return;
+                            }
+                            registrar("[miru][atualizacao] falhou: " + feito.erro());
+                            ligacao->avisar("Nao foi possivel instalar o MIRU " + texto, feito.erro());
+                        }).detach();
+                    });
+}
+
 asio::awaitable<void> laco(std::shared_ptr<Atualizador::Ligacao> ligacao) {
     while (ligacao->viva()) {
         Resultado<std::optional<std::string>> passagem = erro("");
@@ -72,7 +113,7 @@ asio::awaitable<void> laco(std::shared_ptr<Atualizador::Ligacao> ligacao) {
             registrar("[miru][atualizacao] falhou: " + passagem.erro());
             ligacao->avisar("Nao foi possivel atualizar", "Vamos tentar de novo mais tarde.");
         } else if (*passagem) {
-            ligacao->avisar("MIRU atualizado", "A versao " + **passagem + " sera usada no proximo inicio.");
+            avisar_instalada(*ligacao, **passagem);
         }
         // The next pass starts four hours after this one ended: passes never overlap.
         co_await ligacao->configuracao.relogio->esperar(kIntervalo);
@@ -123,12 +164,23 @@ asio::awaitable<Resultado<std::optional<std::string>>> uma_passagem(std::shared_
     if (!lancamento) co_return erro(lancamento.erro());
     auto atual = analisar_versao(config.versao_atual);
     if (!atual) co_return erro(atual.erro());
-    const Versao& base = ligacao->instalada && *ligacao->instalada > *atual ? *ligacao->instalada : *atual;
+    const auto instalada = ligacao->ja_instalada();
+    const Versao& base = instalada && *instalada > *atual ? *instalada : *atual;
     if (!(lancamento->versao > base)) co_return std::optional<std::string>{};
 
     auto pacote = pacote_para(*lancamento, config.alvo);
     if (!pacote) co_return erro(pacote.erro());
-    if (auto possivel = ligacao->pode_instalar(); !possivel) co_return erro(possivel.erro());
+    // Not a failure to retry: nothing will change until the seller runs the package's client.
+    if (auto possivel = ligacao->pode_instalar(); !possivel) {
+        if (!ligacao->sem_como_instalar_dito) {
+            ligacao->sem_como_instalar_dito = true;
+            registrar("[miru][atualizacao] a versao " + lancamento->versao_publicada + " nao sera instalada: " +
+                      possivel.erro());
+            ligacao->avisar("MIRU " + lancamento->versao_publicada + " disponivel",
+                            "Este MIRU se atualiza so pelo pacote instalado no computador.");
+        }
+        co_return std::optional<std::string>{};
+    }
 
     // What the package is comes from its signature, not from the manifest: a manifest that names
     // a newer version over an older signed package (a rollback) is refused before any download.
@@ -157,7 +209,11 @@ asio::awaitable<Resultado<std::optional<std::string>>> uma_passagem(std::shared_
 
     auto instalado = ligacao->instalar({lancamento->versao_publicada, std::move(download->corpo)});
     if (!instalado) co_return erro(instalado.erro());
-    ligacao->instalada = lancamento->versao;
+    if (*instalado) {
+        oferecer(ligacao, lancamento->versao, lancamento->versao_publicada, std::move(*instalado));
+        co_return std::optional<std::string>{};
+    }
+    ligacao->marcar_instalada(lancamento->versao);
     co_return std::optional<std::string>{lancamento->versao_publicada};
 }
 

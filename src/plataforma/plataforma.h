@@ -235,6 +235,11 @@ struct PacoteDeAtualizacao {
     std::string bytes;
 };
 
+// What an install left to the seller: empty when nothing (the version runs from the next start);
+// otherwise the install itself, started from the notice. It blocks while the system asks for the
+// administrator's password (any thread but the UI's), and its error is a sentence for the seller.
+using PassoDaVendedora = std::function<Resultado<void>()>;
+
 // An item with an empty id and text is a separator.
 struct ItemDeMenu {
     std::string id;
@@ -316,11 +321,13 @@ public:
 
     // --- Self-update (any thread: the update task calls it from the async runtime) ---
     // Installs a verified package so that its version runs from the next start on, and returns;
-    // the running process goes on. The error text says why it could not be installed. (Linux:
-    // the package is the client's AppImage and replaces the file named by APPIMAGE, see
-    // atualizacao/instalacao.h. Windows: the installer, which must replace the running program,
-    // is kept and run when the client ends or starts next, see win32/atualizacao_pendente.h.)
-    virtual Resultado<void> instalar_atualizacao(const PacoteDeAtualizacao& pacote) = 0;
+    // the running process goes on. The error text says why it could not be installed. When the
+    // system needs its administrator, the package is only kept and the step the seller starts
+    // from the notice comes back (see PassoDaVendedora). (Linux: the package is the client's
+    // Debian package, installed through pkexec and apt-get, see atualizacao/instalacao.h.
+    // Windows: the installer, which must replace the running program, is kept and run when the
+    // client ends or starts next, see win32/atualizacao_pendente.h; nothing is left to the seller.)
+    virtual Resultado<PassoDaVendedora> instalar_atualizacao(const PacoteDeAtualizacao& pacote) = 0;
     // Whether instalar_atualizacao could install at all, asked before a package is downloaded.
     virtual Resultado<void> pode_instalar_atualizacao() = 0;
 

@@ -4,8 +4,10 @@
 #include "atualizacao/tarefa.h"
 
 #include <cstdio>
+#include <atomic>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -383,30 +385,104 @@ TEST_F(Atualizacao, OComentarioAssinadoDecideAntesDoDownload) {
         const char* nome;
         std::string versao_do_manifesto;
         std::string comentario_confiavel;
-        std::optional<std::string> instalacao_impossivel;
         std::string erro;
     };
     const Caso casos[] = {
-        {"manifesto que promete 99.0.0 sobre um pacote antigo", "99.0.0", comentario("0.0.5"), std::nullopt,
+        {"manifesto que promete 99.0.0 sobre um pacote antigo", "99.0.0", comentario("0.0.5"),
          "o pacote assinado e da versao 0.0.5, nao da 99.0.0 anunciada"},
-        {"pacote de outra plataforma", "0.2.0", comentario("0.2.0", "windows-x86_64"), std::nullopt,
+        {"pacote de outra plataforma", "0.2.0", comentario("0.2.0", "windows-x86_64"),
          "o pacote assinado e para windows-x86_64, nao para linux-x86_64"},
-        {"comentario sem versao", "0.2.0", "miru-cliente plataforma=linux-x86_64", std::nullopt,
+        {"comentario sem versao", "0.2.0", "miru-cliente plataforma=linux-x86_64",
          "o comentario confiavel da assinatura nao diz a versao e a plataforma do pacote"},
-        {"comentario padrao do minisign", "0.2.0", "timestamp:1700000000\tfile:pacote\thashed", std::nullopt,
+        {"comentario padrao do minisign", "0.2.0", "timestamp:1700000000\tfile:pacote\thashed",
          "o comentario confiavel da assinatura nao diz a versao e a plataforma do pacote"},
-        {"versao repetida", "0.2.0", comentario("0.2.0") + " versao=0.2.0", std::nullopt,
+        {"versao repetida", "0.2.0", comentario("0.2.0") + " versao=0.2.0",
          "o comentario confiavel da assinatura nao diz a versao e a plataforma do pacote"},
-        {"sem como instalar", "0.2.0", comentario("0.2.0"), "o cliente nao roda de um AppImage",
-         "o cliente nao roda de um AppImage"},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
         publicar(caso.versao_do_manifesto, chaves.assinar(kPacote, caso.comentario_confiavel));
-        plataforma.instalacao_impossivel = caso.instalacao_impossivel;
         passagem_de_novo();
         espera_falha(caso.erro);
         EXPECT_EQ(pedidos_do_pacote(), 0u);
+    }
+}
+
+// A client that cannot install (a build tree, a copied binary) says it once, downloads nothing,
+// and stays quiet at the next passes.
+TEST_F(Atualizacao, SemComoInstalarDizUmaVezSo) {
+    plataforma.instalacao_impossivel = "este cliente nao e o do pacote";
+    passagem_de_novo();
+    EXPECT_EQ(log, "[miru][atualizacao] a versao 0.2.0 nao sera instalada: este cliente nao e o do pacote\n");
+    ASSERT_EQ(avisos().size(), 1u);
+    EXPECT_EQ(avisos()[0].titulo, "MIRU 0.2.0 disponivel");
+    EXPECT_EQ(avisos()[0].corpo, "Este MIRU se atualiza so pelo pacote instalado no computador.");
+    plataforma.notificacoes.clear();
+    testing::internal::CaptureStderr();
+    relogio->avancar();
+    ASSERT_TRUE(teste::aguardar([&] { return relogio->esperas().size() == 2; }));
+    plataforma.executar_fila();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(avisos().empty());
+    EXPECT_EQ(pedidos_do_pacote(), 0u);
+    EXPECT_EQ(instaladas(), 0u);
+}
+
+// Where the system asks its administrator, the verified package waits for the seller: the notice
+// offers it, her click runs the step off the UI thread, and its outcome is told. A step that did
+// not install leaves the version to be offered again at the next pass.
+TEST_F(Atualizacao, PacoteQueEsperaAVendedora) {
+    struct Caso {
+        const char* nome;
+        std::optional<std::string> falha;
+        std::string titulo;
+        std::string corpo;
+        std::size_t instaladas_na_passagem_seguinte;
+    };
+    const Caso casos[] = {
+        {"instalado", std::nullopt, "MIRU atualizado", "A versao 0.2.0 sera usada no proximo inicio.", 1},
+        {"sem permissao", "Sem permissao para instalar: peca a quem administra este computador.",
+         "Nao foi possivel instalar o MIRU 0.2.0", "Sem permissao para instalar: peca a quem administra este computador.", 2},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        plataforma.instalacoes.clear();
+        std::atomic<int> passos{0};
+        std::atomic<bool> no_fio_da_ui{false};
+        const auto fio_da_ui = std::this_thread::get_id();
+        plataforma.instalar_com = [&, falha = caso.falha](const plataforma::PacoteDeAtualizacao&) {
+            return Resultado<plataforma::PassoDaVendedora>([&, falha]() -> Resultado<void> {
+                ++passos;
+                no_fio_da_ui = std::this_thread::get_id() == fio_da_ui;
+                if (falha) return erro(*falha);
+                return sucesso();
+            });
+        };
+        passagem_de_novo();
+        EXPECT_EQ(log, "");
+        ASSERT_EQ(avisos().size(), 1u);
+        EXPECT_EQ(avisos()[0].titulo, "MIRU 0.2.0 pronta para instalar");
+        EXPECT_EQ(avisos()[0].corpo, "Clique para instalar; o sistema pede a senha de quem administra este computador.");
+        EXPECT_EQ(passos, 0) << "nothing runs before the click";
+        ASSERT_TRUE(avisos()[0].ao_clicar);
+        const auto clicar = avisos()[0].ao_clicar;
+        testing::internal::CaptureStderr();
+        clicar();
+        clicar();  // a second click while the first runs starts nothing
+        ASSERT_TRUE(teste::aguardar([&] {
+            plataforma.executar_fila();
+            return avisos().size() == 2;
+        }));
+        const auto registrado = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(passos, 1);
+        EXPECT_FALSE(no_fio_da_ui);
+        EXPECT_EQ(avisos()[1].titulo, caso.titulo);
+        EXPECT_EQ(avisos()[1].corpo, caso.corpo);
+        EXPECT_EQ(registrado, caso.falha ? "[miru][atualizacao] falhou: " + *caso.falha + "\n" : "");
+        // Four hours later: the same version again only when it was not installed.
+        relogio->avancar();
+        ASSERT_TRUE(teste::aguardar([&] { return relogio->esperas().size() == 2; }));
+        EXPECT_EQ(instaladas(), caso.instaladas_na_passagem_seguinte);
     }
 }
 

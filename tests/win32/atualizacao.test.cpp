@@ -118,7 +118,8 @@ TEST(AtualizacaoWin32, InstalarRetornaEOClienteContinua) {
     const std::string pacote = ler_binario(ao_lado_do_programa(L"instalador-falso.exe"));
     std::thread([&] {
         auto instalado = p.instalar_atualizacao({"0.2.0", pacote});
-        EXPECT_TRUE(instalado.ok()) << instalado.erro();
+        ASSERT_TRUE(instalado.ok()) << instalado.erro();
+        EXPECT_FALSE(*instalado) << "the installer runs at the quit: nothing is left to the seller";
     }).join();
     EXPECT_TRUE(std::filesystem::exists(guardados / "MIRU-Cliente-atualizacao.exe"));
     std::filesystem::remove_all(guardados);

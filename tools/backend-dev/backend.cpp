@@ -11,7 +11,8 @@ namespace miru::simulador {
 Backend::Backend(ConfiguracaoDoBackend configuracao)
     : estado_(std::move(configuracao.dados), configuracao.relogio),
       central_(configuracao.relogio),
-      pasta_whatsapp_(std::move(configuracao.pasta_whatsapp)) {
+      pasta_whatsapp_(std::move(configuracao.pasta_whatsapp)),
+      pasta_de_atualizacoes_(std::move(configuracao.pasta_de_atualizacoes)) {
     estado_.recuperacao_ligada = configuracao.recuperacao_ligada;
     ancorar_no_tempo(estado_.dados, estado_.agora());
     rotas_de_autenticacao(rotas_, *this);
@@ -22,6 +23,7 @@ Backend::Backend(ConfiguracaoDoBackend configuracao)
     rotas_de_usuarios(rotas_, *this);
     rotas_de_controle(rotas_, *this);
     rotas_do_whatsapp(rotas_, *this);
+    rotas_de_atualizacoes(rotas_, *this);
 }
 
 Enderecos enderecos_na_porta(std::uint16_t porta) {

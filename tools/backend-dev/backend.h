@@ -19,6 +19,8 @@ struct ConfiguracaoDoBackend {
     Relogio relogio = [] { return std::chrono::system_clock::now(); };
     // The simulated WhatsApp Web page served under /whatsapp/.
     std::filesystem::path pasta_whatsapp;
+    // Releases served under /atualizacoes/ (latest.json and its packages); empty: "no update".
+    std::filesystem::path pasta_de_atualizacoes;
     bool recuperacao_ligada = true;
 };
 
@@ -29,7 +31,7 @@ struct Enderecos {
     std::string canal;     // MIRU_CLIENTE_CANAL_URL
     std::string whatsapp;  // MIRU_CLIENTE_URL
     std::string controle;
-    std::string download;  // MIRU_CLIENTE_DOWNLOAD_URL: the update manifest, always "no update"
+    std::string download;  // MIRU_CLIENTE_DOWNLOAD_URL: the update manifest ("no update" without releases)
 };
 Enderecos enderecos_na_porta(std::uint16_t porta);
 
@@ -62,6 +64,7 @@ public:
     Estado& estado() { return estado_; }
     CentralDoCanal& central() { return central_; }
     const std::filesystem::path& pasta_whatsapp() const { return pasta_whatsapp_; }
+    const std::filesystem::path& pasta_de_atualizacoes() const { return pasta_de_atualizacoes_; }
     // Set by the server once it listens.
     void definir_porta(std::uint16_t porta) { porta_ = porta; }
     std::uint16_t porta() const { return porta_; }
@@ -71,6 +74,7 @@ private:
     CentralDoCanal central_;
     TabelaDeRotas rotas_;
     std::filesystem::path pasta_whatsapp_;
+    std::filesystem::path pasta_de_atualizacoes_;
     std::atomic<std::uint16_t> porta_{0};
 };
 

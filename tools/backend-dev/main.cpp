@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
 
     ConfiguracaoDoBackend configuracao;
     configuracao.pasta_whatsapp = opcoes->pasta_whatsapp;
+    configuracao.pasta_de_atualizacoes = opcoes->pasta_de_atualizacoes;
     configuracao.recuperacao_ligada = opcoes->recuperacao;
     Backend backend(std::move(configuracao));
     auto servidor = Servidor::iniciar(backend, {.porta = opcoes->porta});

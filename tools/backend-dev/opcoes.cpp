@@ -44,6 +44,10 @@ Resultado<Opcoes> ler_opcoes(const std::vector<std::string>& argumentos) {
             auto texto = proximo();
             if (!texto) return erro(texto.erro());
             opcoes.pasta_whatsapp = *texto;
+        } else if (nome == "--atualizacoes") {
+            auto texto = proximo();
+            if (!texto) return erro(texto.erro());
+            opcoes.pasta_de_atualizacoes = *texto;
         } else if (nome == "--enderecos") {
             auto texto = proximo();
             if (!texto) return erro(texto.erro());
@@ -67,6 +71,8 @@ std::string texto_de_ajuda() {
            "  -p, --porta N        porta em 127.0.0.1 (0, o padrao: uma porta livre qualquer)\n"
            "      --whatsapp PASTA pasta da pagina simulada do WhatsApp Web\n"
            "                       (padrao: " MIRU_PASTA_WHATSAPP_PADRAO ")\n"
+           "      --atualizacoes PASTA  publica em /atualizacoes/ o latest.json e os pacotes\n"
+           "                       desta pasta (sem ela: \"sem atualizacao\", 204)\n"
            "      --enderecos ARQ  grava os enderecos (linhas NOME=valor) em ARQ quando ja ouve\n"
            "      --sem-recuperacao  GET /v1/auth/recuperar responde {\"ligada\":false}\n"
            "  -h, --help           esta ajuda\n"

@@ -14,6 +14,7 @@ namespace miru::simulador {
 struct Opcoes {
     std::uint16_t porta = 0;
     std::filesystem::path pasta_whatsapp;
+    std::filesystem::path pasta_de_atualizacoes;
     std::optional<std::filesystem::path> arquivo_de_enderecos;
     bool recuperacao = true;
     bool ajuda = false;

@@ -1,5 +1,6 @@
 #include "plataforma/gtk/plataforma_gtk.h"
 
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,14 +139,19 @@ std::filesystem::path PlataformaGtk::pasta_temporaria() {
     return pasta_temporaria_;
 }
 
-Resultado<void> PlataformaGtk::instalar_atualizacao(const PacoteDeAtualizacao& pacote) {
-    return atualizacao::instalar_appimage(pacote.bytes);
+// A Debian package needs the administrator: it waits in the data folder until the seller asks
+// for it from the notice.
+Resultado<PassoDaVendedora> PlataformaGtk::instalar_atualizacao(const PacoteDeAtualizacao& pacote) {
+    auto dados = pasta_de_dados(id_do_app_);
+    if (!dados) return erro("sem pasta de dados para guardar o pacote");
+    return atualizacao::preparar_instalacao(*dados / "atualizacao", pacote);
 }
 
 Resultado<void> PlataformaGtk::pode_instalar_atualizacao() {
-    auto alvo = atualizacao::appimage_substituivel();
-    if (!alvo) return erro(alvo.erro());
-    return sucesso();
+    std::error_code ec;
+    const auto executavel = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const char* caminho = std::getenv("PATH");
+    return atualizacao::pode_instalar_pacote(executavel, atualizacao::kExecutavelDoPacote, caminho ? caminho : "");
 }
 
 std::string PlataformaGtk::motor_web() {

@@ -139,7 +139,7 @@ public:
     Resultado<void> atualizar_bandeja(const std::string& dica, const std::vector<ItemDeMenu>& itens) override;
     void abrir_no_navegador(const std::string& endereco) override;
     std::filesystem::path pasta_de_downloads() override;
-    Resultado<void> instalar_atualizacao(const PacoteDeAtualizacao& pacote) override;
+    Resultado<PassoDaVendedora> instalar_atualizacao(const PacoteDeAtualizacao& pacote) override;
     Resultado<void> pode_instalar_atualizacao() override;
     Resultado<bool> instancia_unica(const std::string& id_do_app,
                                     std::function<void()> segunda_partida) override;

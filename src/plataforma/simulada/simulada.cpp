@@ -288,11 +288,12 @@ std::optional<std::filesystem::path> PlataformaSimulada::pasta_de_dados(const st
 
 std::filesystem::path PlataformaSimulada::pasta_temporaria() { return temporaria; }
 
-Resultado<void> PlataformaSimulada::instalar_atualizacao(const PacoteDeAtualizacao& pacote) {
+Resultado<PassoDaVendedora> PlataformaSimulada::instalar_atualizacao(const PacoteDeAtualizacao& pacote) {
     std::lock_guard guarda(trava_instalacoes);
     if (falha_ao_instalar) return erro(*falha_ao_instalar);
     instalacoes.push_back(pacote);
-    return sucesso();
+    if (instalar_com) return instalar_com(pacote);
+    return PassoDaVendedora{};
 }
 
 Resultado<void> PlataformaSimulada::pode_instalar_atualizacao() {

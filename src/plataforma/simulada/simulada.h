@@ -142,7 +142,7 @@ public:
                                     std::function<void()> segunda_partida) override;
     std::optional<std::filesystem::path> pasta_de_dados(const std::string& id_do_app) override;
     std::filesystem::path pasta_temporaria() override;
-    Resultado<void> instalar_atualizacao(const PacoteDeAtualizacao& pacote) override;
+    Resultado<PassoDaVendedora> instalar_atualizacao(const PacoteDeAtualizacao& pacote) override;
     Resultado<void> pode_instalar_atualizacao() override;
     int executar() override;
     void sair(int codigo) override;
@@ -194,6 +194,9 @@ public:
     std::mutex trava_instalacoes;
     std::vector<PacoteDeAtualizacao> instalacoes;
     std::optional<std::string> falha_ao_instalar;
+    // When set, instalar_atualizacao() then hands the package to it (a step left to the seller,
+    // or a backend's own install step under test); otherwise nothing is left to the seller.
+    std::function<Resultado<PassoDaVendedora>(const PacoteDeAtualizacao&)> instalar_com;
     std::optional<std::string> instalacao_impossivel;  // pode_instalar_atualizacao()'s answer
     std::optional<OpcoesBandeja> bandeja;
     std::vector<std::string> chamadas;  // one line per platform call, in order

@@ -112,10 +112,10 @@ std::filesystem::path PlataformaWin32::pasta_da_atualizacao() {
 // be handed to it.
 Resultado<void> PlataformaWin32::pode_instalar_atualizacao() { return sucesso(); }
 
-Resultado<void> PlataformaWin32::instalar_atualizacao(const PacoteDeAtualizacao& pacote) {
-    if (auto guardado = guardar_instalador(pacote.bytes, pasta_da_atualizacao()); !guardado) return guardado;
+Resultado<PassoDaVendedora> PlataformaWin32::instalar_atualizacao(const PacoteDeAtualizacao& pacote) {
+    if (auto guardado = guardar_instalador(pacote.bytes, pasta_da_atualizacao()); !guardado) return erro(guardado.erro());
     registrar("[miru][atualizacao] instalador da versao " + pacote.versao + " guardado para o fim desta sessao");
-    return sucesso();
+    return PassoDaVendedora{};
 }
 
 bool PlataformaWin32::iniciar_atualizacao_pendente(bool reabrir) {

@@ -62,7 +62,7 @@ public:
                    std::function<void()> ao_clicar) override;
     Resultado<void> atualizar_bandeja(const std::string& dica, const std::vector<ItemDeMenu>& itens) override;
     void abrir_no_navegador(const std::string& endereco) override;
-    Resultado<void> instalar_atualizacao(const PacoteDeAtualizacao& pacote) override;
+    Resultado<PassoDaVendedora> instalar_atualizacao(const PacoteDeAtualizacao& pacote) override;
     Resultado<void> pode_instalar_atualizacao() override;
     Resultado<bool> instancia_unica(const std::string& id_do_app,
                                     std::function<void()> segunda_partida) override;

@@ -196,8 +196,6 @@ void rotas_de_controle(TabelaDeRotas& rotas, Backend& b) {
     rotas.adicionar("POST", "/dev/revogar", so_json([&b](Pedido& p) { return revogar(b, p); }));
     rotas.adicionar("POST", "/dev/tokens-canal", so_json([&b](Pedido& p) { return emitir_token_de_canal(b, p); }));
     rotas.adicionar("GET", "/dev/totp", [&b](Pedido& p) { return codigo_totp_atual(b, p); });
-    // The client's update check: "no update" (204), so a demo never greets anyone with a failed update.
-    rotas.adicionar("GET", "/atualizacoes/latest.json", [](Pedido&) { return Resposta::vazia(204); });
 }
 
 }  // namespace miru::simulador

@@ -1,4 +1,5 @@
-// /whatsapp/: the simulated WhatsApp Web page, served from its folder as static files.
+// /whatsapp/: the simulated WhatsApp Web page, served from its folder as static files (and the
+// way any folder of the simulator is served).
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -23,8 +24,24 @@ std::string tipo_de_conteudo(const std::filesystem::path& arquivo) {
     return it == tipos.end() ? "application/octet-stream" : it->second;
 }
 
-// The file inside `raiz` that a request path names, or nullopt: bad escapes, "..", NUL bytes or
-// backslashes in any segment, or a symbolic link that leads out of the folder.
+Resposta servir(Backend& backend, Pedido& pedido) {
+    if (pedido.caminho == "/whatsapp")
+        return Resposta::vazia(301).com_cabecalho("Location", "/whatsapp/");
+    auto arquivo = arquivo_pedido(backend.pasta_whatsapp(), *pedido.parametro("*"));
+    if (!arquivo) return nao_encontrado();
+    Resposta resposta = servir_arquivo(*arquivo);
+    if (resposta.status != 200) return resposta;
+    // ?anexo=NAME: the file as an attachment under that name (what a frame's server may send).
+    if (auto anexo = pedido.consulta.find("anexo");
+        anexo != pedido.consulta.end() && std::none_of(anexo->second.begin(), anexo->second.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\';
+        }))
+        resposta.cabecalhos.emplace_back("Content-Disposition", "attachment; filename=\"" + anexo->second + "\"");
+    return resposta;
+}
+
+}  // namespace
+
 std::optional<std::filesystem::path> arquivo_pedido(const std::filesystem::path& raiz, const std::string& resto) {
     std::filesystem::path relativo;
     std::size_t inicio = 0;
@@ -51,26 +68,14 @@ std::optional<std::filesystem::path> arquivo_pedido(const std::filesystem::path&
     return real;
 }
 
-Resposta servir(Backend& backend, Pedido& pedido) {
-    if (pedido.caminho == "/whatsapp")
-        return Resposta::vazia(301).com_cabecalho("Location", "/whatsapp/");
-    auto arquivo = arquivo_pedido(backend.pasta_whatsapp(), *pedido.parametro("*"));
-    if (!arquivo) return nao_encontrado();
-    std::ifstream entrada(*arquivo, std::ios::binary);
+Resposta servir_arquivo(const std::filesystem::path& arquivo) {
+    std::ifstream entrada(arquivo, std::ios::binary);
     if (!entrada) return nao_encontrado();
     Resposta resposta;
     resposta.corpo.assign(std::istreambuf_iterator<char>(entrada), std::istreambuf_iterator<char>());
-    resposta.cabecalhos = {{"Content-Type", tipo_de_conteudo(*arquivo)}, {"Cache-Control", "no-cache"}};
-    // ?anexo=NAME: the file as an attachment under that name (what a frame's server may send).
-    if (auto anexo = pedido.consulta.find("anexo");
-        anexo != pedido.consulta.end() && std::none_of(anexo->second.begin(), anexo->second.end(), [](char c) {
-            return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\';
-        }))
-        resposta.cabecalhos.emplace_back("Content-Disposition", "attachment; filename=\"" + anexo->second + "\"");
+    resposta.cabecalhos = {{"Content-Type", tipo_de_conteudo(arquivo)}, {"Cache-Control", "no-cache"}};
     return resposta;
 }
-
-}  // namespace
 
 void rotas_do_whatsapp(TabelaDeRotas& rotas, Backend& b) {
     rotas.adicionar("GET", "/whatsapp/*", [&b](Pedido& p) { return servir(b, p); });
