@@ -41,8 +41,13 @@ Resultado<void> conferir_formato_linux(std::string_view pacote) {
 
 Resultado<void> pode_instalar_pacote(const std::filesystem::path& executavel, const std::filesystem::path& do_pacote,
                                      std::string_view caminho) {
-    if (executavel != do_pacote)
-        return erro("este cliente (" + executavel.string() + ") nao e o do pacote miru-cliente: ele se atualiza so pelo pacote");
+    // Once apt-get replaced the file this process runs, the system names it "… (deleted)": still
+    // the package's program, which a newer version may update again.
+    std::string proprio = executavel.string();
+    if (constexpr std::string_view kSubstituido = " (deleted)"; proprio.ends_with(kSubstituido))
+        proprio.resize(proprio.size() - kSubstituido.size());
+    if (proprio != do_pacote.string())
+        return erro("este cliente (" + proprio + ") nao e o do pacote miru-cliente: ele se atualiza so pelo pacote");
     if (!executavel_no_caminho("pkexec", caminho))
         return erro("sem o pkexec este computador nao pede a autorizacao para instalar; peca a quem administra "
                     "este computador para instalar o pkexec ou as atualizacoes do pacote miru-cliente");

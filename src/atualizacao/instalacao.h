@@ -26,7 +26,8 @@ Resultado<void> conferir_formato_linux(std::string_view pacote);
 // Whether this client can update itself: it is the installed package's program (`executavel`,
 // this process's own file, is `do_pacote`; a build tree or a copied binary would install a package
 // it does not run from), and the system has the prompt and the package manager. `caminho` is
-// where pkexec is looked for (the PATH's form).
+// where pkexec is looked for (the PATH's form). The file this process runs may have been replaced
+// by an update already (`/proc/self/exe` then ends in " (deleted)").
 Resultado<void> pode_instalar_pacote(const std::filesystem::path& executavel, const std::filesystem::path& do_pacote,
                                      std::string_view caminho);
 

@@ -77,6 +77,8 @@ TEST(InstalacaoLinux, SoOClienteDoPacoteSeAtualiza) {
     };
     const Caso casos[] = {
         {"o do pacote", do_pacote, pkexec.caminho(), std::nullopt},
+        {"o do pacote, ja substituido por uma atualizacao", do_pacote.string() + " (deleted)", pkexec.caminho(),
+         std::nullopt},
         {"arvore de build", "/home/vera/miru/build/miru-cliente", pkexec.caminho(),
          "este cliente (/home/vera/miru/build/miru-cliente) nao e o do pacote miru-cliente: ele se atualiza so pelo pacote"},
         {"copia do binario", "/usr/local/bin/miru-cliente", pkexec.caminho(),
