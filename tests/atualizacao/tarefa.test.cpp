@@ -559,7 +559,7 @@ TEST_F(Atualizacao, FerramentaDeLancamento) {
     const std::string raiz = std::getenv("MIRU_RAIZ") ? std::getenv("MIRU_RAIZ") : ".";
     ASSERT_EQ(gerar_chaves_reais(pasta.caminho(), "lancamento"), 0);
     const auto manifesto_gerado = pasta / "latest.json";
-    const auto arquivo = pasta / "MIRU.AppImage";
+    const auto arquivo = pasta / "miru-cliente_0.2.0_amd64.deb";
     teste::escrever(arquivo, kPacote);
     const auto assinar = [&](const std::string& versao, const std::string& plataforma_do_pacote) {
         return rodar("'" + raiz + "/tools/lancamento/assinar-pacote' -s '" + (pasta / "lancamento.sec").string() + "' -v " +

@@ -15,7 +15,7 @@ TEST_F(Atualizacoes, OManifestoRespondeSemAtualizacao) {
     EXPECT_EQ(resposta.status, 204u);
     EXPECT_TRUE(resposta.corpo.empty());
     // Only the manifest: anything else under it is the usual JSON 404.
-    EXPECT_EQ(cliente().get("/atualizacoes/pacote.AppImage").status, 404u);
+    EXPECT_EQ(cliente().get("/atualizacoes/miru-cliente_0.2.0_amd64.deb").status, 404u);
 }
 
 // The release folder exists before the simulator that serves it.

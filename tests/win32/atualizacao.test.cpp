@@ -44,7 +44,8 @@ TEST(AtualizacaoWin32, SoExecutavelDoWindows) {
         std::string pacote;
     };
     const Caso casos[] = {
-        {"AppImage", std::string("\x7f" "ELF") + std::string(100, '\0')},
+        {"executavel Linux", std::string("\x7f" "ELF") + std::string(100, '\0')},
+        {"pacote Debian", std::string("!<arch>\ndebian-binary   ") + std::string(100, ' ')},
         {"vazio", ""},
         {"so o MZ", "MZ"},
         {"cabecalho PE alem do fim", pe_fora},

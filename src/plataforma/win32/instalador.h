@@ -11,7 +11,7 @@
 namespace miru::plataforma::win32 {
 
 // Refuses a package that is not a Windows executable (a signed file of another kind, e.g. a
-// Linux AppImage published under the wrong target).
+// Linux package published under the wrong target).
 Resultado<void> conferir_formato_windows(std::string_view pacote);
 
 // Keeps the installer in `pasta` (created when missing), replacing an older one kept there: written
