@@ -78,6 +78,8 @@ include(CPack)
 
 add_custom_target(miru-pacote
   COMMAND "${CMAKE_CPACK_COMMAND}" -G DEB --config "${CMAKE_BINARY_DIR}/CPackConfig.cmake"
+  # Its staging tree holds two more copies of the unstripped client (over 1 GB).
+  COMMAND "${CMAKE_COMMAND}" -E rm -rf "${CMAKE_BINARY_DIR}/_CPack_Packages"
   DEPENDS miru-cliente miru-arquivos-do-pacote
   WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
   COMMENT "cpack: build/pacotes/miru-cliente_${PROJECT_VERSION}_amd64.deb" VERBATIM USES_TERMINAL)
