@@ -153,20 +153,31 @@ void FilaDuravel::trabalhar() {
         a_apagar_.clear();
         const bool parar = parar_;
         guarda.unlock();
-        if (!inserir.empty() || !apagar.empty()) {
-            if (auto r = escrever(std::move(inserir), std::move(apagar)); !r && !falhou_) {
-                falhou_ = true;
-                registrar("[miru][canal] falha ao gravar a fila de saida: " + r.erro());
-            }
+        Resultado<void> escrito = sucesso();
+        if (!inserir.empty() || !apagar.empty()) escrito = escrever(inserir, apagar);
+        if (escrito) {
+            if (falhou_) registrar("[miru][canal] fila de saida gravada de novo");
+            falhou_ = false;
+        } else if (!falhou_) {
+            falhou_ = true;
+            registrar("[miru][canal] falha ao gravar a fila de saida (tento de novo): " + escrito.erro());
         }
         guarda.lock();
+        if (!escrito) {
+            // A full disk or a busy file: the batch is tried again with the next one. A row
+            // confirmed meanwhile was queued for deletion, which runs after the insert.
+            for (auto& [seq, t] : inserir) a_inserir_.emplace(seq, std::move(t));
+            a_apagar_.insert(a_apagar_.begin(), apagar.begin(), apagar.end());
+        }
         escritos_ = pedidos;
         mudou_.notify_all();
-        if (parar && a_inserir_.empty() && a_apagar_.empty()) return;
+        // Ending: one last try, kept or not (the memory queue is going anyway).
+        if (parar && (!escrito || (a_inserir_.empty() && a_apagar_.empty()))) return;
     }
 }
 
-Resultado<void> FilaDuravel::escrever(std::map<std::uint64_t, TextoNaFila> inserir, std::vector<std::uint64_t> apagar) {
+Resultado<void> FilaDuravel::escrever(const std::map<std::uint64_t, TextoNaFila>& inserir,
+                                      const std::vector<std::uint64_t>& apagar) {
     return banco_->em_transacao([&]() -> Resultado<void> {
         for (const auto& [seq, t] : inserir) {
             if (auto r = banco_->executar(

@@ -43,7 +43,8 @@ public:
 private:
     FilaDuravel(std::unique_ptr<armazem::Banco> banco, std::string dono);
     void trabalhar();
-    Resultado<void> escrever(std::map<std::uint64_t, TextoNaFila> inserir, std::vector<std::uint64_t> apagar);
+    Resultado<void> escrever(const std::map<std::uint64_t, TextoNaFila>& inserir,
+                             const std::vector<std::uint64_t>& apagar);
 
     std::unique_ptr<armazem::Banco> banco_;
     std::string dono_;
@@ -54,7 +55,7 @@ private:
     std::uint64_t pedidos_ = 0;  // descarregar(): batches asked for and written
     std::uint64_t escritos_ = 0;
     bool parar_ = false;
-    bool falhou_ = false;  // said once
+    bool falhou_ = false;  // said once per streak of failed batches
     std::thread fio_;
 };
 

@@ -14,6 +14,12 @@
 #include <deque>
 #include <thread>
 
+#ifndef _WIN32
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "apoio/apoio.h"
 #include "apoio/captura_de_log.h"
 #include "apoio/esperas.h"
@@ -236,6 +242,56 @@ TEST_F(Entrega, EncerrarDrenaAFila) {
     sem_backend.fila_de_saida->descarregar();
     EXPECT_EQ(linhas_do_armazem(), 1u);
 }
+
+#ifndef _WIN32
+// A process with the backend unreachable queues 500 page events and is killed with SIGKILL (no
+// drain, no last write, no destructor); the next process, with the backend back, delivers all
+// 500, in order, first.
+TEST_F(Entrega, MortoComSigkillEntregaTudoNoProximo) {
+    constexpr int kEventos = 500;
+    int canal_do_filho[2];
+    ASSERT_EQ(::pipe(canal_do_filho), 0);
+    runtime.reset();  // no thread of this process may hold a lock across the fork
+    const pid_t filho = ::fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        ::setenv("MIRU_CLIENTE_CANAL_URL", "ws://127.0.0.1:1/v1/canal-cliente", 1);
+        RuntimeAssincrono rt{2};
+        teste::Esperas sem_fim{1u << 30};
+        auto alcas = iniciar_canal(rt.contexto(), {"tok", pasta.caminho(), {}, sem_fim.funcao()});
+        for (int i = 0; i < kEventos; ++i) {
+            tratar_mensagem_da_pagina(alcas, "a",
+                                      R"({"tipo":"mensagem","dados":{"id":"m)" + std::to_string(i) +
+                                          R"(","de":"x@c.us","t":1700000000}})",
+                                      std::chrono::system_clock::now());
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past the last batch
+        (void)!::write(canal_do_filho[1], "p", 1);
+        for (;;) ::pause();
+    }
+    ::close(canal_do_filho[1]);
+    char pronto = 0;
+    ASSERT_EQ(::read(canal_do_filho[0], &pronto, 1), 1);
+    ::kill(filho, SIGKILL);
+    int estado = 0;
+    ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+    ASSERT_TRUE(WIFSIGNALED(estado));
+
+    runtime.emplace(2);
+    ServidorWs s;
+    auto alcas = iniciar(s, configuracao());
+    ConexaoWs& c = s.aceitar();
+    for (int i = 0; i < kEventos; ++i) {
+        auto m = c.ler();
+        ASSERT_TRUE(m) << i;
+        ASSERT_NE(m->find(R"("id":"m)" + std::to_string(i) + "\""), std::string::npos) << i << ": " << *m;
+    }
+    c.ping("fim");
+    c.esperar_pong();
+    EXPECT_TRUE(teste::ate_que([&] { return alcas.fila_de_saida->tamanho() == 0; }));
+}
+#endif
 
 // A TCP server that answers the opening with what the test gives it, or with nothing at all.
 class ServidorCru {

@@ -66,13 +66,14 @@ TEST(Resistencia, MilFinsForcadosSeguidos) {
             conta, std::string(R"({"contaId":")") + conta + R"(","id":"status-1","tipo":"status"})");
     const std::vector<std::string> status = alcas.estado_do_canal->ultimos_status();
 
-    // Events at a steady pace; one in 100 is large enough to be in flight when a connection ends.
+    // Events at a steady pace; one in 100 is large (64 KiB, a quarter of the window) so that
+    // texts are in flight when a connection ends.
     std::atomic<bool> parar{false};
     std::atomic<long> produzidos{0};
     std::thread produtor([&] {
         for (long i = 0; !parar; ++i) {
             std::string texto = R"({"seq":)" + std::to_string(i) + R"(,"tipo":"evento")";
-            if (i % 100 == 99) texto += R"(,"x":")" + std::string(256 << 10, '.') + "\"";
+            if (i % 100 == 99) texto += R"(,"x":")" + std::string(64 << 10, '.') + "\"";
             enfileirar(alcas, texto + "}");
             produzidos = i + 1;
             std::this_thread::sleep_for(std::chrono::microseconds(500));
@@ -195,6 +196,7 @@ TEST(Resistencia, MilFinsForcadosSeguidos) {
         else ++perdidos_sem_motivo;
     }
     const auto descartados = log.comecando_com("[miru][canal] mensagem descartada").size();
+    const auto falhas_do_armazem = log.comecando_com("[miru][canal] falha ao gravar");
 
     std::cout << "semente " << semente << "\n" << "fins forcados: " << kFins << "\n";
     for (int f = 0; f < kTiposDeFim; ++f) std::cout << kNomes[f] << ": " << fins[f] << "\n";
@@ -206,10 +208,12 @@ TEST(Resistencia, MilFinsForcadosSeguidos) {
               << "perdidos em quedas (ja entregues ao soquete): " << perdidos[derrubada] << "\n"
               << "perdidos em conexoes congeladas (ja entregues ao soquete): " << perdidos[congelada] << "\n"
               << "descartados: " << descartados << "\n"
+              << "falhas ao gravar o armazem: " << falhas_do_armazem.size() << "\n"
               << "perdidos em fechamentos limpos ou recusas: " << perdidos_sem_motivo << "\n"
               << "status fora do lugar: " << status_fora_de_lugar << "\n"
               << "fora de ordem: " << fora_de_ordem << "\n";
 
+    for (const auto& falha : falhas_do_armazem) std::cout << falha << "\n";
     EXPECT_EQ(status_fora_de_lugar, 0) << "the replayed statuses come first on every connection";
     EXPECT_EQ(fora_de_ordem, 0);
     EXPECT_EQ(duplicados_fora_do_inicio, 0);
