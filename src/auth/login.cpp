@@ -97,11 +97,11 @@ void Login::tratar_mensagem(const std::string& mensagem, const std::string& base
     const std::string corpo = corpo_do_login(*dados, id_local, ambiente::nome_do_computador());
 
     asio::co_spawn(estado_->ligacoes.runtime.contexto(),
-                   tarefa_de_login(estado_, base, corpo, estado_->limite), asio::detached);
+                   tarefa_de_login(estado_, base, corpo, dados->email, estado_->limite), asio::detached);
 }
 
 asio::awaitable<void> Login::tarefa_de_login(std::weak_ptr<Estado> fraco, std::string base,
-                                             std::string corpo,
+                                             std::string corpo, std::string email,
                                              std::chrono::steady_clock::duration limite) {
     // The platform outlives the runtime; the login state may not (it goes with the application).
     plataforma::Plataforma* plataforma = nullptr;
@@ -110,12 +110,12 @@ asio::awaitable<void> Login::tarefa_de_login(std::weak_ptr<Estado> fraco, std::s
     auto resposta = co_await postar_json(std::move(base), kEndpointDoLogin, std::move(corpo), limite);
     ResultadoLogin resultado = interpretar_resposta(resposta);
     // Once the loop is gone (shutting down), the outcome is dropped.
-    plataforma->no_fio_da_ui([fraco, resultado = std::move(resultado)] {
-        if (auto estado = fraco.lock()) estado->aplicar(resultado);
+    plataforma->no_fio_da_ui([fraco, resultado = std::move(resultado), email = std::move(email)] {
+        if (auto estado = fraco.lock()) estado->aplicar(resultado, email);
     });
 }
 
-void Login::Estado::aplicar(const ResultadoLogin& resultado) {
+void Login::Estado::aplicar(const ResultadoLogin& resultado, const std::string& email) {
     // After the shell opened, the login is over: a later answer (two logins were posted) must
     // not open a second shell and channel.
     if (casca_aberta) return;
@@ -126,6 +126,7 @@ void Login::Estado::aplicar(const ResultadoLogin& resultado) {
     guardar_token(ligacoes.pasta_de_dados, resultado.texto);
     ligacoes.responder(script_de_resposta(resultado));
     casca_aberta = true;
+    if (ligacoes.ao_entrar) ligacoes.ao_entrar(resultado.texto, email);
     if (auto aberta = ligacoes.abrir_casca(resultado.texto); !aberta)
         registrar("[miru] falha ao abrir a casca apos o login: " + aberta.erro());
     if (auto janela = ligacoes.plataforma.janela(janelas::kLogin)) janela->destruir();

@@ -55,6 +55,9 @@ public:
         std::optional<std::filesystem::path> pasta_de_dados;
         std::function<void(const std::string&)> responder;                // executar_no_login
         std::function<Resultado<void>(const std::string&)> abrir_casca;  // after a token
+        // A login of that e-mail gave that token, told before abrir_casca (the channel's store
+        // keeps texts per person). May be empty.
+        std::function<void(const std::string& token, const std::string& email)> ao_entrar = {};
     };
 
     explicit Login(Ligacoes ligacoes);
@@ -70,10 +73,10 @@ private:
         Ligacoes ligacoes;
         std::chrono::steady_clock::duration limite = kLimiteDaRequisicao;
         bool casca_aberta = false;
-        void aplicar(const ResultadoLogin& resultado);
+        void aplicar(const ResultadoLogin& resultado, const std::string& email);
     };
     static asio::awaitable<void> tarefa_de_login(std::weak_ptr<Estado> estado, std::string base,
-                                                 std::string corpo,
+                                                 std::string corpo, std::string email,
                                                  std::chrono::steady_clock::duration limite);
     std::shared_ptr<Estado> estado_;
 };

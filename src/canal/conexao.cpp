@@ -2,8 +2,12 @@
 #include "canal/canal.h"  // first: Asio's coroutine support comes in through comum/asio.h
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
 #include <optional>
+
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
 
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -13,6 +17,7 @@
 
 #include "auth/armazem.h"
 #include "canal/endereco.h"
+#include "canal/fila_duravel.h"
 #include "canal/json.h"
 #include "canal/soquete.h"
 #include "comum/log.h"
@@ -36,6 +41,7 @@ constexpr std::size_t kLimiteDoQuadro = std::size_t{16} << 20;
 constexpr std::chrono::seconds kPrimeiroAtraso{1};
 constexpr std::chrono::seconds kAtrasoMaximo{30};
 constexpr std::uint16_t kCodigoTokenRejeitado = 1008;
+constexpr std::uint16_t kCodigoMensagemGrande = 1009;
 constexpr const char* kReconectando = "[miru][canal] reconectando: a rede mudou ou o computador voltou da suspensao";
 
 auto com_erro(beast::error_code& ec) { return asio::redirect_error(asio::use_awaitable, ec); }
@@ -64,23 +70,80 @@ struct Conexao {
     bool ping_sem_pong = false;
     asio::steady_timer prazo_do_ping;
     std::shared_ptr<bool> viva = std::make_shared<bool>(true);
+    // Confirmation: texts written since the last ping of ours, and when that went.
+    std::chrono::steady_clock::time_point ultimo_ping{};
+    std::size_t bytes_sem_ping = 0;
+    bool textos_sem_ping = false;
+    bool sondar = false;  // verificar_agora() asked for a ping
 };
 
-// The `tipo` of a message text, for the log ("?" when it has none).
-std::string tipo_da_mensagem(const std::string& texto) {
-    auto mensagem = ler_json(texto);
-    if (mensagem && mensagem->is_object()) {
-        auto it = mensagem->find("tipo");
-        if (it != mensagem->end() && it->is_string()) return it->get<std::string>();
+// Our pings carry "c" and the handed-out count they confirm up to; any other pong (the
+// backend's own heartbeat, say) confirms nothing.
+constexpr char kPrefixoDoPing = 'c';
+
+std::optional<std::uint64_t> ordem_do_pong(beast::string_view carga) {
+    if (carga.size() < 2 || carga.front() != kPrefixoDoPing) return std::nullopt;
+    std::uint64_t ordem = 0;
+    auto [fim, ec] = std::from_chars(carga.data() + 1, carga.data() + carga.size(), ordem);
+    if (ec != std::errc() || fim != carga.data() + carga.size()) return std::nullopt;
+    return ordem;
+}
+
+// Why an opening failed, in words a support person can act on.
+std::string motivo_da_falha(const beast::error_code& ec, const char* etapa, std::chrono::milliseconds prazo) {
+    if (ec == beast::error::timeout) {
+        const std::string tempo = prazo.count() % 1000 == 0 ? std::to_string(prazo.count() / 1000) + " s"
+                                                            : std::to_string(prazo.count()) + " ms";
+        return "sem resposta do backend em " + tempo + " (" + etapa + ")";
     }
-    return "?";
+    return ec.message() + " (" + etapa + ")";
+}
+
+// A refused certificate, said for what it is (OpenSSL's own words follow).
+std::string motivo_do_certificado(SSL* ssl, const std::string& servidor) {
+    const long v = SSL_get_verify_result(ssl);
+    if (v == X509_V_OK) return {};
+    std::string motivo;
+    switch (v) {
+        case X509_V_ERR_CERT_HAS_EXPIRED: motivo = "certificado do backend expirado"; break;
+        case X509_V_ERR_CERT_NOT_YET_VALID: motivo = "certificado do backend ainda nao valido"; break;
+        case X509_V_ERR_HOSTNAME_MISMATCH:
+        case X509_V_ERR_IP_ADDRESS_MISMATCH: motivo = "certificado do backend nao e de " + servidor; break;
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+        case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+        case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+        case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+            motivo = "certificado do backend de emissor desconhecido";
+            break;
+        default: motivo = "certificado do backend recusado"; break;
+    }
+    return motivo + " (" + X509_verify_cert_error_string(v) + ")";
+}
+
+// An answer to the upgrade that was not one: its status says whose side is wrong (401: the
+// token; 502, 503: the way to the backend or the backend itself).
+std::string motivo_da_recusa(const websocket::response_type& resposta) {
+    const unsigned codigo = resposta.result_int();
+    std::string texto = "o backend respondeu HTTP " + std::to_string(codigo);
+    const auto frase = resposta.reason();
+    if (!frase.empty()) texto += " " + std::string(frase);
+    texto += " em vez de abrir o canal";
+    switch (codigo) {
+        case 401: texto += " (token nao aceito)"; break;
+        case 403: texto += " (acesso negado)"; break;
+        case 502: texto += " (o intermediario nao alcancou o backend)"; break;
+        case 503: texto += " (backend indisponivel)"; break;
+        case 504: texto += " (o intermediario nao teve resposta do backend)"; break;
+        default: break;
+    }
+    return texto;
 }
 
 class TarefaDoCanal : public std::enable_shared_from_this<TarefaDoCanal> {
 public:
     TarefaDoCanal(Fio fio, std::string endereco, ConfiguracaoDoCanal configuracao, AlcasDoCanal alcas)
         : fio_(std::move(fio)), endereco_(std::move(endereco)),
-          configuracao_(std::move(configuracao)), alcas_(std::move(alcas)), sinal_(fio_) {}
+          configuracao_(std::move(configuracao)), alcas_(std::move(alcas)), sinal_(fio_), fim_da_drenagem_(fio_) {}
 
     // The queue and the life handle outlive the task (others hold them), and the hooks below hold
     // copies of its strand: they go with the task, while the runtime that owns the strand exists.
@@ -108,14 +171,28 @@ public:
         };
         alcas_.vida->ligar(pedir([](TarefaDoCanal& t) { t.interromper(false); }),
                            pedir([](TarefaDoCanal& t) { t.interromper(true); }),
-                           pedir([](TarefaDoCanal& t) { t.verificar(); }));
+                           pedir([](TarefaDoCanal& t) { t.verificar(); }),
+                           [fraca = weak_from_this(), fio = fio_](std::chrono::milliseconds prazo) {
+                               if (fraca.expired()) return;
+                               asio::post(fio, [fraca, prazo] {
+                                   if (auto tarefa = fraca.lock()) tarefa->drenar(prazo);
+                               });
+                           });
         asio::co_spawn(fio_, viver(shared_from_this()), asio::detached);
     }
 
 private:
+    // Whoever waits for the end of the process (VidaDoCanal::encerrar) hears of it.
+    struct AvisoDoFim {
+        std::shared_ptr<VidaDoCanal> vida;
+        ~AvisoDoFim() { vida->terminou(); }
+    };
+
     static asio::awaitable<void> viver(std::shared_ptr<TarefaDoCanal> self) {
+        AvisoDoFim fim{self->alcas_.vida};
         auto atraso = kPrimeiroAtraso;
         while (!self->parar_) {
+            if (self->drenando_) co_return;  // ending, and no connection to drain through
             self->reconectar_ = false;
             Desfecho desfecho;
             try {
@@ -127,7 +204,7 @@ private:
                 self->rejeitar();
                 co_return;
             }
-            if (self->parar_) co_return;
+            if (self->parar_ || self->drenando_) co_return;
             if (self->reconectar_) {
                 // Whatever the attempt or the connection said, it was cut short on purpose.
                 registrar(kReconectando);
@@ -165,6 +242,22 @@ private:
         if (interromper_atual_) interromper_atual_();
     }
 
+    // On the strand: the process is ending. An open connection sends and confirms what the
+    // queue holds, within `prazo`; anything else ends now.
+    void drenar(std::chrono::milliseconds prazo) {
+        drenando_ = true;
+        if (!sondar_atual_) {
+            interromper(true);
+            return;
+        }
+        fim_da_drenagem_.expires_after(prazo);
+        fim_da_drenagem_.async_wait([fraca = weak_from_this()](beast::error_code ec) {
+            auto tarefa = fraca.lock();
+            if (!ec && tarefa) tarefa->interromper(true);
+        });
+        sinal_.cancel();
+    }
+
     // On the strand: the connection, if there is one, proves itself with a pong; otherwise the
     // attempt or wait is cut short, as a reconnection request.
     void verificar() {
@@ -193,7 +286,6 @@ private:
         // The state first: whoever sees the queue closed must already read the rejection.
         alcas_.vida->anunciar(MomentoDoCanal::rejeitado, std::chrono::system_clock::now());
         alcas_.fila_de_saida->fechar();
-        pendente_.reset();
     }
 
     // Clears interromper_atual_ when a step that set it ends (it refers to the step's locals).
@@ -232,8 +324,9 @@ private:
         if (!contexto) {
             websocket::stream<TransporteAnotado<beast::tcp_stream>> ws(fio_);
             interrupcao = [&ws] { beast::get_lowest_layer(ws).close(); };
+            beast::get_lowest_layer(ws).expires_after(configuracao_.prazos.abertura);
             co_await beast::get_lowest_layer(ws).async_connect(destinos, com_erro(ec));
-            if (ec) co_return falhou(ec.message());
+            if (ec) co_return falhou(motivo_da_falha(ec, "conexao TCP", configuracao_.prazos.abertura));
             vigiar(beast::get_lowest_layer(ws).socket(), configuracao_.prazos);
             co_return co_await abrir(ws, *endereco);
         }
@@ -241,11 +334,18 @@ private:
         if (auto v = rede::verificar_servidor(ws.next_layer().native_handle(), endereco->servidor); !v)
             co_return falhou(v.erro());
         interrupcao = [&ws] { beast::get_lowest_layer(ws).close(); };
+        beast::get_lowest_layer(ws).expires_after(configuracao_.prazos.abertura);
         co_await beast::get_lowest_layer(ws).async_connect(destinos, com_erro(ec));
-        if (ec) co_return falhou(ec.message());
+        if (ec) co_return falhou(motivo_da_falha(ec, "conexao TCP", configuracao_.prazos.abertura));
         vigiar(beast::get_lowest_layer(ws).socket(), configuracao_.prazos);
+        beast::get_lowest_layer(ws).expires_after(configuracao_.prazos.abertura);
         co_await ws.next_layer().async_handshake(ssl::stream_base::client, com_erro(ec));
-        if (ec) co_return falhou(ec.message());
+        if (ec) {
+            if (auto certificado = motivo_do_certificado(ws.next_layer().native_handle(), endereco->servidor);
+                !certificado.empty())
+                co_return falhou(certificado);
+            co_return falhou(motivo_da_falha(ec, "negociacao TLS", configuracao_.prazos.abertura));
+        }
         co_return co_await abrir(ws, *endereco);
     }
 
@@ -261,14 +361,23 @@ private:
         ws.text(true);
         beast::error_code ec;
         websocket::response_type resposta;
+        beast::get_lowest_layer(ws).expires_after(configuracao_.prazos.abertura);
         co_await ws.async_handshake(resposta, endereco.cabecalho_host, endereco.alvo, com_erro(ec));
-        if (ec) co_return falhou(ec.message());
+        if (ec == websocket::error::upgrade_declined && resposta.result_int() != 0)
+            co_return falhou(motivo_da_recusa(resposta));
+        if (ec) co_return falhou(motivo_da_falha(ec, "abertura do WebSocket", configuracao_.prazos.abertura));
+        // From here on dead connections are the keep-alive's and the confirmations' to notice.
+        beast::get_lowest_layer(ws).expires_never();
         if (resposta.find(http::field::sec_websocket_protocol) != resposta.end()) {
             // RFC 6455: a subprotocol the client did not ask for fails the connection.
             beast::get_lowest_layer(ws).close();
             co_return falhou("o backend escolheu um subprotocolo que nao foi pedido");
         }
         registrar("[miru][canal] conectado ao backend");
+        if (reenviar_ > 0) {
+            registrar("[miru][canal] " + std::to_string(reenviar_) + " textos reenviados apos a queda");
+            reenviar_ = 0;
+        }
         alcas_.vida->anunciar(MomentoDoCanal::conectado, std::chrono::system_clock::now());
         Desfecho desfecho = co_await servir(ws);
         if (desfecho.tipo != Desfecho::Tipo::token_rejeitado) {
@@ -285,10 +394,13 @@ private:
         // A close frame decides how the connection ended, whatever the transport does next (a
         // clean end, a close or reset of TCP, TLS without close_notify). The transport then gets
         // a short while to finish the closing handshake.
-        ws.control_callback([this, &ws, &conexao](websocket::frame_type tipo, beast::string_view) {
+        ws.control_callback([this, &ws, &conexao](websocket::frame_type tipo, beast::string_view carga) {
             if (tipo == websocket::frame_type::pong) {
+                auto ordem = ordem_do_pong(carga);
+                if (!ordem) return;
                 conexao.ping_sem_pong = false;
                 conexao.prazo_do_ping.cancel();
+                confirmar(*ordem);
                 return;
             }
             if (tipo != websocket::frame_type::close || conexao.fechamento) return;
@@ -307,7 +419,10 @@ private:
         sondar_atual_ = [this, &ws, &conexao] {
             if (conexao.ping_sem_pong || conexao.acabou || !ws.is_open()) return;
             conexao.ping_sem_pong = true;
-            ws.async_ping({}, [](beast::error_code) {});  // a failed ping ends the read too
+            // The writer sends it (one ping at a time, in order with the texts); a writer stuck
+            // on a dead link sends nothing, and the deadline below then ends the connection.
+            conexao.sondar = true;
+            sinal_.cancel();
             conexao.prazo_do_ping.expires_after(configuracao_.prazos.resposta_ao_ping);
             conexao.prazo_do_ping.async_wait([this, &conexao, viva = conexao.viva](beast::error_code e) {
                 if (e || !*viva || !conexao.ping_sem_pong) return;
@@ -335,6 +450,8 @@ private:
         conexao.prazo_do_fechamento.cancel();
         conexao.prazo_do_ping.cancel();
         ws.control_callback();
+        // Whatever the backend has not confirmed goes first on the next connection, in order.
+        reenviar_ = alcas_.fila_de_saida->devolver_nao_confirmados(conexao.fechamento == kCodigoMensagemGrande);
         if (conexao.fechamento) {
             if (*conexao.fechamento == kCodigoTokenRejeitado) co_return Desfecho{Desfecho::Tipo::token_rejeitado, {}};
             co_return Desfecho{Desfecho::Tipo::encerrada, {}};
@@ -382,7 +499,38 @@ private:
         }
     }
 
-    // First the replay of the last statuses, then a text kept from a failed send, then the queue.
+    // On the strand: a pong confirmed every text handed out up to `ordem`.
+    void confirmar(std::uint64_t ordem) {
+        auto confirmados = alcas_.fila_de_saida->confirmar_ate(ordem);
+        if (confirmados.empty()) return;
+        sinal_.cancel();  // the window has room again, or a drain may be done
+        if (configuracao_.ao_confirmar) {
+            try {
+                configuracao_.ao_confirmar(confirmados);
+            } catch (const std::exception&) {
+                // a listener's fault must not stop the channel
+            }
+        }
+    }
+
+    template <class Ws>
+    asio::awaitable<bool> pingar(Ws& ws, Conexao& conexao) {
+        beast::error_code ec;
+        const std::string carga = kPrefixoDoPing + std::to_string(alcas_.fila_de_saida->ordem_atual());
+        conexao.ultimo_ping = std::chrono::steady_clock::now();
+        conexao.bytes_sem_ping = 0;
+        conexao.textos_sem_ping = false;
+        conexao.sondar = false;
+        co_await ws.async_ping(websocket::ping_data(carga.c_str()), com_erro(ec));
+        if (ec) {
+            falha_de_escrita(ws, conexao, ec);
+            co_return false;
+        }
+        co_return true;
+    }
+
+    // First the replay of the last statuses, then the queue (whose front holds what the last
+    // connection left unconfirmed). Texts go while the window has room; a ping follows them.
     template <class Ws>
     asio::awaitable<void> escrever(Ws& ws, Conexao& conexao) {
         beast::error_code ec;
@@ -391,39 +539,38 @@ private:
             co_await ws.async_write(asio::buffer(status), com_erro(ec));
             if (ec) co_return falha_de_escrita(ws, conexao, ec);
         }
+        FilaDeSaida& fila = *alcas_.fila_de_saida;
+        const PrazosDoCanal& prazos = configuracao_.prazos;
+        conexao.ultimo_ping = std::chrono::steady_clock::now() - prazos.entre_pings;
         for (;;) {
-            if (conexao.acabou) co_return;
-            if (!pendente_) {
-                if (auto texto = alcas_.fila_de_saida->tirar()) pendente_.emplace(Guardado{std::move(*texto)});
+            if (conexao.acabou || !ws.is_open()) co_return;
+            if (drenando_ && fila.tamanho() == 0) {
+                // Everything confirmed: a normal close, answered by the backend's.
+                co_await ws.async_close(websocket::close_code::normal, com_erro(ec));
+                co_return;
             }
-            if (!pendente_) {
-                sinal_.expires_at(asio::steady_timer::time_point::max());
+            std::optional<TextoNaFila> texto;
+            if (fila.bytes_nao_confirmados() < prazos.janela) texto = fila.enviar_proximo();
+            const auto agora = std::chrono::steady_clock::now();
+            if (!texto) {
+                if (conexao.sondar || (conexao.textos_sem_ping && agora - conexao.ultimo_ping >= prazos.entre_pings)) {
+                    if (!co_await pingar(ws, conexao)) co_return;
+                    continue;
+                }
+                sinal_.expires_at(conexao.textos_sem_ping ? conexao.ultimo_ping + prazos.entre_pings
+                                                          : asio::steady_timer::time_point::max());
                 co_await sinal_.async_wait(com_erro(ec));
                 continue;
             }
-            // A connection already closing sends nothing more: the text was not tried on it.
-            if (!ws.is_open()) co_return;
-            co_await ws.async_write(asio::buffer(pendente_->texto), com_erro(ec));
-            if (ec) {
-                envio_falhou();
-                co_return falha_de_escrita(ws, conexao, ec);
+            co_await ws.async_write(asio::buffer(texto->texto), com_erro(ec));
+            if (ec) co_return falha_de_escrita(ws, conexao, ec);
+            conexao.bytes_sem_ping += texto->texto.size();
+            conexao.textos_sem_ping = true;
+            if (conexao.sondar || conexao.bytes_sem_ping >= prazos.janela / 4 ||
+                std::chrono::steady_clock::now() - conexao.ultimo_ping >= prazos.entre_pings) {
+                if (!co_await pingar(ws, conexao)) co_return;
             }
-            pendente_.reset();
         }
-    }
-
-    // A text whose send failed is kept and goes first after the next connection's replay; when
-    // that send fails too, it is dropped, so that one text the backend always refuses cannot hold
-    // the queue (and every account behind it) for the life of the process.
-    void envio_falhou() {
-        if (!pendente_) return;
-        if (!pendente_->ja_falhou) {
-            pendente_->ja_falhou = true;
-            return;
-        }
-        registrar("[miru][canal] mensagem descartada apos duas tentativas de envio: " +
-                  std::to_string(pendente_->texto.size()) + " bytes, tipo " + tipo_da_mensagem(pendente_->texto));
-        pendente_.reset();
     }
 
     template <class Ws>
@@ -434,17 +581,14 @@ private:
         beast::get_lowest_layer(ws).close();
     }
 
-    struct Guardado {
-        std::string texto;
-        bool ja_falhou = false;
-    };
-
     Fio fio_;
     std::string endereco_;
     ConfiguracaoDoCanal configuracao_;
     AlcasDoCanal alcas_;
-    asio::steady_timer sinal_;  // wakes the writer: new text queued, or the connection ended
-    std::optional<Guardado> pendente_;
+    asio::steady_timer sinal_;  // wakes the writer: new text queued, a pong, the connection ended
+    asio::steady_timer fim_da_drenagem_;
+    std::size_t reenviar_ = 0;  // unconfirmed texts the last connection left, for the log
+    bool drenando_ = false;
     bool parar_ = false;
     bool reconectar_ = false;
     std::function<void()> interromper_atual_;
@@ -463,6 +607,13 @@ AlcasDoCanal iniciar_canal(asio::io_context& contexto, ConfiguracaoDoCanal confi
     std::string endereco = ambiente::endereco_canal();
     registrar("[miru][canal] configurado; conectando ao backend");
     AlcasDoCanal alcas = AlcasDoCanal::criar();
+    if (configuracao.guardar_fila && configuracao.pasta_de_dados) {
+        // A store that cannot be opened leaves the queue in memory: the channel works as before.
+        if (auto aberta = FilaDuravel::abrir(*configuracao.pasta_de_dados, configuracao.token))
+            alcas.fila_de_saida->usar_gravador(aberta->fila, std::move(aberta->guardados), aberta->proximo_seq);
+        else
+            registrar("[miru][canal] fila de saida so na memoria: " + aberta.erro());
+    }
     if (configuracao.ao_mudar) alcas.vida->ao_mudar(std::move(configuracao.ao_mudar));
     auto tarefa = std::make_shared<TarefaDoCanal>(asio::make_strand(contexto), std::move(endereco),
                                                   std::move(configuracao), alcas);

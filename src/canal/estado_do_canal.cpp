@@ -41,4 +41,8 @@ void enfileirar(const AlcasDoCanal& alcas, std::string texto) {
     alcas.fila_de_saida->enfileirar(std::move(texto));
 }
 
+void enfileirar(const AlcasDoCanal& alcas, std::string texto, std::string conta, ClasseDoTexto classe) {
+    alcas.fila_de_saida->enfileirar(std::move(texto), std::move(conta), classe);
+}
+
 }  // namespace miru::canal

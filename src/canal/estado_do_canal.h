@@ -60,5 +60,7 @@ struct AlcasDoCanal {
 // Appends a message text to the outgoing queue; never blocks. Dropped without notice once the
 // channel has stopped for good.
 void enfileirar(const AlcasDoCanal& alcas, std::string texto);
+// The same for a text of one account, of that class (the store and the limits look at both).
+void enfileirar(const AlcasDoCanal& alcas, std::string texto, std::string conta, ClasseDoTexto classe);
 
 }  // namespace miru::canal

@@ -153,14 +153,15 @@ bool tratar_mensagem_da_pagina(const AlcasDoCanal& alcas, const std::string& con
         if (!e_texto(id)) return false;
         static const json nulo;
         const json* resultado = membro(dados, "resultado");
-        enfileirar(alcas, mensagem_resposta(texto_de(id), resultado ? *resultado : nulo));
+        enfileirar(alcas, mensagem_resposta(texto_de(id), resultado ? *resultado : nulo), conta, ClasseDoTexto::resposta);
         return false;
     }
     static const std::string vazio;
     const std::string& nome = e_texto(tipo) ? texto_de(tipo) : vazio;
     for (MensagemDoCanal& saida : traduzir_evento(alcas, conta, nome, dados, agora)) {
         if (saida.tipo == "status") alcas.estado_do_canal->lembrar_status(conta, saida.texto);
-        enfileirar(alcas, std::move(saida.texto));
+        const bool estado = saida.tipo == "status" || saida.tipo == "qr";
+        enfileirar(alcas, std::move(saida.texto), conta, estado ? ClasseDoTexto::estado : ClasseDoTexto::evento);
     }
     return true;
 }
@@ -169,7 +170,7 @@ void informar_conectando(const AlcasDoCanal& alcas, const std::string& conta) {
     if (!alcas.estado_do_canal || !alcas.contador_de_eventos || !alcas.fila_de_saida) return;
     MensagemDoCanal saida = status(alcas, conta, "CONECTANDO", nullptr);
     alcas.estado_do_canal->lembrar_status(conta, saida.texto);
-    enfileirar(alcas, std::move(saida.texto));
+    enfileirar(alcas, std::move(saida.texto), conta, ClasseDoTexto::estado);
 }
 
 }  // namespace miru::canal

@@ -40,6 +40,34 @@ void VidaDoCanal::parar() {
     if (parar) parar();
 }
 
+void VidaDoCanal::encerrar(std::chrono::milliseconds prazo) {
+    std::function<void(std::chrono::milliseconds)> drenar;
+    std::function<void()> parar;
+    {
+        std::lock_guard guarda(trava_);
+        if (terminou_) return;
+        drenar = drenar_;
+        if (!drenar) {
+            parada_pedida_ = true;
+            parar = parar_;
+        }
+    }
+    if (drenar) drenar(prazo);
+    else if (parar) parar();
+    else return;  // no task was ever started
+    std::unique_lock guarda(trava_);
+    // The task's own deadline ends it; the margin covers a close that does not come back.
+    fim_.wait_for(guarda, prazo + std::chrono::milliseconds(500), [this] { return terminou_; });
+}
+
+void VidaDoCanal::terminou() {
+    {
+        std::lock_guard guarda(trava_);
+        terminou_ = true;
+    }
+    fim_.notify_all();
+}
+
 void VidaDoCanal::anunciar(MomentoDoCanal momento, std::chrono::system_clock::time_point agora) {
     Aviso aviso;
     EstadoDaConexao estado;
@@ -55,13 +83,14 @@ void VidaDoCanal::anunciar(MomentoDoCanal momento, std::chrono::system_clock::ti
 }
 
 void VidaDoCanal::ligar(std::function<void()> reconectar, std::function<void()> parar,
-                        std::function<void()> verificar) {
+                        std::function<void()> verificar, std::function<void(std::chrono::milliseconds)> drenar) {
     bool parar_ja = false;
     {
         std::lock_guard guarda(trava_);
         reconectar_ = std::move(reconectar);
         parar_ = std::move(parar);
         verificar_ = std::move(verificar);
+        drenar_ = std::move(drenar);
         parar_ja = parada_pedida_;
         if (parar_ja) parar = parar_;
     }

@@ -3,6 +3,7 @@
 // opened, it dropped, the token was rejected) for whoever shows them, and the two requests the
 // host makes of the channel task (reconnect now; stop, at the end of the process).
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -37,11 +38,19 @@ public:
     void verificar_agora();
     // Any thread. The channel task ends at its next step (the process is ending).
     void parar();
+    // Any thread but the channel's. The process is ending: a connection that is open gets up to
+    // `prazo` to send what the queue holds and have it confirmed, then closes normally; without
+    // one the task stops at once. Returns when the task has ended, or after `prazo` and a little
+    // more (what is left waits in the store).
+    void encerrar(std::chrono::milliseconds prazo);
 
     // --- The channel task's side ---
     void anunciar(MomentoDoCanal momento, std::chrono::system_clock::time_point agora);
     void ligar(std::function<void()> reconectar, std::function<void()> parar,
-               std::function<void()> verificar = {});
+               std::function<void()> verificar = {},
+               std::function<void(std::chrono::milliseconds)> drenar = {});
+    // The task has ended (encerrar() returns).
+    void terminou();
 
 private:
     mutable std::mutex trava_;
@@ -50,7 +59,10 @@ private:
     std::function<void()> reconectar_;
     std::function<void()> parar_;
     std::function<void()> verificar_;
+    std::function<void(std::chrono::milliseconds)> drenar_;
     bool parada_pedida_ = false;
+    bool terminou_ = false;
+    std::condition_variable fim_;
 };
 
 }  // namespace miru::canal

@@ -1,6 +1,7 @@
 #include "main/aplicacao.h"
 
 #include "auth/armazem.h"
+#include "canal/fila_duravel.h"
 #include "comum/log.h"
 #include "servicos/ambiente.h"
 #include "main/backend_da_pagina.h"
@@ -22,7 +23,13 @@ Aplicacao::Aplicacao(plataforma::Plataforma& plataforma, RuntimeAssincrono& runt
       webview_do_login_(plataforma),
       login_({plataforma, runtime, pasta_de_dados_,
               [this](const std::string& script) { webview_do_login_.executar_no_login(script); },
-              [this](const std::string& token) { return abrir_casca(token); }}),
+              [this](const std::string& token) { return abrir_casca(token); },
+              [this](const std::string& token, const std::string& email) {
+                  // Texts kept for someone else must never go out under this person's token.
+                  if (!pasta_de_dados_) return;
+                  if (auto feito = canal::registrar_login_na_fila(*pasta_de_dados_, token, email); !feito)
+                      registrar("[miru][canal] armazem da fila nao atualizado no login: " + feito.erro());
+              }}),
       atualizador_(plataforma, std::move(atualizacao)) {}
 
 void Aplicacao::instalar() {
@@ -194,8 +201,13 @@ void Aplicacao::encerrar() {
     encerrada_ = true;
     if (roteamento_) roteamento_->ligar({});
     casca_.encerrar();
-    if (canal_) canal_->vida->parar();
+    if (canal_) {
+        // What the channel holds gets a moment to reach the backend; what is left waits in the
+        // store for the next start.
+        canal_->vida->encerrar(prazo_de_saida_);
+    }
     runtime_.parar();
+    if (canal_) canal_->fila_de_saida->descarregar();
 }
 
 Aplicacao::~Aplicacao() { encerrar(); }

@@ -56,6 +56,9 @@ public:
     // login and the platform go away after this, when their owners do. Idempotent; the
     // destructor calls it.
     void encerrar();
+    // At the end of the process the channel gets this long to send and confirm what it holds.
+    static constexpr std::chrono::milliseconds kPrazoParaDrenarAoSair{3000};
+    void definir_prazo_de_saida(std::chrono::milliseconds prazo) { prazo_de_saida_ = prazo; }
     ~Aplicacao();
     Aplicacao(const Aplicacao&) = delete;
     Aplicacao& operator=(const Aplicacao&) = delete;
@@ -97,6 +100,7 @@ private:
     atualizacao::Atualizador atualizador_;
     std::map<std::string, std::shared_ptr<webview::VigiaDaPagina>> vigias_do_app_;
     bool encerrada_ = false;
+    std::chrono::milliseconds prazo_de_saida_ = kPrazoParaDrenarAoSair;
 };
 
 }  // namespace miru

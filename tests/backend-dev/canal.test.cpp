@@ -211,6 +211,28 @@ TEST_F(Canal, GuardaERegistraCadaMensagemRecebida) {
     EXPECT_EQ(espera.get()["itens"][0]["seq"], 3);
 }
 
+// The client resends what it had no confirmation for: a text seen again by its kind and id is
+// kept once and counted; statuses, which the client replays on every connection, are not.
+TEST_F(Canal, DuplicadosPeloIdGuardadosUmaVezEContados) {
+    ClienteWs ws(porta(), bearer(token_de_canal()));
+    const std::string mensagem = R"({"contaId":"a","conteudo":"texto","de":"x@c.us","id":"m1","mensagemId":"m1","recebidaEm":"2025-06-01T12:00:00Z","texto":"oi","tipo":"mensagem"})";
+    const std::string resposta = R"({"comandoId":"k1","resultado":null,"tipo":"resposta"})";
+    const std::string status = R"({"contaId":"a","id":"status-1","motivo":null,"status":"CONECTANDO","tipo":"status"})";
+    const std::string confirmacao = R"({"contaId":"a","em":"2025-06-01T12:00:00Z","id":"m9:lida","mensagemId":"m9","nivel":"lida","tipo":"confirmacao"})";
+    for (const auto* texto : {&mensagem, &resposta, &status, &confirmacao, &mensagem, &resposta, &status, &confirmacao})
+        ws.enviar(*texto);
+    ws.enviar(R"({"tipo":"fim","id":"f"})");
+    json todas;
+    ASSERT_TRUE(ate_que([&] {
+        todas = mensagens();
+        return !todas["itens"].empty() && todas["itens"].back()["mensagem"]["tipo"] == "fim";
+    }));
+    std::vector<std::string> tipos;
+    for (const auto& item : todas["itens"]) tipos.push_back(item["mensagem"]["tipo"]);
+    EXPECT_EQ(tipos, (std::vector<std::string>{"mensagem", "resposta", "status", "confirmacao", "status", "fim"}));
+    EXPECT_EQ(todas["duplicados"], 3);
+}
+
 // The host's own channel against the simulator: it connects with its token, receives a command,
 // and when the token is revoked it stops and deletes the stored token, as it does with the real
 // backend.

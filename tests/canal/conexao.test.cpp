@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include <set>
@@ -135,7 +136,7 @@ TEST(CanalTls, RaizesQueNaoValidamOServidor) {
     };
     ServidorWs outro(Transporte::tls);  // its CA did not sign the server's certificate below
     const Caso casos[] = {
-        {"CA desconhecida", outro.ca_pem(), "certificate verify failed", true},
+        {"CA desconhecida", outro.ca_pem(), "certificado do backend de emissor desconhecido", true},
         {"nenhuma raiz", "", "nenhum certificado raiz do sistema para validar o TLS", false},
     };
     for (const auto& c : casos) {
@@ -188,7 +189,8 @@ TEST_F(Canal, RecusaComHttp401VoltaComEsperasCrescentes) {
     EXPECT_EQ(esperas.atrasos(), (std::vector<int>{1, 2, 4, 8, 16, 30, 30}));
     auto falhas = log.comecando_com("[miru][canal] falha ao conectar: ");
     ASSERT_EQ(falhas.size(), 7u);
-    EXPECT_EQ(falhas[0], "[miru][canal] falha ao conectar: The WebSocket handshake was declined by the remote peer");
+    EXPECT_EQ(falhas[0], "[miru][canal] falha ao conectar: o backend respondeu HTTP 401 Unauthorized em vez de abrir "
+                         "o canal (token nao aceito)");
     EXPECT_TRUE(std::filesystem::exists(arquivo_do_token())) << "only a close with 1008 rejects the token";
 }
 
@@ -234,10 +236,13 @@ TEST_F(Canal, UltimosStatusAntesDaFilaACadaConexao) {
                                                na_fila[3]}));
     primeira.cortar();
 
+    // The first connection ended before the server read past the ping that followed the first
+    // queued text's: only that one was confirmed, the rest follows the statuses again.
     ConexaoWs& segunda = s.aceitar();
     enfileirar(alcas, "nova");
     EXPECT_EQ(segunda.ler(), status_de_a);
     EXPECT_EQ(segunda.ler(), status_de_b);
+    for (std::size_t i = 1; i < na_fila.size(); ++i) EXPECT_EQ(segunda.ler(), na_fila[i]);
     EXPECT_EQ(segunda.ler(), "nova");
 }
 
@@ -334,7 +339,7 @@ TEST_F(Canal, Fechamento1008SemArquivoDeToken) {
 // Each connection is reset while the client is in the middle of sending a large message. That
 // message was taken from the queue and its send failed: it must go first after the next
 // replay, and nothing else may be lost or sent twice.
-TEST_P(CanalPorTransporte, QuedasSeguidasSemPerdaNemDuplicacao) {
+TEST_P(CanalPorTransporte, QuedasSeguidasSemPerdaNemForaDeOrdem) {
     constexpr int kQuedas = 5;
     auto& s = servidor(GetParam());
     esperas.liberar(kQuedas);
@@ -350,21 +355,28 @@ TEST_P(CanalPorTransporte, QuedasSeguidasSemPerdaNemDuplicacao) {
         for (std::size_t i = enviados.size() - 7; i < enviados.size(); ++i) enfileirar(alcas, enviados[i]);
     };
 
-    std::vector<std::string> lidos;
+    std::vector<std::string> lidos;  // each text once, in the order first read
     for (int n = 0; n <= kQuedas; ++n) {
         if (n < kQuedas) lote(n);
         ConexaoWs& c = s.aceitar();
         EXPECT_EQ(c.ler(), status) << "connection " << n;
         // Everything before this round's large message: the previous large one, re-sent, first.
         const std::size_t ate = n < kQuedas ? 7 * n + 3 : enviados.size();
+        // What the last connection carried without a confirmation comes again, only at the start.
+        bool novo = false;
         while (lidos.size() < ate) {
             auto m = c.ler();
             ASSERT_TRUE(m) << "connection " << n;
+            if (std::find(lidos.begin(), lidos.end(), *m) != lidos.end()) {
+                EXPECT_FALSE(novo) << "a text sent again after a new one, connection " << n;
+                continue;
+            }
+            novo = true;
             lidos.push_back(*m);
         }
         if (n == kQuedas) break;
         // The large message is taken and stuck in flight: the test reads nothing more.
-        ASSERT_TRUE(teste::ate_que([&] { return alcas.fila_de_saida->tamanho() == 3; }));
+        ASSERT_TRUE(teste::ate_que([&] { return alcas.fila_de_saida->bytes_nao_confirmados() > (8u << 20); }));
         c.derrubar();
     }
     ASSERT_EQ(lidos.size(), enviados.size());
@@ -456,32 +468,40 @@ TEST_P(CanalPorTransporte, FechamentoDecideOFimComQualquerTransporte) {
     }
 }
 
-// A text whose send failed is tried once more, first on the next connection; when that fails
-// too it is dropped with a line giving its size and kind, and the queue goes on behind it.
-TEST_F(Canal, TextoQueFalhaDuasVezesEDescartado) {
+// A text the backend refuses (it closes with 1009, too big) goes again on the next connection;
+// after its second refusal it is dropped with a line giving its size and account, and the queue
+// goes on behind it. A reset in the middle of it is no refusal: the text stays.
+TEST_F(Canal, TextoRecusadoDuasVezesEDescartado) {
     auto& s = servidor();
     esperas.liberar(10);
-    auto alcas = iniciar();
+    ambiente.definir("MIRU_CLIENTE_CANAL_URL", s.endereco());
+    ConfiguracaoDoCanal configuracao{"tok", pasta.caminho(), {}, esperas.funcao()};
+    // The server keeps its end open after the close: the client ends the connection itself
+    // (a reset from the server could discard the close frame before the client read it).
+    configuracao.prazos.fim_do_fechamento = std::chrono::milliseconds(200);
+    auto alcas = iniciar_canal(runtime.contexto(), configuracao);
     const std::string status = R"({"contaId":"a","id":"status-1","tipo":"status"})";
     alcas.estado_do_canal->lembrar_status("a", status);
     const std::string grande = R"({"tipo":"midia","x":")" + std::string(8 << 20, '.') + R"("})";
-    enfileirar(alcas, grande);
+    enfileirar(alcas, grande, "a", ClasseDoTexto::evento);
     enfileirar(alcas, "depois");
 
-    for (int tentativa = 0; tentativa < 2; ++tentativa) {
+    ConexaoWs& cortada = s.aceitar();
+    EXPECT_EQ(cortada.ler(), status);
+    ASSERT_TRUE(teste::ate_que([&] { return cortada.disponivel() > 0; }));
+    cortada.derrubar();
+    for (int recusa = 0; recusa < 2; ++recusa) {
         ConexaoWs& c = s.aceitar();
         EXPECT_EQ(c.ler(), status);
-        // The large text is on its way (bytes of it wait in the server's socket), never read.
         ASSERT_TRUE(teste::ate_que([&] { return c.disponivel() > 0; }));
-        EXPECT_EQ(alcas.fila_de_saida->tamanho(), 1u);
-        c.derrubar();
+        c.enviar_fechamento(1009);
     }
-    ConexaoWs& terceira = s.aceitar();
-    EXPECT_EQ(terceira.ler(), status);
-    EXPECT_EQ(terceira.ler(), "depois");
+    ConexaoWs& ultima = s.aceitar();
+    EXPECT_EQ(ultima.ler(), status);
+    EXPECT_EQ(ultima.ler(), "depois");
     EXPECT_EQ(log.comecando_com("[miru][canal] mensagem descartada"),
-              std::vector<std::string>{"[miru][canal] mensagem descartada apos duas tentativas de envio: " +
-                                       std::to_string(grande.size()) + " bytes, tipo midia"});
+              std::vector<std::string>{"[miru][canal] mensagem descartada apos duas recusas do backend: " +
+                                       std::to_string(grande.size()) + " bytes, conta a"});
 }
 
 // The socket options notice a connection whose path stopped carrying anything: the proxy in
@@ -547,8 +567,8 @@ TEST_F(Canal, ReconectarAgora) {
     const std::string reconectando = "[miru][canal] reconectando: a rede mudou ou o computador voltou da suspensao";
     EXPECT_EQ(log.linhas(),
               (std::vector<std::string>{kConfigurado, kConectado, reconectando,
-                                        "[miru][canal] falha ao conectar: The WebSocket handshake was declined by "
-                                        "the remote peer",
+                                        "[miru][canal] falha ao conectar: o backend respondeu HTTP 401 Unauthorized "
+                                        "em vez de abrir o canal (token nao aceito)",
                                         reconectando, kConectado}));
     std::lock_guard guarda(trava);
     EXPECT_EQ(momentos, (std::vector<std::pair<MomentoDoCanal, bool>>{

@@ -109,6 +109,9 @@ TEST(Encerramento, CinquentaSaidasComComandosChegando) {
         Cliente cliente(servidor);
         auto& p = cliente.plataforma;
         auto& aplicacao = *cliente.aplicacao;
+        // This server never reads, so nothing is ever confirmed: the drain would take all its
+        // time (tests/canal/entrega.test.cpp has it); here the flood must not hold the quit.
+        aplicacao.definir_prazo_de_saida(200ms);
         ASSERT_TRUE(aplicacao.preparar().ok());
         auto& conexao = servidor.aceitar();
 

@@ -1,7 +1,8 @@
 // 1,000 forced endings in a row, through the real channel task against the in-process server,
 // with the back-off wait injected so the whole run takes seconds, while a steady stream of
-// events is queued. What may go missing and what may come twice is exactly what the channel
-// documents; the figures are printed.
+// events is queued. Nothing may go missing, whatever ended the connection; a text may come twice
+// only at the start of a connection (sent again for want of a confirmation). The figures are
+// printed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "apoio/captura_de_log.h"
 #include "apoio/esperas.h"
 #include "apoio/servidor_ws.h"
+#include "armazem/banco.h"
 #include "canal/canal.h"
 #include "canal/json.h"
 #include "comum/runtime.h"
@@ -56,18 +58,22 @@ TEST(Resistencia, MilFinsForcadosSeguidos) {
     ambiente.definir("MIRU_CLIENTE_CANAL_URL", servidor.endereco());
     RuntimeAssincrono runtime{2};
     auto alcas = iniciar_canal(runtime.contexto(), {"tok", pasta.caminho(), {}, esperas.funcao()});
+    // The server reads a few texts per connection, so the backlog outgrows the queue's cap
+    // within the run; the cap has its own test, this one counts what endings cost.
+    alcas.fila_de_saida->definir_limites({0, 0});
     for (const char* conta : {"c", "a", "b"})
         alcas.estado_do_canal->lembrar_status(
             conta, std::string(R"({"contaId":")") + conta + R"(","id":"status-1","tipo":"status"})");
     const std::vector<std::string> status = alcas.estado_do_canal->ultimos_status();
 
-    // Events at a steady pace; one in 100 is large enough to be in flight when a connection ends.
+    // Events at a steady pace; one in 100 is large (64 KiB, a quarter of the window) so that
+    // texts are in flight when a connection ends.
     std::atomic<bool> parar{false};
     std::atomic<long> produzidos{0};
     std::thread produtor([&] {
         for (long i = 0; !parar; ++i) {
             std::string texto = R"({"seq":)" + std::to_string(i) + R"(,"tipo":"evento")";
-            if (i % 100 == 99) texto += R"(,"x":")" + std::string(256 << 10, '.') + "\"";
+            if (i % 100 == 99) texto += R"(,"x":")" + std::string(64 << 10, '.') + "\"";
             enfileirar(alcas, texto + "}");
             produzidos = i + 1;
             std::this_thread::sleep_for(std::chrono::microseconds(500));
@@ -104,8 +110,8 @@ TEST(Resistencia, MilFinsForcadosSeguidos) {
         }
         switch (fim) {
             case fechamento: {
-                // Valid codes other than 1008, or none.
-                static constexpr std::uint16_t kCodigos[] = {1000, 1001, 1002, 1003, 1007, 1009, 1011, 4000, 4999};
+                // Valid codes other than 1008 (the token) and 1009 (a text refused as too big), or none.
+                static constexpr std::uint16_t kCodigos[] = {1000, 1001, 1002, 1003, 1007, 1010, 1011, 4000, 4999};
                 const unsigned escolha = sorte() % 10;
                 std::optional<std::uint16_t> codigo;
                 if (escolha < 9) codigo = kCodigos[escolha];
@@ -142,29 +148,40 @@ TEST(Resistencia, MilFinsForcadosSeguidos) {
         final.eventos.push_back(numero_do_evento(*m));
     }
     conexoes.push_back(std::move(final));
-    EXPECT_EQ(alcas.fila_de_saida->tamanho(), 0u);
+    // The last texts are confirmed once the server reads on past them (its pongs answer them).
+    ultima.ping("fim");
+    ultima.esperar_pong();
+    EXPECT_TRUE(teste::ate_que([&] { return alcas.fila_de_saida->tamanho() == 0; }))
+        << alcas.fila_de_saida->tamanho() << " textos sem confirmacao";
+    alcas.fila_de_saida->descarregar();
+    auto armazem = armazem::Banco::abrir_na_pasta(pasta.caminho());
+    ASSERT_TRUE(armazem.ok()) << armazem.erro();
+    auto linhas = (*armazem)->consultar("SELECT count(*) FROM fila_de_saida");
+    ASSERT_TRUE(linhas.ok()) << linhas.erro();
+    EXPECT_EQ(armazem::inteiro(linhas->front().front()), 0) << "rows left in the store";
 
-    // Order and duplicates: the event numbers never go back, except for a text sent again,
-    // which can only be the first event of a connection (the one kept from a failed send).
+    // Order and duplicates: the event numbers never go back, except for texts sent again, which
+    // can only open a connection (what the last one left unconfirmed, before anything new).
     std::vector<std::pair<long, std::size_t>> primeiras;  // event number → connection, in order
     std::set<long> vistos;
     int duplicados = 0, duplicados_fora_do_inicio = 0, fora_de_ordem = 0;
     for (std::size_t ci = 0; ci < conexoes.size(); ++ci) {
         const auto& eventos = conexoes[ci].eventos;
+        bool novo_visto = false;
         for (std::size_t j = 0; j < eventos.size(); ++j) {
             const long n = eventos[j];
             if (!vistos.insert(n).second) {
                 ++duplicados;
-                if (j != 0) ++duplicados_fora_do_inicio;
+                if (novo_visto) ++duplicados_fora_do_inicio;
                 continue;
             }
+            novo_visto = true;
             if (!primeiras.empty() && n < primeiras.back().first) ++fora_de_ordem;
             primeiras.emplace_back(n, ci);
         }
     }
-    // Losses: a missing event lies between the last event read before it and the first read
-    // after it; some connection in that stretch must have ended with texts still in its socket
-    // (a reset or a frozen connection). A clean close or a refused handshake loses nothing.
+    // Losses, by the endings around them: a missing event lies between the last event read
+    // before it and the first read after it.
     int perdidos[kTiposDeFim] = {};
     int perdidos_sem_motivo = 0;
     for (long n = 0; n < total; ++n) {
@@ -179,25 +196,29 @@ TEST(Resistencia, MilFinsForcadosSeguidos) {
         else ++perdidos_sem_motivo;
     }
     const auto descartados = log.comecando_com("[miru][canal] mensagem descartada").size();
+    const auto falhas_do_armazem = log.comecando_com("[miru][canal] falha ao gravar");
 
     std::cout << "semente " << semente << "\n" << "fins forcados: " << kFins << "\n";
     for (int f = 0; f < kTiposDeFim; ++f) std::cout << kNomes[f] << ": " << fins[f] << "\n";
     std::cout << "conexoes: " << conexoes.size() << "\n"
               << "eventos enfileirados: " << total << "\n"
               << "eventos recebidos: " << vistos.size() << "\n"
-              << "duplicados (reenviados depois de um envio que falhou): " << duplicados << "\n"
+              << "duplicados (reenviados sem confirmacao): " << duplicados << " ("
+              << (total ? 100.0 * duplicados / static_cast<double>(total) : 0.0) << " % dos eventos)\n"
               << "perdidos em quedas (ja entregues ao soquete): " << perdidos[derrubada] << "\n"
               << "perdidos em conexoes congeladas (ja entregues ao soquete): " << perdidos[congelada] << "\n"
-              << "descartados apos duas tentativas: " << descartados << "\n"
+              << "descartados: " << descartados << "\n"
+              << "falhas ao gravar o armazem: " << falhas_do_armazem.size() << "\n"
               << "perdidos em fechamentos limpos ou recusas: " << perdidos_sem_motivo << "\n"
               << "status fora do lugar: " << status_fora_de_lugar << "\n"
               << "fora de ordem: " << fora_de_ordem << "\n";
 
+    for (const auto& falha : falhas_do_armazem) std::cout << falha << "\n";
     EXPECT_EQ(status_fora_de_lugar, 0) << "the replayed statuses come first on every connection";
     EXPECT_EQ(fora_de_ordem, 0);
     EXPECT_EQ(duplicados_fora_do_inicio, 0);
-    EXPECT_EQ(perdidos_sem_motivo, 0) << "semente " << semente;
-    EXPECT_LE(descartados, static_cast<std::size_t>(perdidos[derrubada] + perdidos[congelada]));
+    EXPECT_EQ(perdidos_sem_motivo + perdidos[derrubada] + perdidos[congelada], 0) << "semente " << semente;
+    EXPECT_EQ(descartados, 0u);
     EXPECT_EQ(log.comecando_com("[miru][canal] falha ao conectar: ").size(), static_cast<std::size_t>(fins[recusa]));
     EXPECT_EQ(log.comecando_com("[miru][canal] reconectando: ").size(), static_cast<std::size_t>(fins[congelada]));
     EXPECT_EQ(log.comecando_com("[miru][canal] conectado ao backend").size(), conexoes.size());

@@ -55,6 +55,27 @@ void CentralDoCanal::lembrar_conta(std::uint64_t conexao, const std::string& con
     if (std::find(contas.begin(), contas.end(), conta_id) == contas.end()) contas.push_back(conta_id);
 }
 
+namespace {
+
+// How many ids are remembered to tell a resent text from a new one (the client resends only
+// what its last connection left unconfirmed: a window of a few hundred texts).
+constexpr std::size_t kIdsLembrados = 200000;
+
+std::optional<std::string> chave_de_duplicado(const json& valor) {
+    if (!valor.is_object()) return std::nullopt;
+    auto tipo = valor.find("tipo");
+    if (tipo == valor.end() || !tipo->is_string()) return std::nullopt;
+    const std::string& nome = tipo->get_ref<const std::string&>();
+    if (nome == "status" || nome == "qr") return std::nullopt;
+    for (const char* membro : {"comandoId", "id", "mensagemId", "chamadaId"}) {
+        auto id = valor.find(membro);
+        if (id != valor.end() && id->is_string()) return nome + ":" + id->get<std::string>();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 void CentralDoCanal::receber(std::uint64_t conexao, const std::string& texto) {
     registrar("[backend-dev][canal] c" + std::to_string(conexao) + " <- " + em_uma_linha(texto));
     std::lock_guard guarda(trava_);
@@ -67,6 +88,19 @@ void CentralDoCanal::receber(std::uint64_t conexao, const std::string& texto) {
     mensagem.valor = json::parse(texto, nullptr, false);
     if (mensagem.valor.is_discarded()) mensagem.valor = nullptr;
 
+    if (auto chave = chave_de_duplicado(mensagem.valor)) {
+        if (!ids_vistos_.insert(*chave).second) {
+            ++duplicados_;
+            registrar("[backend-dev][canal] c" + std::to_string(conexao) + " duplicado descartado (" + *chave +
+                      "); duplicados ate agora: " + std::to_string(duplicados_));
+            return;
+        }
+        ordem_dos_ids_.push_back(*chave);
+        while (ordem_dos_ids_.size() > kIdsLembrados) {
+            ids_vistos_.erase(ordem_dos_ids_.front());
+            ordem_dos_ids_.pop_front();
+        }
+    }
     if (mensagem.valor.is_object()) {
         const auto& valor = mensagem.valor;
         if (auto conta = valor.find("contaId"); conta != valor.end() && conta->is_string())
@@ -83,6 +117,11 @@ void CentralDoCanal::receber(std::uint64_t conexao, const std::string& texto) {
     }
     recebidas_.push_back(std::move(mensagem));
     while (recebidas_.size() > kGuardados) recebidas_.pop_front();
+}
+
+std::uint64_t CentralDoCanal::duplicados() const {
+    std::lock_guard guarda(trava_);
+    return duplicados_;
 }
 
 Resultado<ComandoEnviado> CentralDoCanal::enviar_comando(PedidoDeComando pedido) {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "backend-dev/estado.h"
@@ -91,6 +92,10 @@ public:
     std::size_t rejeitar_token(const std::string& chave_do_token, const std::string& motivo);
 
     std::vector<MensagemRecebida> mensagens(const FiltroDeMensagens& filtro) const;
+    // Texts received again (the client resends what it had no confirmation for): known by their
+    // `tipo` and id (`comandoId` of a `resposta`, else `id`), kept once, counted here. Statuses
+    // and QR codes are state the client replays on every connection: never counted.
+    std::uint64_t duplicados() const;
     std::optional<ComandoEnviado> comando(const std::string& comando_id) const;
     std::vector<InfoDaConexao> conexoes() const;
 
@@ -111,6 +116,9 @@ private:
     std::map<std::uint64_t, Aberta> abertas_;
     std::map<std::string, std::uint64_t> dono_da_conta_;
     std::deque<MensagemRecebida> recebidas_;
+    std::unordered_set<std::string> ids_vistos_;
+    std::deque<std::string> ordem_dos_ids_;
+    std::uint64_t duplicados_ = 0;
     std::map<std::string, ComandoEnviado> comandos_;
     std::deque<std::string> ordem_dos_comandos_;
 };

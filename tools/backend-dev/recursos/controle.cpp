@@ -107,7 +107,8 @@ Resposta ler_mensagens(Backend& backend, Pedido& pedido) {
         auto mensagens = central.mensagens(filtro);
         json itens = json::array();
         for (const auto& m : mensagens) itens.push_back(para_json(m));
-        return std::pair{Resposta::com_json(200, {{"itens", itens},
+        return std::pair{Resposta::com_json(200, {{"duplicados", central.duplicados()},
+                                                  {"itens", itens},
                                                   {"ultimo", mensagens.empty() ? filtro.desde : mensagens.back().seq}}),
                          !mensagens.empty()};
     };
