@@ -52,6 +52,7 @@ void Aplicacao::instalar() {
         this->agendar(espera, std::move(tarefa));
     };
     casca_.webviews().definir_agendador(agendar);
+    casca_.webviews().definir_recuperacao(std::make_shared<webview::RecuperacaoDeMensagens>(marcas_));
     casca_.avisos_de_download().definir_agendador(agendar);
     ligacao_.registrar_comando(comandos_);
     // A sign-out on this machine: the refresh cookie in the host's jar must not renew the
