@@ -4,7 +4,9 @@
 #include <charconv>
 #include <chrono>
 
+#include "armazem/banco.h"
 #include "canal/json.h"
+#include "comum/log.h"
 
 namespace miru::canal {
 
@@ -89,6 +91,38 @@ void confirmar_mensagens(ArmazemDeMarcas& marcas, const std::vector<std::string>
     }
     // One write per account and batch: a busy channel confirms many texts at once.
     for (const auto& [conta, marca] : novas) marcas.gravar(conta, marca);
+}
+
+MarcasNoBanco::MarcasNoBanco(std::unique_ptr<armazem::Banco> banco) : banco_(std::move(banco)) {}
+MarcasNoBanco::~MarcasNoBanco() = default;
+
+Resultado<std::shared_ptr<MarcasNoBanco>> MarcasNoBanco::abrir(std::unique_ptr<armazem::Banco> banco) {
+    if (!banco) return erro("sem armazem");
+    auto criada = banco->executar(
+        "CREATE TABLE IF NOT EXISTS marcas_de_mensagens (conta TEXT PRIMARY KEY, numero TEXT NOT NULL, "
+        "t INTEGER NOT NULL, ids TEXT NOT NULL)");
+    if (!criada) return erro(criada.erro());
+    return std::shared_ptr<MarcasNoBanco>(new MarcasNoBanco(std::move(banco)));
+}
+
+std::optional<MarcaDeMensagens> MarcasNoBanco::ler(const std::string& conta) {
+    auto linhas = banco_->consultar("SELECT numero, t, ids FROM marcas_de_mensagens WHERE conta = ?", {conta});
+    if (!linhas || linhas->empty()) return std::nullopt;
+    const auto& linha = linhas->front();
+    MarcaDeMensagens marca{armazem::inteiro(linha.at(1)), {}, armazem::texto(linha.at(0))};
+    const auto ids = json::parse(armazem::texto(linha.at(2)), nullptr, false);
+    if (ids.is_array())
+        for (const auto& id : ids)
+            if (id.is_string()) marca.ids.push_back(id.get<std::string>());
+    return marca;
+}
+
+void MarcasNoBanco::gravar(const std::string& conta, const MarcaDeMensagens& marca) {
+    auto feito = banco_->executar(
+        "INSERT INTO marcas_de_mensagens (conta, numero, t, ids) VALUES (?, ?, ?, ?) "
+        "ON CONFLICT(conta) DO UPDATE SET numero = excluded.numero, t = excluded.t, ids = excluded.ids",
+        {conta, marca.numero, marca.t, json(marca.ids).dump()});
+    if (!feito) registrar("[miru][canal] marca de mensagens de " + conta + " nao gravada: " + feito.erro());
 }
 
 }  // namespace miru::canal

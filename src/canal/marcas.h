@@ -4,11 +4,14 @@
 // reports what is newer, so what arrived while the client was closed reaches the backend too.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "comum/resultado.h"
 
 namespace miru::canal {
 
@@ -52,5 +55,28 @@ std::optional<MensagemRelatada> mensagem_relatada(std::string_view texto);
 
 // The backend confirmed these texts: each `mensagem` among them moves its account's mark.
 void confirmar_mensagens(ArmazemDeMarcas& marcas, const std::vector<std::string>& textos);
+
+}  // namespace miru::canal
+
+namespace miru::armazem {
+class Banco;
+}
+
+namespace miru::canal {
+
+// The marks in the client's embedded store (table marcas_de_mensagens), so a catch-up after a
+// restart starts where the backend's confirmations left the number. A failed write is logged;
+// the catch-up then starts from an older mark and the backend drops what it already has by id.
+class MarcasNoBanco final : public ArmazemDeMarcas {
+public:
+    static Resultado<std::shared_ptr<MarcasNoBanco>> abrir(std::unique_ptr<armazem::Banco> banco);
+    ~MarcasNoBanco() override;
+    std::optional<MarcaDeMensagens> ler(const std::string& conta) override;
+    void gravar(const std::string& conta, const MarcaDeMensagens& marca) override;
+
+private:
+    explicit MarcasNoBanco(std::unique_ptr<armazem::Banco> banco);
+    std::unique_ptr<armazem::Banco> banco_;
+};
 
 }  // namespace miru::canal

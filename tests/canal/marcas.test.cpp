@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "apoio/apoio.h"
 #include "apoio/captura_de_log.h"
+#include "armazem/banco.h"
 #include "webview/recuperacao.h"
 
 namespace miru::canal {
@@ -33,6 +35,28 @@ TEST(Marcas, AvancamComAsMensagensConfirmadasNuncaParaTras) {
     confirmar_mensagens(marcas, {mensagem("a", "m4", "2023-11-14T22:13:22Z")});
     EXPECT_EQ(marcas.ler("a"), (MarcaDeMensagens{1700000002, {"m4"}, "5511"})) << "the number is kept";
     EXPECT_FALSE(marcas.ler("c"));
+}
+
+// In the embedded store a mark outlives the process: the next start catches up from it.
+TEST(Marcas, NoBancoSobrevivemAoReinicio) {
+    teste::PastaTemporaria pasta;
+    auto abrir = [&] {
+        auto banco = armazem::Banco::abrir_na_pasta(pasta.caminho());
+        EXPECT_TRUE(banco.ok());
+        auto marcas = MarcasNoBanco::abrir(std::move(*banco));
+        EXPECT_TRUE(marcas.ok()) << marcas.erro();
+        return std::move(*marcas);
+    };
+    {
+        auto marcas = abrir();
+        EXPECT_FALSE(marcas->ler("a"));
+        marcas->gravar("a", {1700000000, {"m1", "m'2\"; DROP TABLE x"}, "5511"});
+        confirmar_mensagens(*marcas, {mensagem("a", "m3", "2023-11-14T22:13:21Z")});
+    }
+    auto marcas = abrir();
+    EXPECT_EQ(marcas->ler("a"), (MarcaDeMensagens{1700000001, {"m3"}, "5511"}));
+    marcas->gravar("b", {5, {"m'2\"; DROP TABLE x"}, ""});
+    EXPECT_EQ(marcas->ler("b"), (MarcaDeMensagens{5, {"m'2\"; DROP TABLE x"}, ""}));
 }
 
 TEST(Marcas, AMaisNova) {
