@@ -93,20 +93,30 @@ void confirmar_mensagens(ArmazemDeMarcas& marcas, const std::vector<std::string>
     for (const auto& [conta, marca] : novas) marcas.gravar(conta, marca);
 }
 
-MarcasNoBanco::MarcasNoBanco(std::unique_ptr<armazem::Banco> banco) : banco_(std::move(banco)) {}
+MarcasNoBanco::MarcasNoBanco(std::filesystem::path pasta_de_dados) : pasta_(std::move(pasta_de_dados)) {}
 MarcasNoBanco::~MarcasNoBanco() = default;
 
-Resultado<std::shared_ptr<MarcasNoBanco>> MarcasNoBanco::abrir(std::unique_ptr<armazem::Banco> banco) {
-    if (!banco) return erro("sem armazem");
-    auto criada = banco->executar(
-        "CREATE TABLE IF NOT EXISTS marcas_de_mensagens (conta TEXT PRIMARY KEY, numero TEXT NOT NULL, "
-        "t INTEGER NOT NULL, ids TEXT NOT NULL)");
-    if (!criada) return erro(criada.erro());
-    return std::shared_ptr<MarcasNoBanco>(new MarcasNoBanco(std::move(banco)));
+armazem::Banco* MarcasNoBanco::banco() {
+    if (tentou_) return banco_.get();
+    tentou_ = true;
+    auto aberto = armazem::Banco::abrir_na_pasta(pasta_);
+    Resultado<void> criada = aberto ? (*aberto)->executar(
+                                          "CREATE TABLE IF NOT EXISTS marcas_de_mensagens (conta TEXT PRIMARY KEY, "
+                                          "numero TEXT NOT NULL, t INTEGER NOT NULL, ids TEXT NOT NULL)")
+                                    : Resultado<void>(erro(aberto.erro()));
+    if (!criada) {
+        registrar("[miru][canal] marcas de mensagens so na memoria: " + criada.erro());
+        return nullptr;
+    }
+    banco_ = std::move(*aberto);
+    return banco_.get();
 }
 
 std::optional<MarcaDeMensagens> MarcasNoBanco::ler(const std::string& conta) {
-    auto linhas = banco_->consultar("SELECT numero, t, ids FROM marcas_de_mensagens WHERE conta = ?", {conta});
+    std::lock_guard trava(trava_);
+    auto* b = banco();
+    if (!b) return memoria_.ler(conta);
+    auto linhas = b->consultar("SELECT numero, t, ids FROM marcas_de_mensagens WHERE conta = ?", {conta});
     if (!linhas || linhas->empty()) return std::nullopt;
     const auto& linha = linhas->front();
     MarcaDeMensagens marca{armazem::inteiro(linha.at(1)), {}, armazem::texto(linha.at(0))};
@@ -118,7 +128,13 @@ std::optional<MarcaDeMensagens> MarcasNoBanco::ler(const std::string& conta) {
 }
 
 void MarcasNoBanco::gravar(const std::string& conta, const MarcaDeMensagens& marca) {
-    auto feito = banco_->executar(
+    std::lock_guard trava(trava_);
+    auto* b = banco();
+    if (!b) {
+        memoria_.gravar(conta, marca);
+        return;
+    }
+    auto feito = b->executar(
         "INSERT INTO marcas_de_mensagens (conta, numero, t, ids) VALUES (?, ?, ?, ?) "
         "ON CONFLICT(conta) DO UPDATE SET numero = excluded.numero, t = excluded.t, ids = excluded.ids",
         {conta, marca.numero, marca.t, json(marca.ids).dump()});

@@ -3,6 +3,7 @@
 // (WhatsApp's time, in seconds, and the ids seen at that second). A page that becomes ready
 // reports what is newer, so what arrived while the client was closed reaches the backend too.
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -65,18 +66,25 @@ class Banco;
 namespace miru::canal {
 
 // The marks in the client's embedded store (table marcas_de_mensagens), so a catch-up after a
-// restart starts where the backend's confirmations left the number. A failed write is logged;
-// the catch-up then starts from an older mark and the backend drops what it already has by id.
+// restart starts where the backend's confirmations left the number. The store is opened at the
+// first use (the data folder is not touched before a page is ready); when it cannot be, the marks
+// last as long as the process, with one log line. A failed write is logged: the catch-up then
+// starts from an older mark and the backend drops what it already has by id.
 class MarcasNoBanco final : public ArmazemDeMarcas {
 public:
-    static Resultado<std::shared_ptr<MarcasNoBanco>> abrir(std::unique_ptr<armazem::Banco> banco);
+    explicit MarcasNoBanco(std::filesystem::path pasta_de_dados);
     ~MarcasNoBanco() override;
     std::optional<MarcaDeMensagens> ler(const std::string& conta) override;
     void gravar(const std::string& conta, const MarcaDeMensagens& marca) override;
 
 private:
-    explicit MarcasNoBanco(std::unique_ptr<armazem::Banco> banco);
+    armazem::Banco* banco();  // under trava_
+
+    std::mutex trava_;
+    std::filesystem::path pasta_;
+    bool tentou_ = false;
     std::unique_ptr<armazem::Banco> banco_;
+    MarcasEmMemoria memoria_;
 };
 
 }  // namespace miru::canal

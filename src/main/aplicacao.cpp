@@ -1,6 +1,5 @@
 #include "main/aplicacao.h"
 
-#include "armazem/banco.h"
 #include "auth/armazem.h"
 #include "comum/log.h"
 #include "servicos/ambiente.h"
@@ -54,14 +53,8 @@ void Aplicacao::instalar() {
     };
     casca_.webviews().definir_agendador(agendar);
     // The marks live in the embedded store, so a restart catches up from where the backend left
-    // each number; without it they last as long as the process.
-    if (pasta_de_dados_) {
-        auto banco = armazem::Banco::abrir_na_pasta(*pasta_de_dados_);
-        auto marcas = banco ? canal::MarcasNoBanco::abrir(std::move(*banco))
-                            : Resultado<std::shared_ptr<canal::MarcasNoBanco>>(erro(banco.erro()));
-        if (marcas) marcas_ = std::move(*marcas);
-        else registrar("[miru][canal] marcas de mensagens so na memoria: " + marcas.erro());
-    }
+    // each number; without a data folder they last as long as the process.
+    if (pasta_de_dados_) marcas_ = std::make_shared<canal::MarcasNoBanco>(*pasta_de_dados_);
     casca_.webviews().definir_recuperacao(std::make_shared<webview::RecuperacaoDeMensagens>(marcas_));
     casca_.avisos_de_download().definir_agendador(agendar);
     ligacao_.registrar_comando(comandos_);

@@ -6,7 +6,6 @@
 
 #include "apoio/apoio.h"
 #include "apoio/captura_de_log.h"
-#include "armazem/banco.h"
 #include "webview/recuperacao.h"
 
 namespace miru::canal {
@@ -40,13 +39,7 @@ TEST(Marcas, AvancamComAsMensagensConfirmadasNuncaParaTras) {
 // In the embedded store a mark outlives the process: the next start catches up from it.
 TEST(Marcas, NoBancoSobrevivemAoReinicio) {
     teste::PastaTemporaria pasta;
-    auto abrir = [&] {
-        auto banco = armazem::Banco::abrir_na_pasta(pasta.caminho());
-        EXPECT_TRUE(banco.ok());
-        auto marcas = MarcasNoBanco::abrir(std::move(*banco));
-        EXPECT_TRUE(marcas.ok()) << marcas.erro();
-        return std::move(*marcas);
-    };
+    auto abrir = [&] { return std::make_unique<MarcasNoBanco>(pasta.caminho()); };
     {
         auto marcas = abrir();
         EXPECT_FALSE(marcas->ler("a"));
@@ -55,6 +48,7 @@ TEST(Marcas, NoBancoSobrevivemAoReinicio) {
     }
     auto marcas = abrir();
     EXPECT_EQ(marcas->ler("a"), (MarcaDeMensagens{1700000001, {"m3"}, "5511"}));
+    EXPECT_TRUE(std::filesystem::exists(pasta.caminho() / "armazem.sqlite"));
     marcas->gravar("b", {5, {"m'2\"; DROP TABLE x"}, ""});
     EXPECT_EQ(marcas->ler("b"), (MarcaDeMensagens{5, {"m'2\"; DROP TABLE x"}, ""}));
 }
