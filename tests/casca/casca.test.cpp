@@ -507,7 +507,7 @@ TEST_F(CascaTeste, LigacaoDaWebviewDaConta) {
     wv->postar(R"({"tipo":"logout","dados":{}})");
     EXPECT_EQ(lista()[0]["estado"], "caiu");
     wv->postar(R"({"tipo":"miru:canal-pronto","dados":null})");
-    casca.webviews().executar_comando("a", "c1", "1");
+    casca.webviews().executar_comando("a", "c1", plataforma::ChamadaNaPagina{"1", {}});
     wv->postar(R"({"tipo":"miru:canal-resposta","dados":{"id":"c1","resultado":{"ok":true}}})");
     wv->postar("nao e json");
 
