@@ -196,22 +196,181 @@
     }
   }
 
-  function aoReceberMensagem(msg) {
-    if (!msg) return;
-    if (msg.id && msg.id.fromMe) return;
-    if (msg.isGroupMsg || /@g\.us$/.test(textoDoId(msg.from))) return;
-    if (msg.isStatusV3 || textoDoId(msg.from) === 'status@broadcast') return;
+  // The message ids this document reported (live or caught up): none is reported twice.
+  var relatadas = {};
 
-    var id = msg.id && typeof msg.id._serialized === 'string' ? msg.id._serialized : String(msg.id);
-    var tipo = msg.type === 'chat' ? 'texto' : msg.isMedia ? 'midia' : 'outro';
+  function idDaMensagem(msg) {
+    return msg.id && typeof msg.id._serialized === 'string' ? msg.id._serialized : String(msg.id);
+  }
+
+  // Someone else's message in a one-to-one chat: not the seller's own, no group, no status.
+  function deOutraPessoa(msg) {
+    if (!msg) return false;
+    if (msg.id && msg.id.fromMe) return false;
+    if (msg.isGroupMsg || /@g\.us$/.test(textoDoId(msg.from))) return false;
+    if (msg.isStatusV3 || textoDoId(msg.from) === 'status@broadcast') return false;
+    return true;
+  }
+
+  // A live model says isMedia; a message read back from a chat may carry its type only.
+  var TIPOS_DE_MIDIA = ['image', 'video', 'audio', 'ptt', 'document', 'sticker'];
+  function ehMidia(msg) {
+    if (msg.isMedia !== undefined) return !!msg.isMedia;
+    return TIPOS_DE_MIDIA.indexOf(msg.type) >= 0;
+  }
+
+  // Reports one message; `depois` runs once it went out (the LID lookup may take a while).
+  function relatar(msg, depois) {
+    var id = idDaMensagem(msg);
+    var tipo = msg.type === 'chat' ? 'texto' : ehMidia(msg) ? 'midia' : 'outro';
     var texto;
     if (msg.type === 'chat') texto = msg.body == null ? null : msg.body;
     else texto = msg.caption ? msg.caption : null;
     var t = msg.t === undefined ? null : msg.t;
 
     traduzirLid(textoDoId(msg.from), function (de) {
-      emitir('mensagem', { id: id, de: de, tipo: tipo, texto: texto, t: t });
+      if (!relatadas[id]) {
+        relatadas[id] = true;
+        emitir('mensagem', { id: id, de: de, tipo: tipo, texto: texto, t: t });
+      }
+      if (depois) depois();
     });
+  }
+
+  function aoReceberMensagem(msg) {
+    if (!deOutraPessoa(msg)) return;
+    relatar(msg);
+  }
+
+  // --- Messages that arrived while nobody listened (the client closed, the page reloading) ---
+  var SEMANA_S = 7 * 24 * 3600;
+  var POR_CONVERSA = 200;
+  var POR_RECUPERACAO = 2000;
+
+  function segundos(msg) {
+    return typeof msg.t === 'number' && isFinite(msg.t) ? msg.t : null;
+  }
+
+  // Newer than the host's mark: a later second, or the mark's second under an id it has not seen.
+  function depoisDaMarca(msg, marca) {
+    var t = segundos(msg);
+    if (t === null) return false;
+    return t > marca.t || (t === marca.t && marca.ids.indexOf(idDaMensagem(msg)) < 0);
+  }
+
+  function lerMarca(pedido) {
+    var marca = pedido && pedido.marca;
+    if (!marca || typeof marca.t !== 'number' || !isFinite(marca.t)) return null;
+    var ids = Array.isArray(marca.ids) ? marca.ids.filter(function (i) { return typeof i === 'string'; }) : [];
+    return { t: marca.t, ids: ids };
+  }
+
+  function lerConversas() {
+    return Promise.resolve()
+      .then(function () {
+        return wpp().chat.list({ onlyUsers: true });
+      })
+      .then(function (conversas) {
+        var listas = [];
+        var fila = Promise.resolve();
+        (conversas || []).forEach(function (conversa) {
+          fila = fila.then(function () {
+            var id = conversa && conversa.id ? conversa.id : conversa;
+            return Promise.resolve()
+              .then(function () {
+                return wpp().chat.getMessages(id, { count: POR_CONVERSA });
+              })
+              .then(
+                function (mensagens) {
+                  listas.push(Array.isArray(mensagens) ? mensagens : []);
+                },
+                function () {
+                  // one chat that cannot be read does not hide the others
+                }
+              );
+          });
+        });
+        return fila.then(function () {
+          return listas;
+        });
+      });
+  }
+
+  // Reports, oldest first, the one-to-one messages from others newer than the host's mark, as
+  // ordinary `mensagem` events; then one `miru:recuperacao` with the counts. Without a mark (a
+  // number just linked) nothing is reported: the newest message time the page holds becomes the
+  // mark (WhatsApp's clock, not the machine's).
+  function recuperarMensagens(pedido) {
+    var marca = lerMarca(pedido);
+    return lerConversas()
+      .then(function (listas) {
+        var maisNova = null;
+        listas.forEach(function (lista) {
+          lista.forEach(function (msg) {
+            var t = segundos(msg);
+            if (t !== null && (maisNova === null || t > maisNova)) maisNova = t;
+          });
+        });
+        if (!marca) {
+          var inicial = { t: maisNova === null ? Math.floor(Date.now() / 1000) : maisNova, ids: [] };
+          listas.forEach(function (lista) {
+            lista.forEach(function (msg) {
+              if (segundos(msg) === inicial.t) inicial.ids.push(idDaMensagem(msg));
+            });
+          });
+          emitir('miru:recuperacao', { relatadas: 0, deixadas: 0, conversasCortadas: 0, marca: inicial });
+          return;
+        }
+        var desde = maisNova === null ? 0 : maisNova - SEMANA_S;
+        var novas = [];
+        var cortadas = 0;
+        listas.forEach(function (lista) {
+          var recentes = lista.filter(function (msg) {
+            return depoisDaMarca(msg, marca) && segundos(msg) >= desde;
+          });
+          // A chat whose every message read back is still new may hold more than were read.
+          if (lista.length >= POR_CONVERSA && recentes.length === lista.length) cortadas += 1;
+          recentes.forEach(function (msg) {
+            if (deOutraPessoa(msg)) novas.push(msg);
+          });
+        });
+        novas.sort(function (a, b) {
+          if (a.t !== b.t) return a.t - b.t;
+          var ia = idDaMensagem(a);
+          var ib = idDaMensagem(b);
+          return ia < ib ? -1 : ia > ib ? 1 : 0;
+        });
+        var deixadas = 0;
+        if (novas.length > POR_RECUPERACAO) {
+          // The newest are the customers waiting now.
+          deixadas = novas.length - POR_RECUPERACAO;
+          novas = novas.slice(deixadas);
+        }
+        novas = novas.filter(function (msg) {
+          return !relatadas[idDaMensagem(msg)];
+        });
+        return new Promise(function (pronto) {
+          var i = 0;
+          function proxima() {
+            if (i >= novas.length) {
+              pronto();
+              return;
+            }
+            relatar(novas[i++], proxima);
+          }
+          proxima();
+        }).then(function () {
+          emitir('miru:recuperacao', {
+            relatadas: novas.length,
+            deixadas: deixadas,
+            conversasCortadas: cortadas,
+            marca: null
+          });
+        });
+      })
+      .then(null, function (e) {
+        emitir('miru:recuperacao', { erro: e && e.message ? String(e.message) : String(e) });
+      });
   }
 
   function aoReceberChamada(chamada) {
@@ -312,6 +471,13 @@
     });
 
     window.miruReemitirEstado = reemitirEstado;
+    window.miruRecuperarMensagens = function (pedido) {
+      try {
+        recuperarMensagens(pedido);
+      } catch (e) {
+        // never fails its caller
+      }
+    };
 
     ouvir('conn.main_ready', verificarProntidao);
     ouvir('conn.authenticated', verificarProntidao);

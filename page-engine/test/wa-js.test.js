@@ -30,6 +30,8 @@ test.each([
   'conn.getMyUserId',
   'conn.getAuthCode',
   'conn.logout',
+  'chat.list',
+  'chat.getMessages',
   'chat.sendTextMessage',
   'chat.sendFileMessage',
   'contact.queryWidExists',

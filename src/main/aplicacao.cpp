@@ -59,6 +59,10 @@ void Aplicacao::instalar() {
         this->agendar(espera, std::move(tarefa));
     };
     casca_.webviews().definir_agendador(agendar);
+    // The marks live in the embedded store, so a restart catches up from where the backend left
+    // each number; without a data folder they last as long as the process.
+    if (pasta_de_dados_) marcas_ = std::make_shared<canal::MarcasNoBanco>(*pasta_de_dados_);
+    casca_.webviews().definir_recuperacao(std::make_shared<webview::RecuperacaoDeMensagens>(marcas_));
     casca_.avisos_de_download().definir_agendador(agendar);
     ligacao_.registrar_comando(comandos_);
     // A sign-out on this machine: the refresh cookie in the host's jar must not renew the

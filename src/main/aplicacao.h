@@ -12,6 +12,7 @@
 #include "atualizacao/tarefa.h"
 #include "auth/login.h"
 #include "canal/canal.h"
+#include "canal/marcas.h"
 #include "canal/roteamento.h"
 #include "casca/casca.h"
 #include "comum/runtime.h"
@@ -94,6 +95,8 @@ private:
     casca::Casca casca_;
     LigacaoComOBackend ligacao_;
     std::optional<canal::AlcasDoCanal> canal_;
+    // Each number's mark of the messages the backend confirmed (what a catch-up starts after).
+    std::shared_ptr<canal::ArmazemDeMarcas> marcas_ = std::make_shared<canal::MarcasEmMemoria>();
     std::shared_ptr<canal::Roteamento> roteamento_;
     webview::WebviewDoLogin webview_do_login_;
     auth::Login login_;

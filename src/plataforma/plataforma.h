@@ -157,6 +157,9 @@ public:
     virtual Resultado<void> ao_receber_mensagem_da_pagina(std::function<void(const MensagemDaPagina&)> tratador) = 0;
     // The address of the document that the top frame committed last ("" before the first).
     virtual std::string endereco_confirmado() const = 0;
+    // Each document the top frame commits, a reload of the same address included (a same-document
+    // navigation is none): what the page had running belongs to the document that is gone.
+    virtual Resultado<void> ao_novo_documento(std::function<void()> tratador) = 0;
 
     // --- The page's web process ---
     // When the process that runs the page ends (a crash, a memory limit, encerrar_processo()) or

@@ -83,7 +83,7 @@ void WebviewsDasContas::ligar(const std::string& conta, const std::string& ender
     // waiting for the new one.
     std::deque<Pendente> pendentes;
     if (auto antiga = webviews_.find(conta); antiga != webviews_.end()) pendentes = std::move(antiga->second.pendentes);
-    webviews_[conta] = {webview, origem, canal, false, std::move(pendentes), nullptr, {}};
+    webviews_[conta] = {webview, origem, canal, false, std::move(pendentes), nullptr, {}, std::nullopt, 0};
 
     auto script = compor_script_de_inicio(scripts_);
     if (!script) {
@@ -105,12 +105,28 @@ void WebviewsDasContas::ligar(const std::string& conta, const std::string& ender
                 ao_despachante_pronto(conta);
                 return;
             }
-            if (auto id = id_respondido(m.texto)) it->second.em_curso.erase(*id);
+            // A reply speaks only for a command of this view: `resposta` names no account, so the
+            // backend could not tell another number's command, or one never sent, from the real one.
+            if (auto id = id_respondido(m.texto); id && !resposta_esperada(it->second, *id)) {
+                recusar_resposta(it->second, conta, *id);
+                return;
+            }
+            if (resumo_da_recuperacao(conta, m.texto)) return;
             if (!canal::tratar_mensagem_da_pagina(canal, conta, m.texto)) return;
+            acompanhar_recuperacao(it->second, conta, m.texto);
             if (ao_evento_) ao_evento_(conta, m.texto);
             plataforma_.emitir("miru://whatsapp", nlohmann::json(m.texto));
         });
     if (!ouvindo) registrar("[miru] falha ao ligar WebMessageReceived: " + ouvindo.erro());
+
+    // Readiness and the commands taken belong to one document: WhatsApp Web reloads itself (after
+    // a logout, for one), and the old document's commands would never be answered.
+    auto documentos = webview->ao_novo_documento([this, conta, propria = webview.get()] {
+        auto it = webviews_.find(conta);
+        if (it == webviews_.end() || it->second.webview.get() != propria) return;
+        pagina_recarregando(conta);
+    });
+    if (!documentos) registrar("[miru][casca] sem aviso de documento novo da conta " + conta + ": " + documentos.erro());
 
     // A page whose process died is loaded again by itself; commands wait for its new dispatcher.
     auto vigia = VigiaDaPagina::criar("[miru][casca] pagina da conta " + conta, agendar_, relogio_);
@@ -186,6 +202,63 @@ void WebviewsDasContas::enviar_a_pagina(Ligada& ligada, const Pendente& pendente
     ligada.webview->chamar(pendente.chamada);
 }
 
+bool WebviewsDasContas::resposta_esperada(Ligada& ligada, const std::string& comando_id) {
+    if (auto em_curso = ligada.em_curso.find(comando_id); em_curso != ligada.em_curso.end()) {
+        ligada.em_curso.erase(em_curso);
+        return true;
+    }
+    auto& pendentes = ligada.pendentes;
+    auto pendente = std::find_if(pendentes.begin(), pendentes.end(),
+                                 [&](const Pendente& p) { return p.comando_id == comando_id; });
+    if (pendente == pendentes.end()) return false;
+    pendentes.erase(pendente);  // answered before its turn: it must not run and answer again
+    return true;
+}
+
+void WebviewsDasContas::recusar_resposta(Ligada& ligada, const std::string& conta, const std::string& comando_id) {
+    // A page can answer in a loop: one line a minute, with how many went without a line since.
+    const auto agora = relogio_();
+    if (ligada.ultima_recusa && agora - *ligada.ultima_recusa < std::chrono::minutes(1)) {
+        ++ligada.recusas_caladas;
+        return;
+    }
+    // The id is the page's text: cut to a sane length, on a character boundary.
+    std::size_t corte = std::min<std::size_t>(comando_id.size(), 80);
+    while (corte > 0 && corte < comando_id.size() && (static_cast<unsigned char>(comando_id[corte]) & 0xC0) == 0x80)
+        --corte;
+    std::string linha = "[miru] resposta da pagina de " + conta + " descartada: o comando " +
+                        comando_id.substr(0, corte) + (corte < comando_id.size() ? "..." : "") +
+                        " nao espera resposta desta pagina";
+    if (ligada.recusas_caladas > 0)
+        linha += " (e mais " + std::to_string(ligada.recusas_caladas) + " desde a ultima linha)";
+    registrar(linha);
+    ligada.ultima_recusa = agora;
+    ligada.recusas_caladas = 0;
+}
+
+bool WebviewsDasContas::resumo_da_recuperacao(const std::string& conta, const std::string& texto) {
+    auto resumo = mensagem_do_tipo(texto, kTipoResumoDaRecuperacao);
+    if (!resumo) return false;
+    // The host's own business: neither the backend's nor the app pages'.
+    if (recuperacao_) recuperacao_->resumo(conta, resumo->value("dados", nlohmann::json()));
+    return true;
+}
+
+void WebviewsDasContas::acompanhar_recuperacao(Ligada& ligada, const std::string& conta, const std::string& texto) {
+    if (!recuperacao_) return;
+    if (auto pronta = mensagem_do_tipo(texto, "pronta")) {
+        const auto dados = pronta->value("dados", nlohmann::json());
+        ligada.webview->executar_script(recuperacao_->pedir(conta, dados.is_string() ? dados.get<std::string>() : ""));
+    } else if (auto mensagem = mensagem_do_tipo(texto, "mensagem")) {
+        const auto dados = mensagem->value("dados", nlohmann::json());
+        if (!dados.is_object()) return;
+        const auto id = dados.find("id");
+        const auto t = dados.find("t");
+        if (id != dados.end() && id->is_string() && t != dados.end() && t->is_number_integer())
+            recuperacao_->relatada(conta, t->get<std::int64_t>(), id->get<std::string>());
+    }
+}
+
 void WebviewsDasContas::pagina_recarregando(const std::string& conta) {
     auto it = webviews_.find(conta);
     if (it == webviews_.end()) return;
@@ -230,6 +303,7 @@ void WebviewsDasContas::esquecer(const std::string& conta) {
     if (it == webviews_.end()) return;
     const Ligada ligada = std::move(it->second);
     webviews_.erase(it);
+    if (recuperacao_) recuperacao_->esquecer(conta);
     for (const auto& pendente : ligada.pendentes)
         responder_sem_pagina(ligada, conta, pendente.comando_id, "aba da conta fechada");
     for (const auto& id : ligada.em_curso) responder_sem_pagina(ligada, conta, id, "aba da conta fechada");

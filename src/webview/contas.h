@@ -16,6 +16,7 @@
 #include "canal/estado_do_canal.h"
 #include "servicos/arquivos_embutidos.h"
 #include "plataforma/plataforma.h"
+#include "webview/recuperacao.h"
 #include "webview/vigia.h"
 
 namespace miru::webview {
@@ -48,9 +49,9 @@ public:
     // answers "DESCONHECIDO" itself, so every command routed to a view gets exactly one reply.
     void executar_comando(const std::string& conta, const std::string& comando_id,
                           const plataforma::ChamadaNaPagina& chamada);
-    // The account's page is being loaded again (a reload, a new web process): commands wait for
-    // its dispatcher again, and those the old page had taken but not answered are answered
-    // "DESCONHECIDO" by the host (their page is gone).
+    // The account's page is being loaded again (a new document, the same address included, or a
+    // new web process): commands wait for its dispatcher again, and those the old document had
+    // taken but not answered are answered "DESCONHECIDO" by the host (their page is gone).
     void pagina_recarregando(const std::string& conta);
     // "Recarregar a página": the seller's reload, also of a page that stopped for good. False
     // when the account has no view.
@@ -65,6 +66,10 @@ public:
     // commands are answered only when their view closes.
     using Agendar = std::function<void(std::chrono::steady_clock::duration espera, std::function<void()> tarefa)>;
     void definir_agendador(Agendar agendar) { agendar_ = std::move(agendar); }
+    // Catching up, at each readiness, on what arrived while nobody listened; unset, nothing is.
+    void definir_recuperacao(std::shared_ptr<RecuperacaoDeMensagens> recuperacao) {
+        recuperacao_ = std::move(recuperacao);
+    }
     // The clock of the reload limit (tests move it).
     void definir_relogio(VigiaDaPagina::Relogio relogio) { relogio_ = std::move(relogio); }
 
@@ -81,8 +86,11 @@ private:
         bool despachante_pronto = false;
         std::deque<Pendente> pendentes;
         std::shared_ptr<VigiaDaPagina> vigia;
-        // Commands the page took and has not answered yet.
-        std::set<std::string> em_curso;
+        // Commands the page took and has not answered yet (the backend may repeat an id).
+        std::multiset<std::string> em_curso;
+        // Replies to nothing this view holds: one log line a minute.
+        std::optional<std::chrono::steady_clock::time_point> ultima_recusa;
+        std::size_t recusas_caladas = 0;
     };
     bool pagina_pronta(const Ligada& ligada) const;
     void ao_despachante_pronto(const std::string& conta);
@@ -90,12 +98,21 @@ private:
     void responder_sem_pagina(const Ligada& ligada, const std::string& conta, const std::string& comando_id,
                               const char* detalhe);
     void enviar_a_pagina(Ligada& ligada, const Pendente& pendente);
+    // A page reply is taken once, for a command this view holds (sent or still waiting).
+    bool resposta_esperada(Ligada& ligada, const std::string& comando_id);
+    void recusar_resposta(Ligada& ligada, const std::string& conta, const std::string& comando_id);
+    // The page's summary of a catch-up: taken here, never the channel's nor the app pages'.
+    bool resumo_da_recuperacao(const std::string& conta, const std::string& texto);
+    // What the catch-up learns from a page message the channel took: readiness asks the page,
+    // each `mensagem` moves this process's mark.
+    void acompanhar_recuperacao(Ligada& ligada, const std::string& conta, const std::string& texto);
 
     plataforma::Plataforma& plataforma_;
     std::span<const ArquivoEmbutido> scripts_;
     AoEvento ao_evento_;
     AoProcesso ao_processo_;
     Agendar agendar_;
+    std::shared_ptr<RecuperacaoDeMensagens> recuperacao_;
     VigiaDaPagina::Relogio relogio_ = std::chrono::steady_clock::now;
     std::uint64_t proxima_serie_ = 1;
     std::map<std::string, Ligada> webviews_;

@@ -12,6 +12,7 @@
 #include "casca/pasta_da_conta.h"
 #include "canal/roteamento.h"
 #include "webview/origem.h"
+#include "webview/recuperacao.h"
 #include "plataforma/simulada/simulada.h"
 
 namespace miru::casca {
@@ -505,6 +506,8 @@ TEST_F(CascaTeste, LigacaoDaWebviewDaConta) {
     }
     wv->postar(R"({"tipo":"logout","dados":{}})");
     EXPECT_EQ(lista()[0]["estado"], "caiu");
+    wv->postar(R"({"tipo":"miru:canal-pronto","dados":null})");
+    casca.webviews().executar_comando("a", "c1", plataforma::ChamadaNaPagina{"1", {}});
     wv->postar(R"({"tipo":"miru:canal-resposta","dados":{"id":"c1","resultado":{"ok":true}}})");
     wv->postar("nao e json");
 
@@ -652,6 +655,117 @@ TEST_F(CascaTeste, ComandosEsperamPelaPagina) {
     EXPECT_EQ(fila(), (std::vector<std::string>{
                           R"({"comandoId":"c5","resultado":{"erro":{"codigo":"DESCONHECIDO","detalhe":"aba da conta fechada"},"ok":false},"tipo":"resposta"})"}));
     EXPECT_EQ(wv->scripts_executados().size(), 3u);
+}
+
+// A view answers only the commands routed to it and not yet answered: `resposta` names no
+// account, so a page answering another number's command, or an id never sent, would reach the
+// backend as the real answer.
+TEST_F(CascaTeste, PaginaSoRespondeAosSeusComandos) {
+    std::chrono::steady_clock::time_point agora{};
+    casca.webviews().definir_relogio([&] { return agora; });
+    casca.webviews().definir_agendador([](auto, std::function<void()>) {});
+    abrir_casca();
+    abrir({"a", "b"});
+    auto wa = plataforma.webview_simulada("a");
+    auto wb = plataforma.webview_simulada("b");
+    const std::string pronto = R"({"tipo":"miru:canal-pronto","dados":null})";
+    wa->postar(pronto);
+    wb->postar(pronto);
+    auto resposta = [](const std::string& id, const std::string& resultado) {
+        return R"({"tipo":"miru:canal-resposta","dados":{"id":")" + id + R"(","resultado":)" + resultado + "}}";
+    };
+    auto rotear = [&](const std::string& conta, const std::string& id) {
+        canal::rotear_comando(R"({"tipo":"comando","comandoId":")" + id + R"(","contaId":")" + conta +
+                                  R"(","metodo":"enviarTexto","carga":{}})",
+                              casca.operacoes_de_roteamento());
+        plataforma.executar_fila();
+    };
+    teste::CapturaDeLog log;
+
+    rotear("b", "cb");
+    wa->postar(resposta("cb", R"({"ok":true})"));  // A answers B's command
+    for (int i = 0; i < 3; ++i) wa->postar(resposta("nunca", R"({"ok":true})"));  // never sent
+    EXPECT_TRUE(fila().empty());
+    EXPECT_EQ(log.comecando_com("[miru] resposta da pagina de a descartada: ").size(), 1u);  // one a minute
+    EXPECT_TRUE(log.tem("[miru] resposta da pagina de a descartada: o comando cb nao espera resposta desta pagina"));
+    agora += std::chrono::minutes(1);
+    wa->postar(resposta("nunca", "null"));
+    EXPECT_TRUE(log.tem("[miru] resposta da pagina de a descartada: o comando nunca nao espera resposta desta "
+                        "pagina (e mais 3 desde a ultima linha)"));
+
+    // B's own answer goes through, once: a second answer for the same command is dropped too.
+    wb->postar(resposta("cb", R"({"mensagemId":"m1","ok":true})"));
+    wb->postar(resposta("cb", R"({"ok":false})"));
+    EXPECT_EQ(fila(), (std::vector<std::string>{R"({"comandoId":"cb","resultado":{"mensagemId":"m1","ok":true},"tipo":"resposta"})"}));
+
+    // A command still waiting for its page is the view's too: answered there, it never runs.
+    wb->confirmar_documento("http://localhost:9/wa/");
+    rotear("b", "espera");
+    wb->postar(resposta("espera", "true"));
+    wb->postar(pronto);
+    EXPECT_EQ(fila(), (std::vector<std::string>{R"({"comandoId":"espera","resultado":true,"tipo":"resposta"})"}));
+    EXPECT_EQ(wb->scripts_executados().size(), 1u);  // only cb's
+}
+
+// Readiness belongs to a document: a new one, the same address included (WhatsApp Web reloads
+// itself after a logout), waits for its own dispatcher, and what the old one had taken is
+// answered at once.
+TEST_F(CascaTeste, DocumentoNovoVoltaAEsperar) {
+    casca.webviews().definir_agendador([](auto, std::function<void()>) {});
+    abrir_casca();
+    abrir({"a"});
+    auto wv = plataforma.webview_simulada("a");
+    wv->postar(R"({"tipo":"miru:canal-pronto","dados":null})");
+    auto rotear = [&](const std::string& id) {
+        canal::rotear_comando(R"({"tipo":"comando","comandoId":")" + id +
+                                  R"(","contaId":"a","metodo":"statusSessao"})",
+                              casca.operacoes_de_roteamento());
+        plataforma.executar_fila();
+    };
+    rotear("velho");
+    ASSERT_EQ(wv->scripts_executados().size(), 1u);
+
+    wv->confirmar_documento("http://localhost:9/wa/");  // the same address, a new document
+    EXPECT_EQ(fila(), (std::vector<std::string>{
+                          R"({"comandoId":"velho","resultado":{"erro":{"codigo":"DESCONHECIDO","detalhe":"a pagina da conta foi recarregada"},"ok":false},"tipo":"resposta"})"}));
+    rotear("novo");
+    EXPECT_EQ(wv->scripts_executados().size(), 1u) << "the new document has no dispatcher yet";
+    wv->postar(R"({"tipo":"miru:canal-resposta","dados":{"id":"velho","resultado":true}})");  // too late
+    EXPECT_TRUE(fila().empty());
+    wv->postar(R"({"tipo":"miru:canal-pronto","dados":null})");
+    ASSERT_EQ(wv->scripts_executados().size(), 2u);
+    EXPECT_NE(wv->scripts_executados()[1].find("\"novo\""), std::string::npos);
+}
+
+// At each readiness the page is asked for what arrived while nobody listened, from the number's
+// mark; its summary stays with the host.
+TEST_F(CascaTeste, ProntaPedeAsMensagensQueChegaramSemNinguem) {
+    auto marcas = std::make_shared<canal::MarcasEmMemoria>();
+    casca.webviews().definir_recuperacao(std::make_shared<webview::RecuperacaoDeMensagens>(marcas));
+    abrir_casca();
+    abrir({"a"});
+    auto wv = plataforma.webview_simulada("a");
+    const auto antes = wv->scripts_executados().size();
+    wv->postar(R"({"tipo":"pronta","dados":"5511"})");
+    ASSERT_EQ(wv->scripts_executados().size(), antes + 1);
+    EXPECT_EQ(wv->scripts_executados().back(),
+              R"(window.miruRecuperarMensagens&&window.miruRecuperarMensagens({"marca":null});)");
+    ASSERT_EQ(fila().size(), 1u);  // the ATIVA, before anything the catch-up reports
+
+    const std::string resumo =
+        R"({"tipo":"miru:recuperacao","dados":{"relatadas":0,"deixadas":0,"conversasCortadas":0,"marca":{"t":1700000000,"ids":[]}}})";
+    wv->postar_de_quadro(resumo);
+    EXPECT_FALSE(marcas->ler("a"));
+    wv->postar(resumo);
+    EXPECT_EQ(marcas->ler("a"), (canal::MarcaDeMensagens{1700000000, {}, "5511"}));
+    EXPECT_TRUE(fila().empty());
+    EXPECT_EQ(difundidas_de(resumo), 0u);
+
+    wv->postar(R"({"tipo":"mensagem","dados":{"id":"m1","de":"5511999990000@c.us","tipo":"texto","texto":"oi","t":1700000005}})");
+    EXPECT_EQ(fila().size(), 1u);
+    wv->postar(R"({"tipo":"pronta","dados":"5511"})");  // a reload, a re-emission: after what went out
+    EXPECT_EQ(wv->scripts_executados().back(),
+              R"(window.miruRecuperarMensagens&&window.miruRecuperarMensagens({"marca":{"ids":["m1"],"t":1700000005}});)");
 }
 
 // A removed tab's last status is not replayed to the backend, and its closed view speaks no more.

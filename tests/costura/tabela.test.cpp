@@ -69,6 +69,25 @@ TEST_P(Costura, TituloDaPaginaChegaAoMudarTitulo) {
     }
 }
 
+// Every document the top frame commits is told, a reload of the same address too: what the page
+// had running belongs to the document that is gone.
+TEST_P(Costura, DocumentoNovoEAvisadoTambemNaRecarga) {
+    auto& p = linha->plataforma();
+    ASSERT_TRUE(p.criar_janela({"casca", "MIRU", 800, 600, 0, 0}).ok());
+    plataforma::OpcoesWebview opcoes;
+    opcoes.rotulo = "5511999990000";
+    opcoes.url = linha->endereco_de_pagina();
+    opcoes.retangulo = {240, 48, 560, 552};
+    auto view = p.criar_webview("casca", opcoes);
+    ASSERT_TRUE(view.ok()) << view.erro();
+    int documentos = 0;
+    ASSERT_TRUE((*view)->ao_novo_documento([&] { ++documentos; }).ok());
+    ASSERT_TRUE(linha->esperar([&] { return !(*view)->endereco_confirmado().empty(); }));
+    const int antes = documentos;
+    (*view)->recarregar();
+    EXPECT_TRUE(linha->esperar([&] { return documentos > antes; }));
+}
+
 // The window's title is what the desktop shows, accents included.
 TEST_P(Costura, DefinirTituloMudaOTituloMostrado) {
     auto& p = linha->plataforma();

@@ -316,6 +316,25 @@ private:
     COREWEBVIEW2_PROCESS_FAILED_KIND tipo_;
 };
 
+class ArgsDeCarregamento final
+    : public Com<Base_ICoreWebView2ContentLoadingEventArgs, ICoreWebView2ContentLoadingEventArgs> {
+public:
+    explicit ArgsDeCarregamento(UINT64 navegacao) : navegacao_(navegacao) {}
+    HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* v) override {
+        MIRU_SO_NO_FIO();
+        *v = FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* v) override {
+        MIRU_SO_NO_FIO();
+        *v = navegacao_;
+        return S_OK;
+    }
+
+private:
+    UINT64 navegacao_;
+};
+
 template <class H>
 HRESULT guardar(ComPtr<H>& onde, H* h, EventRegistrationToken* t) {
     onde = h;
@@ -519,9 +538,22 @@ HRESULT WebviewFalsa::Navigate(LPCWSTR uri) {
     // The document commits later; until then Source is still the one before.
     ComPtr<WebviewFalsa> eu(this);
     (*fila_)([eu, endereco = estreito(uri)] {
-        if (!eu->navegacao_cancelada(endereco)) eu->fonte = endereco;
+        if (eu->navegacao_cancelada(endereco)) return;
+        eu->fonte = endereco;
+        eu->carregar_documento();
     });
     return S_OK;
+}
+
+void WebviewFalsa::carregar_documento() {
+    if (!carregamento_) return;
+    auto args = novo<ArgsDeCarregamento>(++navegacoes_);
+    carregamento_->Invoke(this, args.Get());
+}
+
+HRESULT WebviewFalsa::add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* h, EventRegistrationToken* t) {
+    MIRU_SO_NO_FIO();
+    return guardar(carregamento_, h, t);
 }
 
 HRESULT WebviewFalsa::AddScriptToExecuteOnDocumentCreated(
@@ -614,6 +646,9 @@ HRESULT WebviewFalsa::add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* 
 HRESULT WebviewFalsa::Reload() {
     MIRU_SO_NO_FIO();
     chamadas.push_back("recarregar");
+    // The same address, a new document: it commits later, through the UI queue.
+    ComPtr<WebviewFalsa> eu(this);
+    (*fila_)([eu] { eu->carregar_documento(); });
     return S_OK;
 }
 

@@ -250,6 +250,8 @@ public:
     HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* h,
                                                 EventRegistrationToken* t) override;
     HRESULT STDMETHODCALLTYPE Reload() override;
+    HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* h,
+                                                 EventRegistrationToken* t) override;
 
     // --- What the test reads ---
     // One line per call, in order: "script <text>", "navegar <url>", "executar <text>",
@@ -294,6 +296,8 @@ public:
     std::string titulo;
     // Raises ProcessFailed with this kind (the page's renderer, the browser itself…).
     void falhar_processo(COREWEBVIEW2_PROCESS_FAILED_KIND tipo);
+    // Raises ContentLoading: a new top document (a committed navigation, a reload) starts.
+    void carregar_documento();
 
     bool tem_autenticacao() const { return autenticacao_ != nullptr; }
 
@@ -312,6 +316,8 @@ private:
     ComPtr<ICoreWebView2NotificationReceivedEventHandler> notificacao_;
     ComPtr<ICoreWebView2DocumentTitleChangedEventHandler> titulo_mudou_;
     ComPtr<ICoreWebView2ProcessFailedEventHandler> falha_;
+    ComPtr<ICoreWebView2ContentLoadingEventHandler> carregamento_;
+    UINT64 navegacoes_ = 0;
     ComPtr<IUnknown> operacao_;  // the download in progress
     std::vector<std::wstring> filtros_;
 };

@@ -6,6 +6,8 @@
   'use strict';
 
   var CHAVE_DA_SESSAO = 'whatsapp-simulado:sessao';
+  var CHAVE_DO_HISTORICO = 'whatsapp-simulado:historico';
+  var CHAVE_DO_FECHADO = 'whatsapp-simulado:fechado:';
   var NUMERO_PADRAO = '5511987654321';
   var ATRASO_DA_SINCRONIA_MS = 1500;
   var MAXIMO_NO_REGISTRO = 40;
@@ -26,6 +28,9 @@
     conversas: [], // { id, nome, mensagens: [] }, newest activity first
     conversaAberta: null,
     enviadas: [],
+    // What chat.list / chat.getMessages read back: chat id -> messages as WA-JS serializes them,
+    // oldest first. Kept with the login, as WhatsApp Web keeps its chats.
+    historico: {},
     chamadas: [],
     contatos: {}, // LID -> phone id, or null when WhatsApp knows no number for it
     numeros: {}, // digits -> { existe, business }
@@ -117,6 +122,131 @@
     } catch (e) {
       // storage may be unavailable (file: pages, private modes): the session just is not kept
     }
+  }
+
+  function salvarHistorico() {
+    try {
+      if (Object.keys(estado.historico).length === 0) window.localStorage.removeItem(CHAVE_DO_HISTORICO);
+      else
+        window.localStorage.setItem(
+          CHAVE_DO_HISTORICO,
+          JSON.stringify({ historico: estado.historico, contador: contadores.mensagem })
+        );
+    } catch (e) {
+      // not kept; the chats live as long as this load
+    }
+  }
+
+  function historicoSalvo() {
+    try {
+      var salvo = JSON.parse(window.localStorage.getItem(CHAVE_DO_HISTORICO) || 'null');
+      if (!salvo || typeof salvo.historico !== 'object') return;
+      estado.historico = salvo.historico;
+      // Ids of this load never repeat a kept one.
+      contadores.mensagem = Math.max(contadores.mensagem, Number(salvo.contador) || 0);
+      Object.keys(estado.historico).forEach(function (chatId) {
+        var c = conversa(chatId);
+        estado.historico[chatId].forEach(function (m) {
+          c.mensagens.push({ chave: m.id, deMim: m.id.fromMe, tipo: m.type, texto: m.type === 'chat' ? m.body : m.caption || '', autor: null });
+        });
+      });
+    } catch (e) {
+      estado.historico = {};
+    }
+  }
+
+  // A message as WA-JS's getMessages gives it (a serialized model: plain ids, no derived flags).
+  function guardarNoHistorico(chatId, chave, campos) {
+    var bruta = {
+      id: { fromMe: chave.fromMe, remote: chatId, id: chave.id, _serialized: chave._serialized },
+      from: { _serialized: campos.de },
+      to: { _serialized: campos.para },
+      type: campos.type,
+      body: campos.body,
+      t: campos.t
+    };
+    if (campos.caption !== undefined) bruta.caption = campos.caption;
+    if (campos.filename !== undefined) bruta.filename = campos.filename;
+    (estado.historico[chatId] = estado.historico[chatId] || []).push(bruta);
+    if (!campos.emLote) salvarHistorico();
+  }
+
+  function idDoChat(chatId) {
+    return chatId && typeof chatId === 'object' && chatId._serialized ? chatId._serialized : String(chatId);
+  }
+
+  // WA-JS's chat.list: the chats, newest activity first; onlyUsers leaves groups and status out.
+  function listarConversas(opcoes) {
+    return Promise.resolve().then(function () {
+      exigirLogin('listar conversas');
+      var o = opcoes || {};
+      var ids = Object.keys(estado.historico).filter(function (id) {
+        return !o.onlyUsers || /@(c\.us|lid)$/.test(id);
+      });
+      var ultima = function (id) {
+        var lista = estado.historico[id];
+        return lista.length ? lista[lista.length - 1].t : 0;
+      };
+      ids.sort(function (a, b) {
+        return ultima(b) - ultima(a);
+      });
+      return ids.map(function (id) {
+        return { id: new Wid(id), t: ultima(id) };
+      });
+    });
+  }
+
+  // WA-JS's chat.getMessages: the chat's last `count` messages (-1: all), oldest first.
+  function lerMensagens(chatId, opcoes) {
+    return Promise.resolve().then(function () {
+      exigirLogin('ler mensagens');
+      var lista = estado.historico[idDoChat(chatId)];
+      if (!lista) throw erroWpp('chat_not_found', 'simulado: conversa nao encontrada: ' + idDoChat(chatId));
+      var o = opcoes || {};
+      var quantas = typeof o.count === 'number' ? o.count : 20;
+      var escolhidas = quantas < 0 ? lista : lista.slice(Math.max(0, lista.length - quantas));
+      return copiar(escolhidas);
+    });
+  }
+
+  // Messages that arrived while the client was closed: in the chats, with no event (nobody was
+  // listening). Each `{ de, texto, tipo, origem, comoLid, t }`; oldest first when `t` is missing.
+  function chegaramComOClienteFechado(lista) {
+    exigirLogin('receber mensagens');
+    var itens = typeof lista === 'number' ? padraoDoFechado(lista) : lista || [];
+    var agora = agoraEmSegundos();
+    var ids = itens.map(function (item, i) {
+      var o = Object.assign({}, item);
+      if (o.t === undefined) o.t = agora - (itens.length - i);
+      o.silenciosa = true;
+      o.emLote = true;
+      return receberMensagem(o);
+    });
+    salvarHistorico();
+    desenhar();
+    return ids;
+  }
+
+  function padraoDoFechado(n) {
+    var itens = [];
+    for (var i = 1; i <= n; i++)
+      itens.push({ de: '55119555' + ('0000' + i).slice(-5), texto: 'Chegou com o cliente fechado ' + i });
+    return itens;
+  }
+
+  // `comClienteFechado=N`: N such messages once the account is logged in, once per profile for
+  // each value (a second start with the same address adds nothing).
+  function aplicarFechado() {
+    var n = Number(parametros.comClienteFechado);
+    if (parametros.comClienteFechado === undefined || !isFinite(n) || n <= 0 || !estado.autenticada) return;
+    var marca = CHAVE_DO_FECHADO + parametros.comClienteFechado;
+    try {
+      if (window.localStorage.getItem(marca)) return;
+      window.localStorage.setItem(marca, '1');
+    } catch (e) {
+      // without storage, every load adds them
+    }
+    chegaramComOClienteFechado(Math.floor(n));
   }
 
   function sessaoSalva() {
@@ -213,6 +343,8 @@
     estado.qr = null;
     estado.motivoDaSaida = null;
     salvarSessao();
+    if (Object.keys(estado.historico).length === 0) historicoSalvo();
+    aplicarFechado();
   }
 
   function escanear(opcoes) {
@@ -290,7 +422,9 @@
     estado.conversas = [];
     estado.conversaAberta = null;
     estado.chamadas = [];
+    estado.historico = {};
     salvarSessao();
+    salvarHistorico();
   }
 
   function sair(opcoes) {
@@ -398,7 +532,7 @@
       body: tipo.type === 'chat' ? texto : '',
       caption: tipo.type !== 'chat' && texto ? texto : undefined,
       filename: tipo.type === 'document' ? o.nomeArquivo || 'arquivo.pdf' : undefined,
-      t: agoraEmSegundos(),
+      t: typeof o.t === 'number' ? o.t : agoraEmSegundos(),
       isNewMsg: true,
       isMedia: tipo.midia,
       isGroupMsg: origem === 'grupo',
@@ -408,8 +542,9 @@
     if (!nome && /@lid$/.test(de)) nome = (estado.contatos[de] ? '+' + estado.contatos[de].split('@')[0] : de.split('@')[0]) + ' (LID)';
     var c = conversa(de, nome);
     c.mensagens.push({ chave: chave, deMim: false, tipo: tipo.type, texto: texto, autor: origem === 'conversa' ? null : remetente });
-    desenhar();
-    emitir('chat.new_message', msg);
+    guardarNoHistorico(de, chave, { de: de, para: estado.eu + '@c.us', type: msg.type, body: msg.body, caption: msg.caption, filename: msg.filename, t: msg.t, emLote: o.emLote });
+    if (!o.emLote) desenhar();
+    if (!o.silenciosa) emitir('chat.new_message', msg);
     return chave._serialized;
   }
 
@@ -421,6 +556,15 @@
     registro.chave = chave;
     estado.enviadas.push(registro);
     conversa(chatId).mensagens.push({ chave: chave, deMim: true, tipo: registro.tipo, texto: registro.texto || registro.legenda || '', registro: registro });
+    guardarNoHistorico(chatId, chave, {
+      de: estado.eu + '@c.us',
+      para: chatId,
+      type: registro.tipo,
+      body: registro.tipo === 'chat' ? registro.texto : '',
+      caption: registro.legenda,
+      filename: registro.nomeArquivo,
+      t: agoraEmSegundos()
+    });
     desenhar();
     return registro;
   }
@@ -680,6 +824,8 @@
       }
     },
     chat: {
+      list: listarConversas,
+      getMessages: lerMensagens,
       sendTextMessage: sendTextMessage,
       sendFileMessage: sendFileMessage,
       openChatBottom: abrirConversaPeloMotor
@@ -774,6 +920,7 @@
     definirTitulo: definirTitulo,
     definirCarregado: definirCarregado,
     receberMensagem: receberMensagem,
+    chegaramComOClienteFechado: chegaramComOClienteFechado,
     definirContato: function (lid, telefone) {
       estado.contatos[lid] = telefone == null ? null : idDeTelefone(telefone);
     },
@@ -1127,7 +1274,10 @@
         el('div', { classe: 'botoes' }, [
           acao('Receber', function () {
             receberMensagem({ de: valorDe('de'), tipo: valorDe('tipo'), origem: valorDe('origem'), texto: valorDe('texto'), comoLid: marcado('comoLid') });
-          }, 'primario')
+          }, 'primario'),
+          acao('Chegou com o cliente fechado', function () {
+            chegaramComOClienteFechado([{ de: valorDe('de'), tipo: valorDe('tipo'), origem: valorDe('origem'), texto: valorDe('texto'), comoLid: marcado('comoLid') }]);
+          })
         ])
       ]),
       grupo('Confirmar mensagens do vendedor', [

@@ -44,6 +44,7 @@ public:
     Resultado<void> ao_mudar_titulo(std::function<void(const std::string&)> tratador) override;
     Resultado<void> ao_receber_mensagem_da_pagina(std::function<void(const MensagemDaPagina&)> t) override;
     std::string endereco_confirmado() const override { return endereco_confirmado_; }
+    Resultado<void> ao_novo_documento(std::function<void()> tratador) override;
     Resultado<void> ao_mudar_processo(std::function<void(const EventoDoProcesso&)> tratador) override;
     void recarregar() override;
     void encerrar_processo() override;
@@ -59,6 +60,7 @@ public:
     std::function<void(const MensagemDaPagina&)> ao_receber_da_pagina;
     std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> ao_autenticar;
     std::function<void(const std::string&)> ao_mudar_titulo_;
+    std::function<void()> ao_novo_documento_;
 
     // The account boundary (politica_gtk.cpp).
     const std::shared_ptr<const PoliticaDaWebview>& politica() const { return politica_; }

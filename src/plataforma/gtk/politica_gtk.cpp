@@ -272,6 +272,16 @@ void WebviewGtk::receber_mensagem(std::string texto) {
 void WebviewGtk::documento_confirmado() {
     const char* uri = vista_ ? webkit_web_view_get_uri(vista_) : nullptr;
     endereco_confirmado_ = uri ? uri : "";
+    if (ao_novo_documento_) {
+        auto tratador = ao_novo_documento_;  // it may close this view
+        tratador();
+    }
+}
+
+Resultado<void> WebviewGtk::ao_novo_documento(std::function<void()> tratador) {
+    if (!vista_) return erro("webview fechada");
+    ao_novo_documento_ = std::move(tratador);
+    return sucesso();
 }
 
 Resultado<void> WebviewGtk::ao_receber_mensagem_da_pagina(std::function<void(const MensagemDaPagina&)> t) {

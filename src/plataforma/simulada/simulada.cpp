@@ -84,6 +84,19 @@ Resultado<void> WebviewSimulada::ao_mudar_processo(std::function<void(const Even
 void WebviewSimulada::recarregar() {
     dona_.anotar("recarregar " + opcoes_.rotulo);
     ++recargas_;
+    confirmar_documento(endereco_confirmado_);
+}
+
+void WebviewSimulada::confirmar_documento(std::string endereco) {
+    endereco_confirmado_ = std::move(endereco);
+    if (endereco_confirmado_.empty() || fechada_ || !ao_novo_documento_) return;
+    auto tratador = ao_novo_documento_;  // it may close this view
+    tratador();
+}
+
+Resultado<void> WebviewSimulada::ao_novo_documento(std::function<void()> tratador) {
+    ao_novo_documento_ = std::move(tratador);
+    return sucesso();
 }
 
 void WebviewSimulada::encerrar_processo() {

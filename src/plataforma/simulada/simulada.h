@@ -33,6 +33,7 @@ public:
     Resultado<void> ao_mudar_titulo(std::function<void(const std::string&)> tratador) override;
     Resultado<void> ao_receber_mensagem_da_pagina(std::function<void(const MensagemDaPagina&)> t) override;
     std::string endereco_confirmado() const override { return endereco_confirmado_; }
+    Resultado<void> ao_novo_documento(std::function<void()> tratador) override;
     Resultado<void> ao_mudar_processo(std::function<void(const EventoDoProcesso&)> tratador) override;
     void recarregar() override;
     void encerrar_processo() override;
@@ -47,7 +48,8 @@ public:
     // --- The account boundary, the test's side ---
     // The top document the view holds: a new view "commits" its creation address at once; a
     // test moves it (another origin, or "" for a view whose first document has not come yet).
-    void confirmar_documento(std::string endereco) { endereco_confirmado_ = std::move(endereco); }
+    // Any other address is a new document, the same one included (recarregar() commits it too).
+    void confirmar_documento(std::string endereco);
     // A post from a frame inside the page (never the top document's).
     void postar_de_quadro(const std::string& mensagem);
     // The policy the view was created with (nullptr: the closed defaults).
@@ -84,6 +86,7 @@ private:
     std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> ao_autenticar_;
     std::function<void(const std::string&)> ao_mudar_titulo_;
     std::function<void(const EventoDoProcesso&)> ao_mudar_processo_;
+    std::function<void()> ao_novo_documento_;
     int recargas_ = 0;
     int encerramentos_ = 0;
     bool visivel_ = true;

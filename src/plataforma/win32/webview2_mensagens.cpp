@@ -51,6 +51,30 @@ void WebviewWebView2::ligar_mensagens() {
         registrar("[miru] falha ao ligar WebMessageReceived: " + texto_do_hresult(hr));
 }
 
+Resultado<void> WebviewWebView2::ao_novo_documento(std::function<void()> tratador) {
+    if (fechada_) return erro("webview fechada");
+    ao_novo_documento_ = std::move(tratador);
+    return sucesso();
+}
+
+void WebviewWebView2::ligar_documentos() {
+    std::weak_ptr<WebviewWebView2> fraca = weak_from_this();
+    EventRegistrationToken token{};
+    const HRESULT hr = webview_->add_ContentLoading(
+        manipulador<ICoreWebView2ContentLoadingEventHandler>(
+            [fraca](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) -> HRESULT {
+                auto view = fraca.lock();
+                if (!view || view->fechada_ || !view->ao_novo_documento_) return S_OK;
+                auto tratador = view->ao_novo_documento_;  // it may close this view
+                tratador();
+                return S_OK;
+            })
+            .Get(),
+        &token);
+    if (FAILED(hr))
+        registrar("[miru] falha ao ligar ContentLoading em " + opcoes_.rotulo + ": " + texto_do_hresult(hr));
+}
+
 void ViewsWebView2::atender_invocacao(WebviewWebView2& view, const std::string& texto,
                                       const std::string& origem) {
     const json pedido = json::parse(texto, nullptr, false);

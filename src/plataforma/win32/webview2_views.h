@@ -64,6 +64,8 @@ public:
     // is the top document's, with the address WebView2 reports for it.
     Resultado<void> ao_receber_mensagem_da_pagina(std::function<void(const MensagemDaPagina&)> t) override;
     std::string endereco_confirmado() const override { return endereco_atual(); }
+    // ContentLoading: raised for each new top document, never for a same-document navigation.
+    Resultado<void> ao_novo_documento(std::function<void()> tratador) override;
     Resultado<void> ao_pedir_autenticacao(
         std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> t) override;
     void mostrar() override;
@@ -106,6 +108,7 @@ private:
     void aplicar_ajustes();        // webview2_politica.cpp
     void ligar_eventos();          // each in the file of its job
     void ligar_mensagens();        // webview2_mensagens.cpp
+    void ligar_documentos();       // webview2_mensagens.cpp
     void ligar_autenticacao();     // webview2_autenticacao.cpp
     void ligar_esquema();          // webview2_esquema.cpp
     void ligar_politica();         // webview2_politica.cpp
@@ -138,6 +141,7 @@ private:
     std::function<void(const MensagemDaPagina&)> ao_receber_da_pagina_;
     std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> ao_autenticar_;
     std::function<void(const std::string&)> ao_mudar_titulo_;
+    std::function<void()> ao_novo_documento_;
     bool autenticacao_pedida_ = false;
     std::function<void(const EventoDoProcesso&)> ao_mudar_processo_;
     std::vector<std::string> scripts_da_pagina_;  // every document-start script, for a new controller

@@ -394,6 +394,7 @@ namespace miru::plataforma::win32 {
 
 void WebviewWebView2::ligar_eventos() {
     ligar_mensagens();
+    ligar_documentos();
     ligar_autenticacao();
     if (do_app_) ligar_esquema();
     ligar_politica();
