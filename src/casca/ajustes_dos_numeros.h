@@ -1,0 +1,53 @@
+#pragma once
+// The seller's own settings of each number (its colour, text size and quiet), kept by account
+// id in a small owner-only file of the data folder so they come back with the number at the next
+// start; forgotten when the tab is removed with `deslogar`. UI thread.
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace miru::casca {
+
+inline constexpr int kCores = 8;  // the palette of the tab bar (ui/src/abas/cores.ts)
+inline constexpr int kZoomNormal = 100;
+inline constexpr int kZoomMinimo = 50;
+inline constexpr int kZoomMaximo = 200;
+inline constexpr int kPassoDoZoom = 10;
+// Quiet until the seller turns the notices back on.
+inline constexpr std::int64_t kSilencioSemFim = std::numeric_limits<std::int64_t>::max();
+
+struct AjustesDoNumero {
+    std::optional<int> cor;  // 0..kCores-1 once given
+    int zoom = kZoomNormal;  // percent
+    std::optional<std::int64_t> silencio_ate;  // milliseconds since the epoch, or kSilencioSemFim
+    bool operator==(const AjustesDoNumero&) const = default;
+};
+
+// Quiet at `agora` (milliseconds since the epoch)?
+bool silenciado(const AjustesDoNumero& ajustes, std::int64_t agora);
+// The zoom one step up or down, kept within 50–200 %.
+int zoom_com_passo(int zoom, int passos);
+
+class AjustesDosNumeros {
+public:
+    // Without a data folder nothing is kept across starts.
+    explicit AjustesDosNumeros(std::optional<std::filesystem::path> pasta_de_dados);
+
+    AjustesDoNumero de(const std::string& conta) const;
+    // Kept at once; a failure to write is logged and the new value still holds for this run.
+    void definir(const std::string& conta, const AjustesDoNumero& ajustes);
+    void esquecer(const std::string& conta);
+
+private:
+    void gravar() const;
+
+    std::optional<std::filesystem::path> arquivo_;
+    std::map<std::string, AjustesDoNumero> numeros_;
+};
+
+}  // namespace miru::casca
