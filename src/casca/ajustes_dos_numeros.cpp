@@ -1,11 +1,8 @@
 #include "casca/ajustes_dos_numeros.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "comum/log.h"
-#include "plataforma/arquivo_atomico.h"
 
 namespace miru::casca {
 
@@ -18,75 +15,75 @@ int zoom_com_passo(int zoom, int passos) {
 }
 
 namespace {
-constexpr const char* kArquivo = "ajustes-dos-numeros.json";
+constexpr const char* kCriar =
+    "CREATE TABLE IF NOT EXISTS ajustes_dos_numeros (conta TEXT PRIMARY KEY NOT NULL, cor INTEGER, "
+    "zoom INTEGER NOT NULL DEFAULT 100, silencio_ate INTEGER)";
 
-// A file edited by hand or cut short loses only what does not read.
-AjustesDoNumero ler(const nlohmann::json& j) {
+// A row written by another version, or by hand, loses only what does not read.
+AjustesDoNumero ler(const armazem::Linha& linha) {
     AjustesDoNumero a;
-    if (auto c = j.find("cor"); c != j.end() && c->is_number_integer()) {
-        const auto v = c->get<std::int64_t>();
+    if (std::holds_alternative<std::int64_t>(linha[1])) {
+        const auto v = std::get<std::int64_t>(linha[1]);
         if (v >= 0 && v < kCores) a.cor = static_cast<int>(v);
     }
-    if (auto z = j.find("zoom"); z != j.end() && z->is_number_integer()) {
-        const auto v = z->get<std::int64_t>();
+    if (std::holds_alternative<std::int64_t>(linha[2])) {
+        const auto v = std::get<std::int64_t>(linha[2]);
         if (v >= kZoomMinimo && v <= kZoomMaximo) a.zoom = static_cast<int>(v);
     }
-    if (auto s = j.find("silencioAte"); s != j.end()) {
-        if (s->is_string() && s->get_ref<const std::string&>() == "sempre") a.silencio_ate = kSilencioSemFim;
-        else if (s->is_number_integer()) a.silencio_ate = s->get<std::int64_t>();
-    }
+    if (std::holds_alternative<std::int64_t>(linha[3])) a.silencio_ate = std::get<std::int64_t>(linha[3]);
     return a;
-}
-
-nlohmann::json escrever(const AjustesDoNumero& a) {
-    nlohmann::json j = nlohmann::json::object();
-    if (a.cor) j["cor"] = *a.cor;
-    if (a.zoom != kZoomNormal) j["zoom"] = a.zoom;
-    if (a.silencio_ate) {
-        if (*a.silencio_ate == kSilencioSemFim) j["silencioAte"] = "sempre";
-        else j["silencioAte"] = *a.silencio_ate;
-    }
-    return j;
 }
 }  // namespace
 
 AjustesDosNumeros::AjustesDosNumeros(std::optional<std::filesystem::path> pasta_de_dados) {
     if (!pasta_de_dados) return;
-    arquivo_ = *pasta_de_dados / kArquivo;
-    std::ifstream entrada(*arquivo_, std::ios::binary);
-    if (!entrada) return;
-    std::stringstream texto;
-    texto << entrada.rdbuf();
-    const auto todos = nlohmann::json::parse(texto.str(), nullptr, false);
-    if (!todos.is_object()) {
-        registrar("[miru][casca] ajustes dos numeros ilegiveis em " + arquivo_->string() + "; comecam do zero");
+    auto banco = armazem::Banco::abrir_na_pasta(*pasta_de_dados);
+    if (!banco) {
+        registrar("[miru][casca] ajustes dos numeros sem armazem (valem so ate o fim): " + banco.erro());
         return;
     }
-    for (const auto& [conta, ajustes] : todos.items())
-        if (ajustes.is_object()) numeros_[conta] = ler(ajustes);
+    banco_ = std::move(banco).valor();
+    if (auto criada = banco_->executar(kCriar); !criada) {
+        registrar("[miru][casca] ajustes dos numeros sem tabela (valem so ate o fim): " + criada.erro());
+        banco_.reset();
+        return;
+    }
+    auto linhas = banco_->consultar("SELECT conta, cor, zoom, silencio_ate FROM ajustes_dos_numeros");
+    if (!linhas) {
+        registrar("[miru][casca] ajustes dos numeros ilegiveis: " + linhas.erro());
+        return;
+    }
+    for (const auto& linha : *linhas) numeros_[armazem::texto(linha[0])] = ler(linha);
 }
+
+AjustesDosNumeros::~AjustesDosNumeros() = default;
 
 AjustesDoNumero AjustesDosNumeros::de(const std::string& conta) const {
     auto it = numeros_.find(conta);
     return it == numeros_.end() ? AjustesDoNumero{} : it->second;
 }
 
-void AjustesDosNumeros::definir(const std::string& conta, const AjustesDoNumero& ajustes) {
-    if (numeros_.contains(conta) && numeros_[conta] == ajustes) return;
-    numeros_[conta] = ajustes;
-    gravar();
+void AjustesDosNumeros::definir(const std::string& conta, const AjustesDoNumero& a) {
+    if (auto it = numeros_.find(conta); it != numeros_.end() && it->second == a) return;
+    numeros_[conta] = a;
+    if (!banco_) return;
+    std::vector<armazem::Valor> valores{conta, nullptr, std::int64_t{a.zoom}, nullptr};
+    if (a.cor) valores[1] = std::int64_t{*a.cor};
+    if (a.silencio_ate) valores[3] = *a.silencio_ate;
+    if (auto feito = banco_->executar(
+            "INSERT INTO ajustes_dos_numeros (conta, cor, zoom, silencio_ate) VALUES (?, ?, ?, ?) "
+            "ON CONFLICT (conta) DO UPDATE SET cor = excluded.cor, zoom = excluded.zoom, "
+            "silencio_ate = excluded.silencio_ate",
+            valores);
+        !feito)
+        registrar("[miru][casca] ajustes de " + conta + " nao gravados: " + feito.erro());
 }
 
 void AjustesDosNumeros::esquecer(const std::string& conta) {
-    if (numeros_.erase(conta) > 0) gravar();
-}
-
-void AjustesDosNumeros::gravar() const {
-    if (!arquivo_) return;
-    nlohmann::json todos = nlohmann::json::object();
-    for (const auto& [conta, ajustes] : numeros_) todos[conta] = escrever(ajustes);
-    if (auto feito = plataforma::escrever_atomico(*arquivo_, todos.dump()); !feito)
-        registrar("[miru][casca] ajustes dos numeros nao gravados: " + feito.erro());
+    numeros_.erase(conta);
+    if (!banco_) return;
+    if (auto feito = banco_->executar("DELETE FROM ajustes_dos_numeros WHERE conta = ?", {conta}); !feito)
+        registrar("[miru][casca] ajustes de " + conta + " nao apagados: " + feito.erro());
 }
 
 }  // namespace miru::casca

@@ -1,15 +1,16 @@
 #pragma once
 // The seller's own settings of each number (its colour, text size and quiet), kept by account
-// id in a small owner-only file of the data folder so they come back with the number at the next
-// start; forgotten when the tab is removed with `deslogar`. UI thread.
+// id in a table of the data folder's store (armazem/banco.h: owner-only, WAL) so they come back
+// with the number at the next start; forgotten when the tab is removed with `deslogar`. UI thread.
 #include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "armazem/banco.h"
 
 namespace miru::casca {
 
@@ -35,8 +36,10 @@ int zoom_com_passo(int zoom, int passos);
 
 class AjustesDosNumeros {
 public:
-    // Without a data folder nothing is kept across starts.
+    // Without a data folder (or a store that cannot be opened: one log line) nothing is kept
+    // across starts; the settings still hold for this run.
     explicit AjustesDosNumeros(std::optional<std::filesystem::path> pasta_de_dados);
+    ~AjustesDosNumeros();
 
     AjustesDoNumero de(const std::string& conta) const;
     // Kept at once; a failure to write is logged and the new value still holds for this run.
@@ -44,9 +47,7 @@ public:
     void esquecer(const std::string& conta);
 
 private:
-    void gravar() const;
-
-    std::optional<std::filesystem::path> arquivo_;
+    std::unique_ptr<armazem::Banco> banco_;  // its own connection to the shared file
     std::map<std::string, AjustesDoNumero> numeros_;
 };
 

@@ -319,22 +319,33 @@ TEST_F(Vendedor, SilencioAteVoltarOuPorOitoHoras) {
     EXPECT_FALSE(pagina("a")->sem_som());
 }
 
-TEST_F(Vendedor, ArquivoDeAjustesEstragadoNaoImpedeAPartida) {
-    const auto arquivo = dados.caminho() / "ajustes-dos-numeros.json";
-    const std::pair<const char*, int> casos[] = {
-        {"{nao e json", 0},
-        {R"({"a":{"cor":99,"zoom":5000,"silencioAte":"amanha"}})", 0},
-        {R"({"a":{"cor":3,"zoom":130}})", 3},
-        {R"({"a":"cor"})", 0},
-    };
-    for (const auto& [conteudo, cor] : casos) {
-        std::ofstream(arquivo) << conteudo;
-        reiniciar();
-        abrir({"a"});
-        EXPECT_EQ(aba("a")["cor"], cor) << conteudo;
-        EXPECT_FALSE(aba("a").contains("silencio")) << conteudo;
-        EXPECT_EQ(aba("a")["zoom"], cor == 3 ? 130 : 100) << conteudo;
+TEST_F(Vendedor, AjustesEstragadosNaoImpedemAPartida) {
+    abrir({"a"});
+    ASSERT_TRUE(comando("aba_colorir", {{"contaId", "a"}, {"cor", 3}}).ok());
+    reiniciar();
+    // Rows written by another version or by hand: what does not read is the default.
+    {
+        auto banco = armazem::Banco::abrir_na_pasta(dados.caminho());
+        ASSERT_TRUE(banco.ok()) << banco.erro();
+        ASSERT_TRUE((*banco)->executar("INSERT INTO ajustes_dos_numeros (conta, cor, zoom, silencio_ate) VALUES "
+                                       "('b', 99, 5000, 'amanha'), ('c', 'azul', 130, NULL)")
+                        .ok());
     }
+    reiniciar();
+    abrir({"a", "b", "c"});
+    EXPECT_EQ(aba("a")["cor"], 3);
+    EXPECT_EQ(aba("b")["zoom"], 100);
+    EXPECT_FALSE(aba("b").contains("silencio"));
+    EXPECT_NE(aba("b")["cor"], 99);
+    EXPECT_EQ(aba("c")["zoom"], 130);
+
+    // A store that is not a database: set aside by the store, and the numbers start afresh.
+    reiniciar();
+    std::ofstream(dados.caminho() / armazem::kArquivoDoArmazem, std::ios::trunc) << "isto nao e um banco";
+    std::filesystem::remove(dados.caminho() / (std::string(armazem::kArquivoDoArmazem) + "-wal"));
+    iniciar();
+    abrir({"a"});
+    EXPECT_EQ(aba("a")["cor"], 0);
 }
 
 }  // namespace

@@ -3,8 +3,8 @@ inside an account's page (the right number, its composer), the spell-checked Por
 composer, the strip naming the number one is sending as (and the new one after a notification's
 click), a number's text size kept across a restart, and a quiet number raising no notification
 while another does."""
-import json
 import os
+import sqlite3
 import time
 import unittest
 
@@ -173,10 +173,11 @@ class Vendedor(TesteDesktop):
         esperar(lambda: "[miru][casca] texto de conta-b em 120%" in c.saida(), 10, 0.2,
                 "o zoom de conta-b: " + c.saida()[-600:])
         self.tela.foto("vendedor-zoom")
-        with open(os.path.join(self.dados, "br.com.miru.cliente", "ajustes-dos-numeros.json")) as f:
-            ajustes = json.load(f)
-        self.assertEqual(ajustes["conta-b"].get("zoom"), 120)
-        self.assertEqual(os.stat(os.path.join(self.dados, "br.com.miru.cliente", "ajustes-dos-numeros.json")).st_mode & 0o077, 0)
+        armazem = os.path.join(self.dados, "br.com.miru.cliente", "armazem.sqlite")
+        with sqlite3.connect(f"file:{armazem}?mode=ro", uri=True) as banco:
+            zoom = dict(banco.execute("SELECT conta, zoom FROM ajustes_dos_numeros"))
+        self.assertEqual(zoom.get("conta-b"), 120)
+        self.assertEqual(os.stat(armazem).st_mode & 0o077, 0, "so o usuario le o armazem")
         c.encerrar()
 
         c2, casca2 = self.abrir(SIMULADO, entrar=False)
