@@ -35,9 +35,14 @@ AjustesDoNumero ler(const armazem::Linha& linha) {
 }
 }  // namespace
 
-AjustesDosNumeros::AjustesDosNumeros(std::optional<std::filesystem::path> pasta_de_dados) {
-    if (!pasta_de_dados) return;
-    auto banco = armazem::Banco::abrir_na_pasta(*pasta_de_dados);
+AjustesDosNumeros::AjustesDosNumeros(std::optional<std::filesystem::path> pasta_de_dados)
+    : pasta_de_dados_(std::move(pasta_de_dados)) {}
+
+void AjustesDosNumeros::carregar() const {
+    if (carregados_) return;
+    carregados_ = true;
+    if (!pasta_de_dados_) return;
+    auto banco = armazem::Banco::abrir_na_pasta(*pasta_de_dados_);
     if (!banco) {
         registrar("[miru][casca] ajustes dos numeros sem armazem (valem so ate o fim): " + banco.erro());
         return;
@@ -59,11 +64,13 @@ AjustesDosNumeros::AjustesDosNumeros(std::optional<std::filesystem::path> pasta_
 AjustesDosNumeros::~AjustesDosNumeros() = default;
 
 AjustesDoNumero AjustesDosNumeros::de(const std::string& conta) const {
+    carregar();
     auto it = numeros_.find(conta);
     return it == numeros_.end() ? AjustesDoNumero{} : it->second;
 }
 
 void AjustesDosNumeros::definir(const std::string& conta, const AjustesDoNumero& a) {
+    carregar();
     if (auto it = numeros_.find(conta); it != numeros_.end() && it->second == a) return;
     numeros_[conta] = a;
     if (!banco_) return;
@@ -80,6 +87,7 @@ void AjustesDosNumeros::definir(const std::string& conta, const AjustesDoNumero&
 }
 
 void AjustesDosNumeros::esquecer(const std::string& conta) {
+    carregar();
     numeros_.erase(conta);
     if (!banco_) return;
     if (auto feito = banco_->executar("DELETE FROM ajustes_dos_numeros WHERE conta = ?", {conta}); !feito)

@@ -36,8 +36,9 @@ int zoom_com_passo(int zoom, int passos);
 
 class AjustesDosNumeros {
 public:
-    // Without a data folder (or a store that cannot be opened: one log line) nothing is kept
-    // across starts; the settings still hold for this run.
+    // Opened at the first use (the shell's first number), not at start: before a sign-in
+    // nothing is written to the data folder. Without a data folder (or with a store that cannot
+    // be opened: one log line) nothing is kept across starts; the settings hold for this run.
     explicit AjustesDosNumeros(std::optional<std::filesystem::path> pasta_de_dados);
     ~AjustesDosNumeros();
 
@@ -47,8 +48,12 @@ public:
     void esquecer(const std::string& conta);
 
 private:
-    std::unique_ptr<armazem::Banco> banco_;  // its own connection to the shared file
-    std::map<std::string, AjustesDoNumero> numeros_;
+    void carregar() const;
+
+    std::optional<std::filesystem::path> pasta_de_dados_;
+    mutable bool carregados_ = false;
+    mutable std::unique_ptr<armazem::Banco> banco_;  // its own connection to the shared file
+    mutable std::map<std::string, AjustesDoNumero> numeros_;
 };
 
 }  // namespace miru::casca
