@@ -103,6 +103,15 @@
 
     abrirConversa: function (conversaId) {
       return wpp().chat.openChatBottom(conversaId);
+    },
+
+    // The host moved the seller here by keyboard: they go on typing in the open chat's
+    // composer (WhatsApp Web's is the editable box in the conversation's footer).
+    focarEscrita: function () {
+      var campo = document.querySelector('#main footer [contenteditable="true"]');
+      if (!campo) return false;
+      campo.focus();
+      return true;
     }
   };
 })();

@@ -16,6 +16,7 @@ const comuns = ["api", "avatar", "consultas", "erros", "formato", "icones", "mar
  */
 const funcionalidades = [
   "abas",
+  "atalhos",
   "blacklist",
   "canal",
   "casca",

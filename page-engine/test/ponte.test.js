@@ -186,6 +186,16 @@ describe('miruApi', () => {
     expect(sim.estado().conversaAberta).toBe('5511977776666@c.us');
   });
 
+  test('focarEscrita puts the keyboard in the open chat\'s composer, and says when there is none', async () => {
+    const { window: w } = await conectada();
+    expect(w.miruApi.focarEscrita()).toBe(false);
+    await w.miruApi.abrirConversa('5511977776666@c.us');
+    expect(w.miruApi.focarEscrita()).toBe(true);
+    const campo = w.document.activeElement;
+    expect(campo.getAttribute('contenteditable')).toBe('true');
+    expect(campo.closest('#main footer')).not.toBeNull();
+  });
+
   test('without WA-JS the facade throws for the dispatcher to shape', async () => {
     pagina = await abrirPagina();
     const w = pagina.window;
@@ -219,7 +229,7 @@ describe('the composed document-start script', () => {
     const w = pagina.window;
     expect(typeof w.__quorvelEvento).toBe('function');
     expect(typeof w.miruPronto).toBe('function');
-    expect(Object.keys(w.miruApi).sort()).toEqual(['abrirConversa', 'enviarMidia', 'enviarTexto', 'logout', 'qr', 'status', 'validar']);
+    expect(Object.keys(w.miruApi).sort()).toEqual(['abrirConversa', 'enviarMidia', 'enviarTexto', 'focarEscrita', 'logout', 'qr', 'status', 'validar']);
     expect(typeof w.miruCanal.despachar).toBe('function');
   });
 

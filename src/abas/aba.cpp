@@ -1,6 +1,7 @@
 #include "abas/aba.h"
 
 #include <algorithm>
+#include <limits>
 #include <set>
 
 namespace miru::abas {
@@ -43,6 +44,12 @@ nlohmann::json RegistroAbas::lista() const {
         if (aba.numero_de_abertura > 0) registro["numeroDeAbertura"] = aba.numero_de_abertura;
         if (!aba.motivo_de_saida.empty()) registro["motivoSaida"] = aba.motivo_de_saida;
         if (aba.estado == EstadoAba::parou) registro["motivoParada"] = aba.motivo_da_parada;
+        registro["cor"] = aba.cor;
+        registro["zoom"] = aba.zoom;
+        if (aba.silencio_ate) {
+            const bool sem_fim = *aba.silencio_ate == std::numeric_limits<std::int64_t>::max();
+            registro["silencio"] = {{"ate", sem_fim ? nlohmann::json(nullptr) : nlohmann::json(*aba.silencio_ate)}};
+        }
         saida.push_back(std::move(registro));
     }
     return saida;

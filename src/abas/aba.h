@@ -42,6 +42,12 @@ struct Aba {
     // "Número N" of a tab without a name: the smallest number no open tab held when it opened,
     // kept while it stays open, so the tab bar, the tray and the notices all say the same.
     std::size_t numero_de_abertura = 0;
+    // The seller's own settings of the number (casca/ajustes_dos_numeros.h): its colour in the
+    // palette, its page's text size in percent, and until when its notices are quiet
+    // (milliseconds since the epoch; the largest value: until turned back on).
+    int cor = 0;
+    int zoom = 100;
+    std::optional<std::int64_t> silencio_ate = {};
 };
 
 struct RegistroAbas {
@@ -51,7 +57,8 @@ struct RegistroAbas {
 
     // The tab list the page reads: one record per id of `ordem` that has a tab, in order. Besides
     // contaId, apelido, estado and ativa each record has naoLidas, and numero ("+" and digits)
-    // and motivoSaida when known, and motivoParada while it is "parou".
+    // and motivoSaida when known, and motivoParada while it is "parou"; cor and zoom, and
+    // silencio ({"ate": milliseconds since the epoch, or null until turned back on}) while quiet.
     nlohmann::json lista() const;
     // Removes the tab; when it was the active one, the first tab left becomes active.
     void remover(const std::string& conta_id);

@@ -23,8 +23,10 @@ std::string titulo_da_notificacao(const abas::RegistroAbas& registro, const std:
     const auto posicao = std::find(registro.ordem.begin(), registro.ordem.end(), conta);
     const std::size_t lugar = static_cast<std::size_t>(posicao - registro.ordem.begin()) + 1;
     auto aba = registro.abas.find(conta);
-    const std::string nome = aba != registro.abas.end() ? abas::nome_para_mostrar(aba->second, lugar)
-                                                         : "Número " + std::to_string(lugar);
+    const std::string nome = aba != registro.abas.end()
+                                 ? std::string(marca_da_cor(aba->second.cor)) + " " +
+                                       abas::nome_para_mostrar(aba->second, lugar)
+                                 : "Número " + std::to_string(lugar);
     return titulo_da_pagina.empty() ? nome : nome + ": " + titulo_da_pagina;
 }
 
@@ -41,7 +43,11 @@ Casca::Casca(plataforma::Plataforma& plataforma, std::optional<std::filesystem::
           [this](const std::string& conta, webview::VigiaDaPagina::Situacao situacao, webview::MotivoDaParada motivo) {
               ao_processo_da_conta(conta, situacao, motivo);
           }),
-      avisos_de_download_(plataforma) {}
+      avisos_de_download_(plataforma), ajustes_(pasta_de_dados_), agora_([] {
+          return std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::system_clock::now().time_since_epoch())
+              .count();
+      }) {}
 
 void Casca::criar_estado(std::optional<std::string> argumentos,
                          std::optional<plataforma::CredenciaisBasicas> credenciais,
@@ -130,6 +136,15 @@ Resultado<void> Casca::abrir_aba(const std::string& conta, const std::optional<s
                                                  webview::ferramentas_nas_contas(), std::move(acoes));
     auto webview = plataforma_.criar_webview(janelas::kCasca, opcoes);
     if (!webview) return erro(webview.erro());
+    // The number comes back as the seller left it; a new one takes the next free colour.
+    AjustesDoNumero ajustes = ajustes_.de(conta);
+    if (!ajustes.cor) ajustes.cor = cor_livre(conta);
+    if (ajustes.silencio_ate && !silenciado(ajustes, agora_())) ajustes.silencio_ate.reset();
+    ajustes_.definir(conta, ajustes);
+    aplicar_ajustes_na_vista(conta, ajustes);
+    vigiar_silencio(conta, ajustes);
+    if (ajustes.zoom != kZoomNormal)
+        registrar("[miru][casca] texto de " + conta + " em " + std::to_string(ajustes.zoom) + "%");
     if (auto titulo = (*webview)->ao_mudar_titulo(
             [this, conta](const std::string& texto) { ao_titulo_da_conta(conta, texto); });
         !titulo)
@@ -152,6 +167,9 @@ Resultado<void> Casca::abrir_aba(const std::string& conta, const std::optional<s
         while (usados.contains(aba.numero_de_abertura)) ++aba.numero_de_abertura;
         aba.apelido = apelido.value_or(conta);
         aba.pasta_de_perfil = pasta;
+        aba.cor = *ajustes.cor;
+        aba.zoom = ajustes.zoom;
+        aba.silencio_ate = ajustes.silencio_ate;
         r.abas[conta] = std::move(aba);  // a fresh tab: conectando, nothing unread
         r.ativa = conta;
     });
@@ -195,6 +213,11 @@ void Casca::aplicar_layout() {
 void Casca::notificar_da_pagina(const std::string& conta, const plataforma::NotificacaoDaPagina& notificacao) {
     auto estado = this->estado();
     if (!estado) return;
+    // Its unread count still rides on the page's title; only the notice is kept back.
+    if (silenciado(ajustes_.de(conta), agora_())) {
+        registrar("[miru][casca] aviso da conta " + conta + " silenciado");
+        return;
+    }
     const std::string titulo = estado->com_registro(
         [&](abas::RegistroAbas& r) { return titulo_da_notificacao(r, conta, notificacao.titulo); });
     plataforma_.notificar(titulo, notificacao.corpo, [this, conta, clicar = notificacao.clicar] {
@@ -218,7 +241,7 @@ void Casca::mostrar_conta(const std::string& conta) {
     if (!aberta) return;
     aplicar_layout();
     anunciar_abas();
-    plataforma_.emitir(kEventoAbrirConversa, nlohmann::json{{"contaId", conta}});
+    plataforma_.emitir(kEventoAbrirConversa, nlohmann::json{{"contaId", conta}, {"origem", "aviso"}});
 }
 
 void Casca::anunciar_abas() {
@@ -369,6 +392,8 @@ Resultado<void> Casca::remover(const std::string& conta, bool deslogar) {
         plataforma_.no_fio_da_ui([this, conta] { webviews_.esquecer(conta); });
     }
     if (estado) estado->com_registro([&](abas::RegistroAbas& r) { r.remover(conta); });
+    // Signed out of this machine: nothing of the number is kept (a tab only closed keeps them).
+    if (deslogar) ajustes_.esquecer(conta);
     if (apagar) apagar();  // no view held it
     aplicar_layout();
     anunciar_abas();
@@ -387,6 +412,114 @@ Resultado<void> Casca::ativar(const std::string& conta) {
     aplicar_layout();
     anunciar_abas();
     return sucesso();
+}
+
+int Casca::cor_livre(const std::string& para) const {
+    int usos[kCores] = {};
+    if (auto estado = this->estado())
+        estado->com_registro([&](abas::RegistroAbas& r) {
+            for (const auto& [id, aba] : r.abas)
+                if (id != para) ++usos[static_cast<unsigned>(aba.cor) % kCores];
+        });
+    return static_cast<int>(std::min_element(std::begin(usos), std::end(usos)) - std::begin(usos));
+}
+
+void Casca::aplicar_ajustes_na_vista(const std::string& conta, const AjustesDoNumero& ajustes) {
+    if (rotulo_do_app(conta)) return;
+    auto webview = plataforma_.webview(conta);
+    if (!webview) return;
+    webview->definir_zoom(ajustes.zoom / 100.0);
+    webview->silenciar(silenciado(ajustes, agora_()));
+}
+
+void Casca::ajustar(const std::string& conta, const std::function<void(AjustesDoNumero&)>& mudar) {
+    auto estado = this->estado();
+    if (!estado) return;
+    const bool aberta = estado->com_registro([&](abas::RegistroAbas& r) { return r.abas.contains(conta); });
+    if (!aberta) return;
+    AjustesDoNumero ajustes = ajustes_.de(conta);
+    mudar(ajustes);
+    ajustes_.definir(conta, ajustes);
+    estado->com_registro([&](abas::RegistroAbas& r) {
+        if (auto it = r.abas.find(conta); it != r.abas.end()) {
+            it->second.cor = ajustes.cor.value_or(it->second.cor);
+            it->second.zoom = ajustes.zoom;
+            it->second.silencio_ate = ajustes.silencio_ate;
+        }
+    });
+    aplicar_ajustes_na_vista(conta, ajustes);
+    vigiar_silencio(conta, ajustes);
+    anunciar_abas();
+}
+
+void Casca::vigiar_silencio(const std::string& conta, const AjustesDoNumero& ajustes) {
+    if (!agendar_ || !ajustes.silencio_ate || *ajustes.silencio_ate == kSilencioSemFim) return;
+    const auto falta = std::max<std::int64_t>(*ajustes.silencio_ate - agora_(), 0);
+    agendar_(std::chrono::milliseconds(falta), [this, conta, ate = *ajustes.silencio_ate] {
+        // Only the quiet this timer was set for: the seller may have changed it since.
+        if (ajustes_.de(conta).silencio_ate == ate)
+            ajustar(conta, [](AjustesDoNumero& a) { a.silencio_ate.reset(); });
+    });
+}
+
+void Casca::mudar_zoom(const std::string& conta, int passos) {
+    int zoom = kZoomNormal;
+    ajustar(conta, [&](AjustesDoNumero& a) {
+        a.zoom = passos == 0 ? kZoomNormal : zoom_com_passo(a.zoom, passos);
+        zoom = a.zoom;
+    });
+    registrar("[miru][casca] texto de " + conta + " em " + std::to_string(zoom) + "%");
+    plataforma_.emitir(kEventoZoom, nlohmann::json{{"contaId", conta}, {"zoom", zoom}});
+}
+
+void Casca::ir_pelo_teclado(const std::string& conta) {
+    if (!ativar(conta)) return;
+    // The page shows the conversation area (it may be on another screen) and the keyboard goes
+    // on into the number's composer, where the seller goes on typing.
+    plataforma_.emitir(kEventoAbrirConversa, nlohmann::json{{"contaId", conta}, {"origem", "teclado"}});
+    webviews_.executar(conta, "window.miruApi && window.miruApi.focarEscrita && window.miruApi.focarEscrita();");
+}
+
+bool Casca::ao_teclar(const plataforma::TeclaPressionada& tecla) {
+    auto estado = this->estado();
+    if (!estado) return false;
+    auto [ordem, ativa, numa_conta] = estado->com_registro([&](abas::RegistroAbas& r) {
+        std::vector<std::string> ids;
+        for (const auto& id : r.ordem)
+            if (r.abas.contains(id)) ids.push_back(id);
+        return std::make_tuple(std::move(ids), r.ativa, r.abas.contains(tecla.rotulo));
+    });
+    const auto atalho = atalho_da_tecla(tecla, numa_conta && !rotulo_do_app(tecla.rotulo));
+    if (!atalho) return false;
+    const auto n = static_cast<std::ptrdiff_t>(ordem.size());
+    const auto aqui = ativa ? std::find(ordem.begin(), ordem.end(), *ativa) - ordem.begin() : n;
+    switch (atalho->acao) {
+        case AcaoDoAtalho::ir_para:
+            if (atalho->posicao < n) ir_pelo_teclado(ordem[static_cast<std::size_t>(atalho->posicao)]);
+            break;
+        case AcaoDoAtalho::ultima:
+            if (n > 0) ir_pelo_teclado(ordem.back());
+            break;
+        case AcaoDoAtalho::proxima:
+            if (n > 0) ir_pelo_teclado(ordem[static_cast<std::size_t>(aqui >= n ? 0 : (aqui + 1) % n)]);
+            break;
+        case AcaoDoAtalho::anterior:
+            if (n > 0) ir_pelo_teclado(ordem[static_cast<std::size_t>(aqui >= n ? n - 1 : (aqui + n - 1) % n)]);
+            break;
+        case AcaoDoAtalho::nova: {
+            const auto conta = auth::novo_uuid_v4();
+            if (auto aberta = abrir_aba(conta, std::nullopt); !aberta)
+                registrar("[miru][casca] numero novo pelo teclado nao aberto: " + aberta.erro());
+            else
+                plataforma_.emitir(kEventoAbrirConversa, nlohmann::json{{"contaId", conta}, {"origem", "teclado"}});
+            break;
+        }
+        case AcaoDoAtalho::aumentar_texto: mudar_zoom(tecla.rotulo, +1); break;
+        case AcaoDoAtalho::diminuir_texto: mudar_zoom(tecla.rotulo, -1); break;
+        case AcaoDoAtalho::texto_normal: mudar_zoom(tecla.rotulo, 0); break;
+        case AcaoDoAtalho::mostrar_atalhos: plataforma_.emitir(kEventoAtalhos, nlohmann::json::object()); break;
+    }
+    return true;
 }
 
 canal::OperacoesDeRoteamento Casca::operacoes_de_roteamento() {
@@ -511,6 +644,36 @@ void Casca::registrar_comandos(ComandosDoHost& comandos) {
             if (auto it = r.abas.find(*conta); it != r.abas.end()) it->second.apelido = *apelido;
         });
         anunciar_abas();
+        return json(nullptr);
+    });
+
+    // "Cor" in the tab's menu: one of the palette's colours.
+    comandos.registrar("aba_colorir", [this](const json& args) -> Resultado<json> {
+        auto conta = argumento_texto(args, "contaId");
+        if (!conta) return erro(conta.erro());
+        auto cor = argumento_numero(args, "cor");
+        if (!cor) return erro(cor.erro());
+        if (!(*cor >= 0 && *cor < kCores) || *cor != std::floor(*cor)) return erro("cor invalida");
+        if (!estado()) return erro(kErroSemCasca);
+        ajustar(*conta, [c = static_cast<int>(*cor)](AjustesDoNumero& a) { a.cor = c; });
+        return json(nullptr);
+    });
+
+    // "Silenciar avisos": for an hour ("1h"), eight ("8h"), until turned back on ("sempre"), or
+    // back on ("nao"). Its unread count goes on; a number that drops is told all the same.
+    comandos.registrar("aba_silenciar", [this](const json& args) -> Resultado<json> {
+        auto conta = argumento_texto(args, "contaId");
+        if (!conta) return erro(conta.erro());
+        auto por = argumento_texto(args, "por");
+        if (!por) return erro(por.erro());
+        constexpr std::int64_t hora = 60 * 60 * 1000;
+        std::optional<std::int64_t> ate;
+        if (*por == "1h") ate = agora_() + hora;
+        else if (*por == "8h") ate = agora_() + 8 * hora;
+        else if (*por == "sempre") ate = kSilencioSemFim;
+        else if (*por != "nao") return erro("silencio invalido: " + *por);
+        if (!estado()) return erro(kErroSemCasca);
+        ajustar(*conta, [&](AjustesDoNumero& a) { a.silencio_ate = ate; });
         return json(nullptr);
     });
 

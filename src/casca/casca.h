@@ -1,7 +1,10 @@
 #pragma once
 // The accounts shell: the shell state, the tabs' host commands, opening a tab (abrir_aba), the
 // layout of the account webviews over the conversation area, and the tab announcements.
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -9,6 +12,8 @@
 #include <string>
 
 #include "canal/roteamento.h"
+#include "casca/ajustes_dos_numeros.h"
+#include "casca/atalhos.h"
 #include "casca/espera_da_ui.h"
 #include "casca/estado_casca.h"
 #include "casca/perfis_a_apagar.h"
@@ -25,9 +30,13 @@ inline constexpr const char* kEventoAbas = "abas://atualizadas";
 // Asks the shell page to show the conversation area (the active tab's account page).
 inline constexpr const char* kEventoAbrirConversa = "abas://abrir-conversa";
 inline constexpr const char* kErroSemCasca = "casca nao iniciada";
+// A number's text size changed by its keys: the page shows the level for a moment.
+inline constexpr const char* kEventoZoom = "abas://zoom";
+// F1 or Ctrl+/ pressed where the page could not see it (inside an account view).
+inline constexpr const char* kEventoAtalhos = "abas://atalhos";
 
-// The title of an account page's notification: the tab as the seller reads it (abas/nome.h),
-// then the page's own title.
+// The title of an account page's notification: the number's colour mark, the tab as the seller
+// reads it (abas/nome.h), then the page's own title.
 std::string titulo_da_notificacao(const abas::RegistroAbas& registro, const std::string& conta,
                                   const std::string& titulo_da_pagina);
 
@@ -58,6 +67,14 @@ public:
     // the page asked to open the conversation area (a notification's or the tray's click). UI
     // thread; an account that is no longer open only brings the window forward.
     void mostrar_conta(const std::string& conta);
+    // A key pressed in the shell window, before its page: true when it was one of the host's
+    // shortcuts (casca/atalhos.h) and was handled. UI thread.
+    bool ao_teclar(const plataforma::TeclaPressionada& tecla);
+    // Milliseconds since the epoch (quiet numbers); tests set their own clock.
+    void definir_relogio(std::function<std::int64_t()> agora) { agora_ = std::move(agora); }
+    using Agendador = std::function<void(std::chrono::steady_clock::duration, std::function<void()>)>;
+    // Runs work on the UI thread later (the end of a quiet hour). Set-up.
+    void definir_agendador(Agendador agendar) { agendar_ = std::move(agendar); }
     // A page event of an account moves its tab's state; a change is announced. UI thread.
     void ao_evento_da_pagina(const std::string& conta, const std::string& texto);
 
@@ -87,6 +104,16 @@ private:
     void resumir_se_mudou();
     void avisar_que_caiu(const std::string& conta, const std::string& nome, const std::string& motivo);
     void notificar_da_pagina(const std::string& conta, const plataforma::NotificacaoDaPagina& notificacao);
+    // The tab that the keyboard moves to, made active with the keyboard in its composer.
+    void ir_pelo_teclado(const std::string& conta);
+    void mudar_zoom(const std::string& conta, int passos);
+    // The seller's settings of an open number changed: kept, applied to its view, announced.
+    void ajustar(const std::string& conta, const std::function<void(AjustesDoNumero&)>& mudar);
+    void aplicar_ajustes_na_vista(const std::string& conta, const AjustesDoNumero& ajustes);
+    // A quiet of an hour or eight ends by itself: the view gets its sound back, the tab its bell.
+    void vigiar_silencio(const std::string& conta, const AjustesDoNumero& ajustes);
+    // The first colour that no open number has (the least used one when all are taken).
+    int cor_livre(const std::string& para) const;
 
     plataforma::Plataforma& plataforma_;
     std::optional<std::filesystem::path> pasta_de_dados_;
@@ -98,6 +125,9 @@ private:
     std::function<void(const Resumo&)> ao_resumir_;
     std::optional<Resumo> ultimo_resumo_;  // UI thread
     EsperaDaUi espera_da_ui_;
+    AjustesDosNumeros ajustes_;  // UI thread
+    std::function<std::int64_t()> agora_;
+    Agendador agendar_;
 };
 
 }  // namespace miru::casca

@@ -2,6 +2,8 @@
 
 #include "abas/nome.h"
 
+#include <iterator>
+
 namespace miru::casca {
 
 namespace {
@@ -28,7 +30,7 @@ Resumo resumir(const abas::RegistroAbas& registro) {
         auto it = registro.abas.find(id);
         if (it == registro.abas.end()) continue;
         const abas::Aba& aba = it->second;
-        resumo.linhas.push_back({id, abas::nome_para_mostrar(aba, ++posicao), aba.estado, aba.nao_lidas});
+        resumo.linhas.push_back({id, abas::nome_para_mostrar(aba, ++posicao), aba.estado, aba.nao_lidas, aba.cor});
         resumo.nao_lidas += aba.nao_lidas;
         resumo.no_ar += aba.estado == abas::EstadoAba::no_ar;
     }
@@ -49,8 +51,14 @@ std::string dica_da_bandeja(const Resumo& resumo) {
            contagem(abertos, "número no ar", "números no ar");
 }
 
+const char* marca_da_cor(int cor) {
+    // In the palette's order (ui/src/abas/cores.ts).
+    static constexpr const char* kMarcas[] = {"🔴", "🟠", "🟡", "🟢", "🔵", "🟣", "🟤", "⚫"};
+    return kMarcas[static_cast<unsigned>(cor) % std::size(kMarcas)];
+}
+
 std::string texto_da_linha(const LinhaDoResumo& linha) {
-    std::string texto = linha.nome + " — " + rotulo(linha.estado);
+    std::string texto = std::string(marca_da_cor(linha.cor)) + " " + linha.nome + " — " + rotulo(linha.estado);
     if (linha.nao_lidas > 0) texto += " · " + contagem(linha.nao_lidas, "não lida", "não lidas");
     return texto;
 }

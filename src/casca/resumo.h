@@ -13,6 +13,7 @@ struct LinhaDoResumo {
     std::string nome;  // as the seller reads it (abas::nome_para_mostrar)
     abas::EstadoAba estado = abas::EstadoAba::conectando;
     int nao_lidas = 0;
+    int cor = 0;
     bool operator==(const LinhaDoResumo&) const = default;
 };
 
@@ -25,11 +26,15 @@ struct Resumo {
 
 Resumo resumir(const abas::RegistroAbas& registro);
 
+// Where only text is shown (the tray's menu, a notification's title) a number's colour is a
+// coloured disc of its hue: "🔴".
+const char* marca_da_cor(int cor);
+
 // "MIRU", or "MIRU (N)" with N unread messages in all.
 std::string titulo_da_janela(const Resumo& resumo);
 // "MIRU" with no number open; else the unread total and how many numbers are on the air.
 std::string dica_da_bandeja(const Resumo& resumo);
-// "{nome} — {estado}", and " · N não lidas" when there are any.
+// "{marca da cor} {nome} — {estado}", and " · N não lidas" when there are any.
 std::string texto_da_linha(const LinhaDoResumo& linha);
 
 }  // namespace miru::casca

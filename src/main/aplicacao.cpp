@@ -63,6 +63,8 @@ void Aplicacao::instalar() {
     // each number; without a data folder they last as long as the process.
     if (pasta_de_dados_) marcas_ = std::make_shared<canal::MarcasNoBanco>(*pasta_de_dados_);
     casca_.webviews().definir_recuperacao(std::make_shared<webview::RecuperacaoDeMensagens>(marcas_));
+    casca_.definir_agendador(agendar);
+    plataforma_.ao_teclar([this](const plataforma::TeclaPressionada& tecla) { return casca_.ao_teclar(tecla); });
     casca_.avisos_de_download().definir_agendador(agendar);
     ligacao_.registrar_comando(comandos_);
     // A sign-out on this machine: the refresh cookie in the host's jar must not renew the

@@ -96,6 +96,8 @@ struct PoliticaDaWebview {
     std::function<void(const NotificacaoDaPagina&)> notificar;
     bool ferramentas_de_desenvolvedor = false;
     bool microfone = false;  // media streams at all (getUserMedia exists in the page)
+    // Spell checking of what is typed in the page, in these languages ("pt_BR"); none: off.
+    std::vector<std::string> idiomas_da_ortografia;
 };
 
 // The page's web process changed: it ended (`motivo` says why, for the log and the seller) or it
@@ -169,6 +171,12 @@ public:
     virtual void recarregar() = 0;
     // Ends the page's process (one that stopped answering); ao_mudar_processo then says so.
     virtual void encerrar_processo() = 0;
+
+    // --- The seller's own settings of an account view ---
+    // The page's zoom (1.0 is its own size; text and layout scale together).
+    virtual void definir_zoom(double fator) = 0;
+    // Silences every sound the page plays (a quiet number's notification sounds among them).
+    virtual void silenciar(bool sem_som) = 0;
 };
 
 class Janela {
@@ -205,6 +213,17 @@ struct OpcoesWebview {
     bool segue_a_janela = false;
     // Navigation, downloads, permissions and notifications; null: the closed defaults above.
     std::shared_ptr<const PoliticaDaWebview> politica;
+};
+
+// A key pressed anywhere in a window, before any page sees it. `tecla` is the key itself,
+// whatever the layout's shift level makes of it: "1".."9" and "0" (the keypad's too), "Tab",
+// "PageDown", "PageUp", "F1", "N" (letters upper-case), "+" (also "="), "-", "/".
+struct TeclaPressionada {
+    std::string tecla;
+    bool ctrl = false;
+    bool shift = false;
+    bool alt = false;  // Alt, AltGr, the Windows and Command keys: none of our chords use them
+    std::string rotulo;  // the webview that has the keyboard ("" when none)
 };
 
 // An app page calling a host command.
@@ -300,6 +319,10 @@ public:
                                                               const OpcoesWebview& opcoes) = 0;
     virtual std::shared_ptr<Janela> janela(const std::string& rotulo) = 0;
     virtual std::shared_ptr<Webview> webview(const std::string& rotulo) = 0;
+
+    // Keys pressed in the shell window go here first; true keeps a key from the page (it was a
+    // shortcut of the host's). Set-up.
+    virtual void ao_teclar(std::function<bool(const TeclaPressionada&)> tratador) = 0;
 
     // Emits an application event to every app page.
     virtual void emitir(const std::string& evento, const json& carga) = 0;

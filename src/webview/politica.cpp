@@ -175,6 +175,8 @@ std::shared_ptr<const plataforma::PoliticaDaWebview> politica_da_conta(std::stri
     p->notificar = std::move(acoes.notificar);
     p->ferramentas_de_desenvolvedor = ferramentas_de_desenvolvedor;
     p->microfone = true;
+    // Sellers write to customers in Brazilian Portuguese all day.
+    p->idiomas_da_ortografia = {"pt_BR"};
     return p;
 }
 

@@ -130,7 +130,7 @@ TEST_F(CascaTeste, AbrirCriaWebviewComPerfilProprioEAtiva) {
     EXPECT_EQ(wv->opcoes().pasta_de_perfil, dados.caminho() / "sessoes" / "5511_209");
     EXPECT_EQ(wv->opcoes().retangulo, (Retangulo{240, 48, 1040, 752}));
     EXPECT_FALSE(wv->opcoes().segue_a_janela);
-    EXPECT_EQ(lista(), json::parse(R"([{"contaId":"5511 9","apelido":"Loja","estado":"conectando","ativa":true,"naoLidas":0,"numeroDeAbertura":1}])"));
+    EXPECT_EQ(lista(), json::parse(R"([{"contaId":"5511 9","apelido":"Loja","estado":"conectando","ativa":true,"naoLidas":0,"numeroDeAbertura":1,"cor":0,"zoom":100}])"));
     EXPECT_EQ(ultimo_anuncio(), lista());
 
     // Opening it again only activates it: no second webview, the nickname kept.
@@ -363,7 +363,7 @@ TEST_F(CascaTeste, MostrarContaTrazAJanelaAtivaAAbaEPedeAConversa) {
     EXPECT_EQ(ativa(), "a");
     ASSERT_FALSE(plataforma.eventos.empty());
     EXPECT_EQ(plataforma.eventos.back().nome, "abas://abrir-conversa");
-    EXPECT_EQ(plataforma.eventos.back().carga, (json{{"contaId", "a"}}));
+    EXPECT_EQ(plataforma.eventos.back().carga, (json{{"contaId", "a"}, {"origem", "aviso"}}));
 
     // A tab closed since the notification was raised: the window comes forward, nothing else.
     const auto eventos = plataforma.eventos.size();
@@ -805,8 +805,8 @@ TEST_F(CascaTeste, NotificacaoDaPaginaLevaOApelidoEAbreAConversa) {
     for (const char* conta : {"a", "b"})
         plataforma.webview_simulada(conta)->politica()->notificar({"Cliente Joana", "Oi, tem em azul?", [&] { ++cliques_na_pagina; }});
     ASSERT_EQ(plataforma.notificacoes.size(), 2u);
-    EXPECT_EQ(plataforma.notificacoes[0].titulo, "Número 1: Cliente Joana");
-    EXPECT_EQ(plataforma.notificacoes[1].titulo, "Vendas: Cliente Joana");
+    EXPECT_EQ(plataforma.notificacoes[0].titulo, "🔴 Número 1: Cliente Joana");
+    EXPECT_EQ(plataforma.notificacoes[1].titulo, "🟠 Vendas: Cliente Joana");
     EXPECT_EQ(plataforma.notificacoes[1].corpo, "Oi, tem em azul?");
 
     ASSERT_TRUE(comando("aba_ativar", {{"contaId", "b"}}).ok());

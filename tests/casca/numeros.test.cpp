@@ -219,7 +219,7 @@ TEST_F(Numeros, CliqueNoAvisoLevaAAbaQueCaiu) {
     EXPECT_FALSE(pagina("b")->visivel());
     ASSERT_FALSE(plataforma.eventos.empty());
     EXPECT_EQ(plataforma.eventos.back().nome, "abas://abrir-conversa");
-    EXPECT_EQ(plataforma.eventos.back().carga, (json{{"contaId", "a"}}));
+    EXPECT_EQ(plataforma.eventos.back().carga, (json{{"contaId", "a"}, {"origem", "aviso"}}));
 
     // A tab closed before the click: the window comes forward, nothing else.
     pagina("b")->postar(R"({"tipo":"logout","dados":null})");
@@ -235,15 +235,15 @@ TEST(ResumoDosNumeros, Textos) {
     EXPECT_EQ(titulo_da_janela(vazio), "MIRU");
     EXPECT_EQ(dica_da_bandeja(vazio), "MIRU");
     Resumo r;
-    r.linhas = {{"a", "Loja Centro", abas::EstadoAba::no_ar, 1}, {"b", "Número 2", abas::EstadoAba::caiu, 0},
-                {"c", "+55 11 3333-4444", abas::EstadoAba::pedindo_qr, 4}};
+    r.linhas = {{"a", "Loja Centro", abas::EstadoAba::no_ar, 1, 0}, {"b", "Número 2", abas::EstadoAba::caiu, 0, 4},
+                {"c", "+55 11 3333-4444", abas::EstadoAba::pedindo_qr, 4, 7}};
     r.nao_lidas = 5;
     r.no_ar = 1;
     EXPECT_EQ(titulo_da_janela(r), "MIRU (5)");
     EXPECT_EQ(dica_da_bandeja(r), "MIRU — 5 mensagens não lidas · 1 de 3 números no ar");
-    EXPECT_EQ(texto_da_linha(r.linhas[0]), "Loja Centro — No ar · 1 não lida");
-    EXPECT_EQ(texto_da_linha(r.linhas[1]), "Número 2 — Fora do ar");
-    EXPECT_EQ(texto_da_linha(r.linhas[2]), "+55 11 3333-4444 — Aguardando leitura do QR · 4 não lidas");
+    EXPECT_EQ(texto_da_linha(r.linhas[0]), "🔴 Loja Centro — No ar · 1 não lida");
+    EXPECT_EQ(texto_da_linha(r.linhas[1]), "🔵 Número 2 — Fora do ar");
+    EXPECT_EQ(texto_da_linha(r.linhas[2]), "⚫ +55 11 3333-4444 — Aguardando leitura do QR · 4 não lidas");
     Resumo um;
     um.linhas = {{"a", "Loja", abas::EstadoAba::no_ar, 1}};
     um.nao_lidas = 1;

@@ -194,7 +194,8 @@ class Paginas(TesteComBackend):
         self.tela.clicar(casca, *OPCOES_DA_PRIMEIRA_ABA["no_ar"])
         time.sleep(0.5)
         self.tela.foto("paginas-fechar-aba")
-        self.tela.x("xdotool", "key", "--clearmodifiers", "Down", "Down", "Return")
+        # "Fechar aba" is the menu's last item but one.
+        self.tela.x("xdotool", "key", "--clearmodifiers", "End", "Up", "Return")
         esperar(lambda: "[miru][casca] aba sai removida" in c.saida(), 20, 0.2, "a aba fechada")
 
         # Woken up, with a backend that answers: the same connection stays.

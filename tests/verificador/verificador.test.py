@@ -19,6 +19,7 @@ ITENS = [
     "download na pasta Downloads",
     "link da conversa no navegador",
     "microfone e notificacoes concedidos, camera nao",
+    "atalhos do teclado dentro da conta",
     "queda do canal e volta",
     "proxy com usuario e senha",
     "remover com deslogar apaga o perfil",

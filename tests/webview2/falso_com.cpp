@@ -2,7 +2,9 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <mutex>
 
 #include <gtest/gtest.h>
@@ -335,6 +337,24 @@ private:
     UINT64 navegacao_;
 };
 
+class ArgsDeTecla final
+    : public Com<Base_ICoreWebView2AcceleratorKeyPressedEventArgs, ICoreWebView2AcceleratorKeyPressedEventArgs> {
+public:
+    explicit ArgsDeTecla(UINT tecla) : tecla_(tecla) {}
+    HRESULT STDMETHODCALLTYPE get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* v) override {
+        MIRU_SO_NO_FIO();
+        *v = COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* v) override { MIRU_SO_NO_FIO(); *v = tecla_; return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_Handled(BOOL* v) override { MIRU_SO_NO_FIO(); *v = tratada; return S_OK; }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL v) override { MIRU_SO_NO_FIO(); tratada = v; return S_OK; }
+    BOOL tratada = FALSE;
+
+private:
+    UINT tecla_;
+};
+
 template <class H>
 HRESULT guardar(ComPtr<H>& onde, H* h, EventRegistrationToken* t) {
     onde = h;
@@ -517,6 +537,41 @@ HRESULT ControladorFalso::Close() {
 HRESULT ControladorFalso::add_GotFocus(ICoreWebView2FocusChangedEventHandler* h, EventRegistrationToken* t) {
     MIRU_SO_NO_FIO();
     return guardar(ao_focar_, h, t);
+}
+
+HRESULT ControladorFalso::add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* h,
+                                                    EventRegistrationToken* t) {
+    MIRU_SO_NO_FIO();
+    return guardar(ao_teclar_, h, t);
+}
+
+HRESULT ControladorFalso::put_ZoomFactor(double v) {
+    MIRU_SO_NO_FIO();
+    if (fechado_) return E_FAIL;
+    if (!(v > 0)) return E_INVALIDARG;
+    zoom = v;
+    return S_OK;
+}
+
+HRESULT ControladorFalso::get_ZoomFactor(double* v) {
+    MIRU_SO_NO_FIO();
+    *v = zoom;
+    return S_OK;
+}
+
+bool ControladorFalso::teclar(UINT tecla, bool ctrl, bool shift, bool alt) {
+    if (!ao_teclar_ || fechado_) return false;
+    BYTE antes[256] = {}, agora[256] = {};
+    GetKeyboardState(antes);
+    std::copy(std::begin(antes), std::end(antes), std::begin(agora));
+    agora[VK_CONTROL] = ctrl ? 0x80 : 0;
+    agora[VK_SHIFT] = shift ? 0x80 : 0;
+    agora[VK_MENU] = alt ? 0x80 : 0;
+    SetKeyboardState(agora);
+    auto args = novo<ArgsDeTecla>(tecla);
+    ao_teclar_->Invoke(this, args.Get());
+    SetKeyboardState(antes);
+    return args->tratada != FALSE;
 }
 
 // --- The webview ---

@@ -180,8 +180,18 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE add_GotFocus(ICoreWebView2FocusChangedEventHandler* h, EventRegistrationToken* t) override;
+    HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* h,
+                                                        EventRegistrationToken* t) override;
+    HRESULT STDMETHODCALLTYPE put_ZoomFactor(double v) override;
+    HRESULT STDMETHODCALLTYPE get_ZoomFactor(double* v) override;
+
+    // A key pressed while the page has the keyboard, as WebView2 raises it for chords: the
+    // keyboard's state holds the modifiers given (GetKeyState reads them) while the handler runs.
+    // True when the host took it (put_Handled).
+    bool teclar(UINT tecla, bool ctrl, bool shift = false, bool alt = false);
 
     std::optional<BOOL> visivel;
+    double zoom = 1.0;
     std::optional<RECT> limites;
     int focos = 0;
     int fechamentos = 0;
@@ -202,6 +212,7 @@ private:
     HWND janela_ = nullptr;
     bool fechado_ = false;
     ComPtr<ICoreWebView2FocusChangedEventHandler> ao_focar_;
+    ComPtr<ICoreWebView2AcceleratorKeyPressedEventHandler> ao_teclar_;
 };
 
 class WebviewFalsa final : public Com<Base_ICoreWebView2_24, ICoreWebView2, ICoreWebView2_2, ICoreWebView2_3,
@@ -252,8 +263,11 @@ public:
     HRESULT STDMETHODCALLTYPE Reload() override;
     HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* h,
                                                  EventRegistrationToken* t) override;
+    HRESULT STDMETHODCALLTYPE put_IsMuted(BOOL v) override { MIRU_SO_NO_FIO(); sem_som = v; return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_IsMuted(BOOL* v) override { MIRU_SO_NO_FIO(); *v = sem_som; return S_OK; }
 
     // --- What the test reads ---
+    BOOL sem_som = FALSE;
     // One line per call, in order: "script <text>", "navegar <url>", "executar <text>",
     // "json <text>", "filtro <uri>", "recarregar".
     std::vector<std::string> de_tipo(std::string_view prefixo) const;

@@ -522,7 +522,7 @@ TEST(Webview2Processo, CadaFalhaComOQueARecarregaFaz) {
 }
 
 TEST(Webview2Ambiente, PedeOsRuntimesDaVersaoDoSdk) {
-    auto opcoes = opcoes_do_ambiente({"C:\\x", std::nullopt, false});
+    auto opcoes = opcoes_do_ambiente({"C:\\x", std::nullopt, false, ""});
     LPWSTR versao = nullptr;
     ASSERT_HRESULT_SUCCEEDED(opcoes->get_TargetCompatibleBrowserVersion(&versao));
     const std::string texto = tomar_texto(versao);

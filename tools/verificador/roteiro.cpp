@@ -3,6 +3,7 @@
 #include "verificador/texto.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -39,13 +40,17 @@ constexpr const char* kLinkDoCliente = "https://loja.exemplo/produto?id=7";
 // Points of the 1280x800 shell window, in its logical pixels: the page's "Entrar", the side
 // menu's "Conversa", the target=_blank stripe of the simulated page over the conversation area,
 // the first tab's menu and its last item ("Remover e sair do WhatsApp", which asks first: Tab from
-// "Cancelar" to the confirmation, then Return).
+// "Cancelar" to the confirmation, then Return), past the menu's colours and quiet; the strip that
+// names the number over the conversation.
 constexpr int kEntrar[] = {323, 502};
 constexpr int kConversa[] = {90, 170};
 constexpr int kFaixaDoLink[] = {760, 420};
 // The tab shows its number, state and unread badge before the menu button.
 constexpr int kMenuDaAba[] = {492, 23};
-constexpr int kRemoverESair[] = {384, 196};
+constexpr int kRemoverESair[] = {384, 424};
+constexpr int kFaixaDoNumero[] = {1100, 60};
+// The first two colours of the numbers' palette (ui/src/abas/cores.ts), in opening order.
+constexpr Cor kCorDoNumero[] = {{0xD9, 0x2D, 0x3F}, {0xCF, 0x6A, 0x00}};
 
 void pausa(double segundos) { std::this_thread::sleep_for(std::chrono::duration<double>(segundos)); }
 
@@ -123,6 +128,7 @@ private:
     void permissoes();
     void download();
     void link();
+    void atalhos();
     void queda_do_canal();
     void proxy();
     void deslogar();
@@ -474,6 +480,38 @@ void Execucao::link() {
     relatorio_.ok(item, kLinkDoCliente);
 }
 
+// The host's keys from inside an account's page: Ctrl+1 and Ctrl+Tab move the strip to the
+// first and the second number; Ctrl++ and Ctrl+0 change that number's text size.
+void Execucao::atalhos() {
+    const char* item = "atalhos do teclado dentro da conta";
+    auto j = casca();
+    if (!j) return relatorio_.falha(item, "a janela sumiu");
+    auto faixa_de = [&](int n) {
+        return esperar(
+            [&] {
+                auto c = tela_->cor(*j, kFaixaDoNumero[0], kFaixaDoNumero[1]);
+                const Cor& alvo = kCorDoNumero[n];
+                return c && std::abs(c->r - alvo.r) < 30 && std::abs(c->g - alvo.g) < 30 && std::abs(c->b - alvo.b) < 30;
+            },
+            10);
+    };
+    const std::pair<const char*, int> passos[] = {{"1", 0}, {"Tab", 1}};
+    for (auto [tecla, n] : passos) {
+        if (auto feito = tela_->teclar_com_ctrl(*j, tecla); !feito) return relatorio_.falha(item, feito.erro());
+        if (!faixa_de(n))
+            return relatorio_.falha(item, std::string("Ctrl+") + tecla + " nao levou a faixa a " + kContas[n]);
+    }
+    const std::string conta = kContas[1];
+    const std::pair<const char*, const char*> textos[] = {{"+", "110%"}, {"0", "100%"}};
+    for (auto [tecla, nivel] : textos) {
+        if (auto feito = tela_->teclar_com_ctrl(*j, tecla); !feito) return relatorio_.falha(item, feito.erro());
+        const std::string linha = "[miru][casca] texto de " + conta + " em " + nivel;
+        if (!esperar([&] { return log_do_cliente().find(linha) != std::string::npos; }, 10))
+            return relatorio_.falha(item, std::string("Ctrl+") + tecla + " dentro da pagina nao mudou o texto de " + conta);
+    }
+    relatorio_.ok(item, "Ctrl+1 e Ctrl+Tab trocaram o numero; Ctrl++ e Ctrl+0 mudaram o texto de " + conta);
+}
+
 void Execucao::queda_do_canal() {
     const char* item = "queda do canal e volta";
     const std::size_t conectadas = contar(log_do_cliente(), "[miru][canal] conectado ao backend");
@@ -567,6 +605,7 @@ int Execucao::percorrer() {
     download();
     link();
     permissoes();
+    atalhos();
     queda_do_canal();
     proxy();
     deslogar();

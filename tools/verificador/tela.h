@@ -33,6 +33,8 @@ public:
     virtual Resultado<void> clicar(const JanelaVista& janela, int x, int y) = 0;
     // Each text into the focused field, Tab between them, Return at the end.
     virtual Resultado<void> digitar(const JanelaVista& janela, const std::vector<std::string>& campos) = 0;
+    // Ctrl and one key, wherever the window's keyboard is: "1"…"9", "0", "Tab", "+" (the "=" key).
+    virtual Resultado<void> teclar_com_ctrl(const JanelaVista& janela, const std::string& tecla) = 0;
 };
 
 }  // namespace miru::verificador

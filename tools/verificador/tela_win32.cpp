@@ -101,6 +101,17 @@ public:
         if (!enviar({tecla(VK_RETURN, 0, 0), tecla(VK_RETURN, 0, KEYEVENTF_KEYUP)})) return erro("sem a tecla Enter");
         return sucesso();
     }
+
+    Resultado<void> teclar_com_ctrl(const JanelaVista& janela, const std::string& nome) override {
+        const WORD vk = nome == "Tab" ? WORD(VK_TAB) : nome == "+" ? WORD(VK_OEM_PLUS) : nome.size() == 1 ? WORD(nome[0]) : 0;
+        if (vk == 0) return erro("sem a tecla " + nome);
+        SetForegroundWindow(hwnd(janela));
+        pausa(100);
+        if (!enviar({tecla(VK_CONTROL, 0, 0), tecla(vk, 0, 0), tecla(vk, 0, KEYEVENTF_KEYUP),
+                     tecla(VK_CONTROL, 0, KEYEVENTF_KEYUP)}))
+            return erro("o sistema recusou o teclado");
+        return sucesso();
+    }
 };
 
 }  // namespace

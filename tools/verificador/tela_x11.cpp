@@ -68,6 +68,21 @@ public:
         return sucesso();
     }
 
+    Resultado<void> teclar_com_ctrl(const JanelaVista& janela, const std::string& nome) override {
+        KeySym simbolo = nome == "Tab" ? XK_Tab : nome == "+" ? XK_equal : nome.size() == 1 ? KeySym(nome[0]) : NoSymbol;
+        const KeyCode codigo = XKeysymToKeycode(d_, simbolo);
+        const KeyCode ctrl = XKeysymToKeycode(d_, XK_Control_L);
+        if (codigo == 0 || ctrl == 0) return erro("sem a tecla " + nome);
+        XSetInputFocus(d_, static_cast<Window>(janela.id), RevertToParent, CurrentTime);
+        XTestFakeKeyEvent(d_, ctrl, True, CurrentTime);
+        XTestFakeKeyEvent(d_, codigo, True, CurrentTime);
+        XTestFakeKeyEvent(d_, codigo, False, CurrentTime);
+        XTestFakeKeyEvent(d_, ctrl, False, CurrentTime);
+        XSync(d_, False);
+        pausa(50);
+        return sucesso();
+    }
+
 private:
     // A window manager puts each top-level window inside a frame of its own: one level down.
     void procurar(Window pai, unsigned long processo, int nivel, std::vector<JanelaVista>& vistas) {

@@ -544,7 +544,17 @@
     c.mensagens.push({ chave: chave, deMim: false, tipo: tipo.type, texto: texto, autor: origem === 'conversa' ? null : remetente });
     guardarNoHistorico(de, chave, { de: de, para: estado.eu + '@c.us', type: msg.type, body: msg.body, caption: msg.caption, filename: msg.filename, t: msg.t, emLote: o.emLote });
     if (!o.emLote) desenhar();
-    if (!o.silenciosa) emitir('chat.new_message', msg);
+    if (!o.silenciosa) {
+      emitir('chat.new_message', msg);
+      // As WhatsApp Web does once it may: a desktop notice of the new message.
+      if (window.Notification && Notification.permission === 'granted') {
+        try {
+          new Notification(c.nome, { body: texto });
+        } catch (e) {
+          // A browser without page notifications shows none.
+        }
+      }
+    }
     return chave._serialized;
   }
 
@@ -882,8 +892,19 @@
       for (;;) { /* a page that never answers again */ }
     }, Math.max(0, atraso));
   }
+  // `mensagemACada=MS`: a customer writes every MS milliseconds once the number is on the air.
+  var mensagensAgendadas = false;
+  function agendarMensagens() {
+    var intervalo = Number(parametros.mensagemACada);
+    if (mensagensAgendadas || parametros.mensagemACada === undefined || !isFinite(intervalo) || intervalo <= 0) return;
+    mensagensAgendadas = true;
+    setInterval(function () {
+      if (estado.autenticada && estado.tela === 'principal') receberMensagem({ de: '5511912345678', texto: 'Ainda tem em azul?' });
+    }, intervalo);
+  }
   function aoFicarNoAr() {
     agendarTrava();
+    agendarMensagens();
     if (parametros.naoLidas !== undefined) definirNaoLidas(parametros.naoLidas);
     var atraso = Number(parametros.sairApos);
     if (saidaAgendada || parametros.sairApos === undefined || !isFinite(atraso)) return;
@@ -1100,6 +1121,32 @@
     return digitos ? '+' + digitos : '—';
   }
 
+  // As WhatsApp Web's: an editable box in the open chat's footer, spell-checked by the
+  // browser. One per chat, kept across redraws, so what the seller typed stays.
+  var camposDeEscrita = {};
+  function campoDeEscrita(id) {
+    if (!camposDeEscrita[id]) {
+      camposDeEscrita[id] = el('div', {
+        classe: 'escrita',
+        contenteditable: 'true',
+        role: 'textbox',
+        spellcheck: 'true',
+        'aria-label': 'Digite uma mensagem',
+        'data-tab': '10',
+        // Enter sends it from this number, as the seller's own message (Shift+Enter: a new line).
+        onkeydown: function (ev) {
+          if (ev.key !== 'Enter' || ev.shiftKey) return;
+          ev.preventDefault();
+          var texto = ev.currentTarget.textContent.trim();
+          if (!texto) return;
+          ev.currentTarget.textContent = '';
+          sendTextMessage(id, texto, {}).catch(function () {});
+        }
+      });
+    }
+    return camposDeEscrita[id];
+  }
+
   function telaPrincipal() {
     var aberta = null;
     estado.conversas.forEach(function (c) {
@@ -1136,7 +1183,7 @@
       );
     });
 
-    var painelConversa = el('section', { classe: 'conversa', 'aria-label': 'Conversa aberta' });
+    var painelConversa = el('section', { id: 'main', classe: 'conversa', 'aria-label': 'Conversa aberta' });
     var chamadasTocando = estado.chamadas.filter(function (c) {
       return c.estado === 'tocando';
     });
@@ -1161,6 +1208,7 @@
         );
       });
       painelConversa.appendChild(mensagens);
+      painelConversa.appendChild(el('footer', { classe: 'rodape' }, [campoDeEscrita(aberta.id)]));
     }
     return el('section', { classe: 'tela principal' }, [lista, painelConversa]);
   }
@@ -1173,7 +1221,10 @@
     else if (estado.tela === 'sincronizando') tela = telaSincronizando();
     else if (estado.tela === 'principal') tela = telaPrincipal();
     else tela = telaQr();
+    // A redraw (a message came in) must not take the keyboard out of the composer.
+    var focado = document.activeElement;
     app.replaceChildren(tela);
+    if (focado && focado.className === 'escrita' && document.contains(focado)) focado.focus();
   }
 
   // ---------------------------------------------------------------- control panel

@@ -104,10 +104,11 @@ describe(`tab bar and conversation area with a host (${canal})`, () => {
           const r = e.getBoundingClientRect();
           return { x: r.left, y: r.top, largura: r.width, altura: r.height };
         });
-      await esperarIgual(ultima, { x: 248, y: 49, largura: 1032, altura: 751 });
+      // Below the tab bar and the 24-pixel strip naming the number ("Enviando como …").
+      await esperarIgual(ultima, { x: 248, y: 73, largura: 1032, altura: 727 });
 
       await pagina.setViewportSize({ width: 1000, height: 700 });
-      await esperarIgual(ultima, { x: 248, y: 49, largura: 752, altura: 651 });
+      await esperarIgual(ultima, { x: 248, y: 73, largura: 752, altura: 627 });
       // At 760 px or less the menu keeps only its icons, and the tabs may wrap onto a second row.
       await pagina.setViewportSize({ width: 740, height: 600 });
       await esperarIgual(async () => (await ultima()).x, 60);

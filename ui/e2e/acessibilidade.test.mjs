@@ -190,6 +190,17 @@ for (const { tema, esquema } of TEMAS) {
           await pagina.getByRole("menuitem", { name: /^Remover e sair do WhatsApp/ }).click();
           await pagina.getByRole("dialog", { name: "Remover Suporte e sair do WhatsApp?" }).waitFor();
           await semViolacoes(pagina, onde("remove and sign out, asked"));
+          await pagina.getByRole("button", { name: "Cancelar" }).click();
+          // A quiet number (its bell with a stroke), the strip in its colour, the shortcuts dialog.
+          await pagina.getByRole("button", { name: "Opcoes de Vendas 01" }).click();
+          await pagina.getByRole("menuitem", { name: "Até eu reativar" }).click();
+          await pagina.locator(".aba-sino-mudo").waitFor();
+          await pagina.getByText("Enviando como Vendas 01").waitFor();
+          await semViolacoes(pagina, onde("a quiet number, the strip"));
+          await pagina.keyboard.press("F1");
+          await pagina.getByRole("dialog", { name: "Atalhos do teclado" }).waitFor();
+          await semViolacoes(pagina, onde("shortcuts dialog"));
+          await pagina.keyboard.press("Escape");
         }, opcoes);
       });
 

@@ -80,6 +80,7 @@ Resultado<std::shared_ptr<Janela>> PlataformaGtk::criar_janela(const OpcoesJanel
     minimo.min_height = static_cast<int>(opcoes.altura_minima);
     gtk_window_set_geometry_hints(GTK_WINDOW(janela), nullptr, &minimo, GDK_HINT_MIN_SIZE);
     gtk_widget_set_name(janela, opcoes.rotulo.c_str());
+    ligar_teclado(janela);
     GtkWidget* camadas = gtk_overlay_new();
     gtk_container_add(GTK_CONTAINER(janela), camadas);
     gtk_widget_show(camadas);

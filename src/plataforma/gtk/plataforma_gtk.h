@@ -48,6 +48,8 @@ public:
     Resultado<void> ao_mudar_processo(std::function<void(const EventoDoProcesso&)> tratador) override;
     void recarregar() override;
     void encerrar_processo() override;
+    void definir_zoom(double fator) override;  // teclado_gtk.cpp
+    void silenciar(bool sem_som) override;
 
     WebKitWebView* vista() const { return vista_; }
     bool do_app() const { return do_app_; }
@@ -135,6 +137,7 @@ public:
     std::shared_ptr<Janela> janela(const std::string& rotulo) override;
     std::shared_ptr<Webview> webview(const std::string& rotulo) override;
     void emitir(const std::string& evento, const json& carga) override;
+    void ao_teclar(std::function<bool(const TeclaPressionada&)> tratador) override;
     Resultado<void> criar_bandeja(const OpcoesBandeja& opcoes) override;
     void notificar(const std::string& titulo, const std::string& corpo,
                    std::function<void()> ao_clicar) override;
@@ -162,6 +165,8 @@ public:
     GtkMenu* menu_publicado() const;
 
 private:
+    // Every key pressed in the window goes to ao_teclar_ first (teclado_gtk.cpp).
+    void ligar_teclado(GtkWidget* janela);
     // The tray's menu with one entry per item; the choice goes to the tray's ao_escolher.
     GtkWidget* menu_da_bandeja(const std::vector<ItemDeMenu>& itens);
     WebKitWebContext* contexto_do_app();
@@ -176,6 +181,7 @@ private:
     SoupSession* sessao_do_backend_ = nullptr;
     std::function<void(const PedidoDePagina&, Responder)> servidor_;
     std::function<Resultado<json>(const Invocacao&)> tratador_;
+    std::function<bool(const TeclaPressionada&)> ao_teclar_;
     std::map<std::string, std::shared_ptr<JanelaGtk>> janelas_;
     std::map<std::string, std::shared_ptr<WebviewGtk>> webviews_;
     struct Bandeja {

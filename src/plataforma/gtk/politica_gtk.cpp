@@ -309,6 +309,22 @@ void WebviewGtk::ligar_politica() {
                      }),
                      this);
     g_signal_connect(vista_, "permission-request", G_CALLBACK(pedir_permissao), this);
+    // The spelling suggestions WebKit put into a context menu: one line with how many (never the
+    // word: it is the seller's conversation), what support reads when "the corrector is off".
+    g_signal_connect(vista_, "context-menu",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                                    gpointer dados) -> gboolean {
+                         int sugestoes = 0;
+                         for (GList* i = webkit_context_menu_get_items(menu); i; i = i->next)
+                             if (webkit_context_menu_item_get_stock_action(WEBKIT_CONTEXT_MENU_ITEM(i->data)) ==
+                                 WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS)
+                                 ++sugestoes;
+                         if (sugestoes > 0)
+                             registrar("[miru][casca] corrigir em " + static_cast<WebviewGtk*>(dados)->rotulo() + ": " +
+                                       std::to_string(sugestoes) + " sugestoes");
+                         return FALSE;
+                     }),
+                     this);
     g_signal_connect(vista_, "show-notification", G_CALLBACK(mostrar_notificacao), this);
     g_signal_connect(vista_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent evento, gpointer dados) {
                          if (evento == WEBKIT_LOAD_COMMITTED) static_cast<WebviewGtk*>(dados)->documento_confirmado();
@@ -319,6 +335,14 @@ void WebviewGtk::ligar_politica() {
 void preparar_contexto(PlataformaGtk& dona, WebKitWebContext* contexto, const PoliticaDaWebview* politica) {
     webkit_web_context_set_sandbox_enabled(contexto, TRUE);
     g_signal_connect(contexto, "download-started", G_CALLBACK(download_iniciado), &dona);
+    if (politica && !politica->idiomas_da_ortografia.empty()) {
+        // WebKit's checker is enchant's, over the system's dictionaries (hunspell-pt-br).
+        std::vector<const gchar*> idiomas;
+        for (const auto& idioma : politica->idiomas_da_ortografia) idiomas.push_back(idioma.c_str());
+        idiomas.push_back(nullptr);
+        webkit_web_context_set_spell_checking_enabled(contexto, TRUE);
+        webkit_web_context_set_spell_checking_languages(contexto, idiomas.data());
+    }
     if (!politica || politica->origens_com_notificacoes.empty()) return;
     auto* origens = new std::vector<std::string>(politica->origens_com_notificacoes);
     auto conceder = +[](WebKitWebContext* c, gpointer dados) {

@@ -37,6 +37,10 @@ public:
     Resultado<void> ao_mudar_processo(std::function<void(const EventoDoProcesso&)> tratador) override;
     void recarregar() override;
     void encerrar_processo() override;
+    void definir_zoom(double fator) override { zoom_ = fator; }
+    void silenciar(bool sem_som) override { sem_som_ = sem_som; }
+    double zoom() const { return zoom_; }
+    bool sem_som() const { return sem_som_; }
 
     // --- The page's process, the test's side ---
     // The process ends (an encerrar_processo() asked for ends only when the test says so).
@@ -92,6 +96,8 @@ private:
     bool visivel_ = true;
     bool fechada_ = false;
     int focos_ = 0;
+    double zoom_ = 1.0;
+    bool sem_som_ = false;
     std::function<void()> ao_liberar_perfil_;
     void liberar_perfil_se_fechada();
 };
@@ -136,6 +142,7 @@ public:
     std::shared_ptr<Janela> janela(const std::string& rotulo) override;
     std::shared_ptr<Webview> webview(const std::string& rotulo) override;
     void emitir(const std::string& evento, const json& carga) override;
+    void ao_teclar(std::function<bool(const TeclaPressionada&)> tratador) override { ao_teclar_ = std::move(tratador); }
     Resultado<void> criar_bandeja(const OpcoesBandeja& opcoes) override;
     void notificar(const std::string& titulo, const std::string& corpo,
                    std::function<void()> ao_clicar) override;
@@ -175,6 +182,8 @@ public:
     // The network changed or the machine woke up (the test's thread is the UI thread).
     void simular_mudanca_de_rede();
     void fechar_janela_pelo_usuario(const std::string& rotulo);
+    // A key pressed in a window: true when the host kept it from the page.
+    bool teclar(const TeclaPressionada& tecla) { return ao_teclar_ && ao_teclar_(tecla); }
 
     std::shared_ptr<WebviewSimulada> webview_simulada(const std::string& rotulo);
     std::shared_ptr<JanelaSimulada> janela_simulada(const std::string& rotulo);
@@ -233,6 +242,7 @@ private:
     std::function<void(const PedidoDePagina&, Responder)> servidor_;
     std::function<Resultado<json>(const Invocacao&)> tratador_;
     std::function<void()> segunda_partida_;
+    std::function<bool(const TeclaPressionada&)> ao_teclar_;
     std::map<std::string, std::shared_ptr<JanelaSimulada>> janelas_;
     std::map<std::string, std::shared_ptr<WebviewSimulada>> webviews_;
 };

@@ -126,6 +126,7 @@ ViewsWebView2& PlataformaWin32::views() {
                                                  [this](HWND hwnd) { return dpi_de(hwnd) / double(USER_DEFAULT_SCREEN_DPI); });
         if (servidor_) views_->servir_paginas(servidor_);
         if (tratador_) views_->ao_invocar(tratador_);
+        if (ao_teclar_) views_->ao_teclar(ao_teclar_);
     }
     return *views_;
 }
@@ -133,6 +134,11 @@ ViewsWebView2& PlataformaWin32::views() {
 void PlataformaWin32::servir_paginas(std::function<void(const PedidoDePagina&, Responder)> servidor) {
     servidor_ = std::move(servidor);
     if (views_) views_->servir_paginas(servidor_);
+}
+
+void PlataformaWin32::ao_teclar(std::function<bool(const TeclaPressionada&)> tratador) {
+    ao_teclar_ = std::move(tratador);
+    if (views_) views_->ao_teclar(ao_teclar_);
 }
 
 void PlataformaWin32::ao_invocar(std::function<Resultado<json>(const Invocacao&)> tratador) {

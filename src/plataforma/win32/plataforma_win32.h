@@ -57,6 +57,7 @@ public:
     std::shared_ptr<Janela> janela(const std::string& rotulo) override;
     std::shared_ptr<Webview> webview(const std::string& rotulo) override;
     void emitir(const std::string& evento, const json& carga) override;
+    void ao_teclar(std::function<bool(const TeclaPressionada&)> tratador) override;
     Resultado<void> criar_bandeja(const OpcoesBandeja& opcoes) override;
     void notificar(const std::string& titulo, const std::string& corpo,
                    std::function<void()> ao_clicar) override;
@@ -122,6 +123,7 @@ private:
     ViewsWebView2& views();
     std::function<void(const PedidoDePagina&, Responder)> servidor_;
     std::function<Resultado<json>(const Invocacao&)> tratador_;
+    std::function<bool(const TeclaPressionada&)> ao_teclar_;
     struct Limites {
         double largura_minima = 0;
         double altura_minima = 0;

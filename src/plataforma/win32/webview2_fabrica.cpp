@@ -39,14 +39,14 @@ public:
 class OpcoesDoAmbiente final
     : public ObjetoCom<ICoreWebView2EnvironmentOptions, ICoreWebView2EnvironmentOptions4> {
 public:
-    OpcoesDoAmbiente(std::optional<std::string> argumentos, bool esquema)
-        : argumentos_(largo(argumentos.value_or(""))) {
+    OpcoesDoAmbiente(std::optional<std::string> argumentos, bool esquema, const std::string& idioma)
+        : argumentos_(largo(argumentos.value_or(""))), idioma_(largo(idioma)) {
         if (esquema) esquema_.Attach(new RegistroDoEsquema());
     }
     HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* v) override { return dar(argumentos_, v); }
     HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR v) override { argumentos_ = v ? v : L""; return S_OK; }
-    HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* v) override { return dar(L"", v); }
-    HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* v) override { return dar(idioma_, v); }
+    HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR v) override { idioma_ = v ? v : L""; return S_OK; }
     HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* v) override {
         // The runtime the SDK was made for: an older one refuses the environment (with
         // ERROR_PRODUCT_VERSION) instead of running interfaces it lacks.
@@ -76,6 +76,7 @@ private:
         return *v ? S_OK : E_OUTOFMEMORY;
     }
     std::wstring argumentos_;
+    std::wstring idioma_;
     ComPtr<ICoreWebView2CustomSchemeRegistration> esquema_;
 };
 
@@ -164,7 +165,7 @@ std::unique_ptr<FabricaDeWebView2> fabrica_do_carregador() { return std::make_un
 
 ComPtr<ICoreWebView2EnvironmentOptions> opcoes_do_ambiente(const PedidoDeAmbiente& pedido) {
     ComPtr<ICoreWebView2EnvironmentOptions> opcoes;
-    opcoes.Attach(new OpcoesDoAmbiente(pedido.argumentos_do_navegador, pedido.esquema_do_app));
+    opcoes.Attach(new OpcoesDoAmbiente(pedido.argumentos_do_navegador, pedido.esquema_do_app, pedido.idioma));
     return opcoes;
 }
 

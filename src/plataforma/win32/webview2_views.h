@@ -28,6 +28,8 @@ struct PedidoDeAmbiente {
     std::filesystem::path pasta_de_dados;             // WebView2 user data folder
     std::optional<std::string> argumentos_do_navegador;
     bool esquema_do_app = false;                      // register miru: (the app's own views)
+    // The environment's language ("pt-BR"), which its spell checker follows; "" the system's.
+    std::string idioma;
 };
 
 // Creates environments and controllers: the WebView2 loader in the client, a fake in tests.
@@ -83,6 +85,10 @@ public:
     Resultado<void> ao_mudar_titulo(std::function<void(const std::string&)> tratador) override;
     // After BrowserProcessExited of the view's environment: only then are the folder's files free.
     void ao_liberar_perfil(std::function<void()> liberado) override;
+    // ZoomFactor of the controller and IsMuted (ICoreWebView2_8), kept until it is there
+    // (webview2_teclado.cpp).
+    void definir_zoom(double fator) override;
+    void silenciar(bool sem_som) override;
 
     bool do_app() const { return do_app_; }
     bool pronta() const { return webview_ != nullptr; }
@@ -118,6 +124,9 @@ private:
     void registrar_script(const std::string& script);
     void aplicar_visibilidade();
     void ligar_foco();
+    // AcceleratorKeyPressed: the host's chords before the page (webview2_teclado.cpp).
+    void ligar_teclado();
+    void aplicar_zoom_e_som();
     // Closes the controller; with a profile to free, first waits for the browser process's exit.
     void fechar_controlador();
     void agendar_navegacao();
@@ -148,6 +157,8 @@ private:
     bool recriar_ = false;  // the controller is gone with its browser process: Reload cannot help
     bool navegador_saiu_ = false;
     std::string endereco_de_volta_;  // where a view made again goes instead of its first address
+    double zoom_ = 1.0;
+    bool sem_som_ = false;
     ComPtr<ICoreWebView2Environment> ambiente_;
     ComPtr<ICoreWebView2Controller> controlador_;
     ComPtr<ICoreWebView2> webview_;
@@ -170,6 +181,9 @@ public:
         servidor_ = std::move(servidor);
     }
     void ao_invocar(std::function<Resultado<json>(const Invocacao&)> tratador) { tratador_ = std::move(tratador); }
+    void ao_teclar(std::function<bool(const TeclaPressionada&)> tratador) { ao_teclar_ = std::move(tratador); }
+    // A key a view's controller reported before its page: true when the host took it.
+    bool teclar(const TeclaPressionada& tecla) const { return ao_teclar_ && ao_teclar_(tecla); }
     // The parent window went away: its views with it.
     void janela_destruida(HWND pai);
     // The parent's client area changed (logical pixels): views that follow it are resized.
@@ -212,6 +226,7 @@ private:
     std::function<double(HWND)> escala_;
     std::function<void(const PedidoDePagina&, Plataforma::Responder)> servidor_;
     std::function<Resultado<json>(const Invocacao&)> tratador_;
+    std::function<bool(const TeclaPressionada&)> ao_teclar_;
     struct Registro {
         std::shared_ptr<WebviewWebView2> view;
         HWND pai;

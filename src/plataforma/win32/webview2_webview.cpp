@@ -1,5 +1,6 @@
 // A view's life: creation through the factory, what is kept until its controller is ready, and
 // the seam's show, hide, focus, position and close over ICoreWebView2Controller.
+#include <algorithm>
 #include <cmath>
 
 #include "comum/log.h"
@@ -40,6 +41,11 @@ void ViewsWebView2::pedir_controlador(const std::shared_ptr<WebviewWebView2>& vi
     } else {
         pedido.pasta_de_dados = opcoes.pasta_de_perfil.value_or(pasta_do_app_ / "outras");
         pedido.argumentos_do_navegador = opcoes.argumentos_do_navegador;
+        // WebView2 checks spelling in its environment's language: "pt_BR" is "pt-BR" there.
+        if (opcoes.politica && !opcoes.politica->idiomas_da_ortografia.empty()) {
+            pedido.idioma = opcoes.politica->idiomas_da_ortografia.front();
+            std::replace(pedido.idioma.begin(), pedido.idioma.end(), '_', '-');
+        }
     }
     view->pasta_de_dados_ = pedido.pasta_de_dados;
     std::weak_ptr<WebviewWebView2> fraca = view;
@@ -175,7 +181,9 @@ void WebviewWebView2::ao_ficar_pronta(HRESULT hr, ComPtr<ICoreWebView2Environmen
     scripts_pendentes_.clear();
     aplicar_retangulo();
     aplicar_visibilidade();
+    aplicar_zoom_e_som();
     ligar_foco();
+    ligar_teclado();
     // The keyboard: asked for before the controller came, or the window holds it itself (a login
     // window that has just opened) and this is where it goes on to.
     HWND pai = dona_.pai_de(opcoes_.rotulo);

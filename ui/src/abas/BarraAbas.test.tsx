@@ -1,6 +1,7 @@
 import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
+import { itensDoMenu } from "../menu/teclasDoMenu";
 import { BarraAbas } from "./BarraAbas";
 import { novaOrdem } from "./novaOrdem";
 import type { Aba } from "../plataforma/abas";
@@ -40,10 +41,10 @@ describe("rendering", () => {
     const lista = screen.getByRole("tablist", { name: "Numeros abertos" });
     const abas = within(lista).getAllByRole("tab");
     expect(abas.map((a) => a.getAttribute("title"))).toEqual([
-      "Vendas 01 — No ar",
-      "Vendas 02 — Aguardando leitura do QR",
-      "Suporte — Conectando",
-      "+55 11 90000-0004 — Fora do ar",
+      "Vendas 01 — No ar (Ctrl+1)",
+      "Vendas 02 — Aguardando leitura do QR (Ctrl+2)",
+      "Suporte — Conectando (Ctrl+3)",
+      "+55 11 90000-0004 — Fora do ar (Ctrl+4)",
     ]);
     expect(abas.map((a) => a.getAttribute("aria-selected"))).toEqual(["true", "false", "false", "false"]);
 
@@ -124,7 +125,7 @@ describe("a page that stopped", () => {
   it("says why in its tab and any tab's menu reloads its page", async () => {
     const parada: Aba = { contaId: "conta-05", apelido: "Loja", estado: "parou", motivoParada: "sem_resposta", ativa: false };
     const { aoRecarregar, aba } = montar({ abas: [...ABAS, parada] });
-    expect(aba("Loja")).toHaveAttribute("title", "Loja — A página parou: a página deixou de responder");
+    expect(aba("Loja")).toHaveAttribute("title", "Loja — A página parou: a página deixou de responder (Ctrl+5)");
     for (const [apelido, conta] of [["Loja", "conta-05"], ["Vendas 01", "conta-01"]]) {
       await userEvent.click(screen.getByRole("button", { name: `Opcoes de ${apelido}` }));
       await userEvent.click(screen.getByRole("menuitem", { name: "Recarregar a página" }));
@@ -267,10 +268,12 @@ describe("keyboard and screen reader", () => {
     const botao = screen.getByRole("button", { name: "Opcoes de Vendas 02" });
     botao.focus();
     await userEvent.keyboard("{Enter}");
-    const itens = within(screen.getByRole("menu", { name: "Opcoes de Vendas 02" })).getAllByRole("menuitem");
+    // The colours are items of the menu too (radio items): the arrows pass them.
+    const itens = itensDoMenu(screen.getByRole("menu", { name: "Opcoes de Vendas 02" }));
+    const ultimo = itens.length - 1;
     expect(itens[0]).toHaveFocus();
     expect(aoMenuAberto).toHaveBeenLastCalledWith(true);
-    for (const [tecla, item] of [["{ArrowDown}", 1], ["{End}", 3], ["{ArrowDown}", 0], ["{ArrowUp}", 3], ["{Home}", 0]] as const) {
+    for (const [tecla, item] of [["{ArrowDown}", 1], ["{End}", ultimo], ["{ArrowDown}", 0], ["{ArrowUp}", ultimo], ["{Home}", 0]] as const) {
       await userEvent.keyboard(tecla);
       expect(itens[item]).toHaveFocus();
     }

@@ -8,11 +8,14 @@ import { useMenuDaAba } from "./barra/useMenuDaAba";
 import { useNumerosDeAbertura } from "./barra/numerosDeAbertura";
 import { useRenomeDaAba } from "./barra/useRenomeDaAba";
 import { useTecladoDasAbas } from "./barra/useTecladoDasAbas";
+import { atalhoDaPosicao } from "../atalhos";
 import { ConteudoAba } from "./ConteudoAba";
+import { CORES, corDe, estiloDaCor } from "./cores";
+import { textoDoSilencio, useAgoraSilencio } from "./silencio";
 import { naoLidasDe, textoDaParada, textoDoMotivo, textoNaoLidas } from "./naoLidas";
 import { nomeDaAba } from "./nomeDaAba";
 import { rotuloDoEstado } from "./rotulos";
-import type { Aba } from "../plataforma/abas";
+import type { Aba, Silencio } from "../plataforma/abas";
 import { usePosicoesDasAbas } from "./usePosicoesDasAbas";
 import "./abas.css";
 
@@ -25,6 +28,8 @@ interface Props {
   aoApelidar: (contaId: string, apelido: string) => void;
   aoReordenar: (ordem: string[]) => void;
   aoRecarregar: (contaId: string) => void;
+  aoColorir?: (contaId: string, cor: number) => void;
+  aoSilenciar?: (contaId: string, por: Silencio) => void;
   /** Told when a tab menu opens or closes: the account view drawn over the page would hide it. */
   aoMenuAberto?: (aberto: boolean) => void;
   /** The "Número N" of each tab by opening order, when the layout keeps them; else the bar does. */
@@ -42,9 +47,13 @@ export function BarraAbas({
   aoApelidar,
   aoReordenar,
   aoRecarregar,
+  aoColorir,
+  aoSilenciar,
   aoMenuAberto,
   numeros,
 }: Props) {
+  // A quiet hour that ends redraws its tab without the bell.
+  const agora = useAgoraSilencio(abas);
   const faixa = useRef<HTMLDivElement>(null);
   const mais = useRef<HTMLButtonElement>(null);
   const posicoes = usePosicoesDasAbas(faixa);
@@ -102,7 +111,9 @@ export function BarraAbas({
             const nome = nomeDe(aba);
             const naoLidas = naoLidasDe(aba);
             const motivo = textoDaParada(aba) || textoDoMotivo(aba.motivoSaida);
-            const dica = `${nome} — ${rotulo}${motivo ? `: ${motivo}` : ""}`;
+            const silenciada = textoDoSilencio(aba, agora);
+            const atalho = atalhoDaPosicao(abas.indexOf(aba), abas.length);
+            const dica = `${nome} — ${rotulo}${motivo ? `: ${motivo}` : ""}${silenciada ? ` · ${silenciada}` : ""}`;
             const ativa = aba.contaId === selecionada;
             const emRenome = renomeando?.contaId === aba.contaId;
             const classes = [
@@ -122,8 +133,10 @@ export function BarraAbas({
                 tabIndex={aba.contaId === parada ? 0 : -1}
                 aria-describedby={idDica}
                 className={classes.filter(Boolean).join(" ")}
-                title={dica}
+                title={atalho ? `${dica} (${atalho})` : dica}
                 aria-label={naoLidas ? `${dica}, ${textoNaoLidas(naoLidas)}` : dica}
+                aria-keyshortcuts={atalho ? atalho.replace("Ctrl", "Control") : undefined}
+                style={estiloDaCor(aba.cor)}
                 draggable={!emRenome}
                 onFocus={() => {
                   anuncios.focou(aba.contaId);
@@ -133,7 +146,13 @@ export function BarraAbas({
                 {...arraste.arrastavel(aba.contaId)}
                 {...arraste.alvoDeArraste(aba.contaId)}
               >
-                <ConteudoAba nome={nome} estado={aba.estado} rotulo={rotulo} naoLidas={naoLidas} />
+                <ConteudoAba
+                  nome={nome}
+                  estado={aba.estado}
+                  rotulo={rotulo}
+                  naoLidas={naoLidas}
+                  silenciada={Boolean(silenciada)}
+                />
               </button>
             );
           })}
@@ -198,6 +217,17 @@ export function BarraAbas({
                       focarAba(aba.contaId);
                       aoRecarregar(aba.contaId);
                     }}
+                    silenciada={Boolean(textoDoSilencio(aba, agora))}
+                    aoColorir={(cor) => {
+                      menu.fechar();
+                      focarAba(aba.contaId);
+                      aoColorir?.(aba.contaId, cor);
+                    }}
+                    aoSilenciar={(por) => {
+                      menu.fechar();
+                      focarAba(aba.contaId);
+                      aoSilenciar?.(aba.contaId, por);
+                    }}
                     aoRemover={(deslogar) => {
                       menu.fechar();
                       if (deslogar) {
@@ -260,10 +290,24 @@ interface PropsMenu {
   aoApelidar: () => void;
   aoRemover: (deslogar: boolean) => void;
   aoRecarregar: () => void;
+  silenciada: boolean;
+  aoColorir: (cor: number) => void;
+  aoSilenciar: (por: Silencio) => void;
 }
 
 /** A tab's menu: it takes the focus when it opens and closes as soon as the focus leaves it. */
-function MenuDaAba({ aba, nome, aoSair, aoFechar, aoApelidar, aoRemover, aoRecarregar }: PropsMenu) {
+function MenuDaAba({
+  aba,
+  nome,
+  aoSair,
+  aoFechar,
+  aoApelidar,
+  aoRemover,
+  aoRecarregar,
+  silenciada,
+  aoColorir,
+  aoSilenciar,
+}: PropsMenu) {
   const menu = useRef<HTMLDivElement>(null);
   useEffect(() => {
     menu.current?.querySelector<HTMLElement>('[role="menuitem"]')?.focus();
@@ -295,6 +339,47 @@ function MenuDaAba({ aba, nome, aoSair, aoFechar, aoApelidar, aoRemover, aoRecar
       <button type="button" role="menuitem" tabIndex={-1} onClick={aoRecarregar}>
         Recarregar a página
       </button>
+      <div role="group" aria-label="Cor" className="aba-menu-grupo">
+        <span className="aba-menu-titulo" aria-hidden="true">
+          Cor
+        </span>
+        <div className="aba-menu-cores">
+          {CORES.map((cor, i) => (
+            <button
+              key={cor.nome}
+              type="button"
+              role="menuitemradio"
+              tabIndex={-1}
+              aria-checked={corDe(aba.cor) === cor}
+              aria-label={cor.nome}
+              title={cor.nome}
+              className="aba-menu-cor"
+              style={estiloDaCor(i)}
+              onClick={() => aoColorir(i)}
+            />
+          ))}
+        </div>
+      </div>
+      {silenciada ? (
+        <button type="button" role="menuitem" tabIndex={-1} onClick={() => aoSilenciar("nao")}>
+          Reativar avisos
+        </button>
+      ) : (
+        <div role="group" aria-label="Silenciar avisos" className="aba-menu-grupo">
+          <span className="aba-menu-titulo" aria-hidden="true">
+            Silenciar avisos
+          </span>
+          <button type="button" role="menuitem" tabIndex={-1} onClick={() => aoSilenciar("1h")}>
+            Por 1 hora
+          </button>
+          <button type="button" role="menuitem" tabIndex={-1} onClick={() => aoSilenciar("8h")}>
+            Por 8 horas
+          </button>
+          <button type="button" role="menuitem" tabIndex={-1} onClick={() => aoSilenciar("sempre")}>
+            Até eu reativar
+          </button>
+        </div>
+      )}
       <button type="button" role="menuitem" tabIndex={-1} onClick={() => aoRemover(false)}>
         Fechar aba <span className="aba-menu-dica">mantem o login</span>
       </button>

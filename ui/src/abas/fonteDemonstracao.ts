@@ -6,10 +6,10 @@ export const NO_AR_APOS_MS = 2600;
 /** Plays the host's part in a plain browser, so the page can be seen and tried without it. */
 export function criarFonteDemonstracao(): FonteAbas {
   let abas: Aba[] = [
-    { contaId: "conta-01", apelido: "Vendas 01", estado: "no_ar", ativa: true },
-    { contaId: "conta-02", apelido: "Vendas 02", estado: "pedindo_qr", ativa: false },
-    { contaId: "conta-03", apelido: "Suporte", estado: "conectando", ativa: false },
-    { contaId: "conta-04", apelido: "+55 11 90000-0004", estado: "caiu", ativa: false },
+    { contaId: "conta-01", apelido: "Vendas 01", estado: "no_ar", ativa: true, cor: 0, numero: "+5511900000001" },
+    { contaId: "conta-02", apelido: "Vendas 02", estado: "pedindo_qr", ativa: false, cor: 1 },
+    { contaId: "conta-03", apelido: "Suporte", estado: "conectando", ativa: false, cor: 2 },
+    { contaId: "conta-04", apelido: "+55 11 90000-0004", estado: "caiu", ativa: false, cor: 3 },
   ];
   let contador = 5;
   const ouvintes = new Set<(abas: Aba[]) => void>();
@@ -36,7 +36,9 @@ export function criarFonteDemonstracao(): FonteAbas {
     },
     async adicionar() {
       const contaId = `conta-0${contador}`;
-      abas = [...abas, { contaId, apelido: `Numero novo ${contador}`, estado: "conectando", ativa: false }];
+      const usadas = new Set(abas.map((aba) => aba.cor));
+      const cor = [0, 1, 2, 3, 4, 5, 6, 7].find((c) => !usadas.has(c)) ?? contador % 8;
+      abas = [...abas, { contaId, apelido: `Numero novo ${contador}`, estado: "conectando", ativa: false, cor }];
       contador++;
       marcarAtiva(contaId);
       anunciar();
@@ -67,6 +69,17 @@ export function criarFonteDemonstracao(): FonteAbas {
       mudarEstado(contaId, "conectando");
       setTimeout(() => mudarEstado(contaId, "no_ar"), NO_AR_APOS_MS);
     },
+    async colorir(contaId, cor) {
+      abas = abas.map((aba) => (aba.contaId === contaId ? { ...aba, cor } : aba));
+      anunciar();
+    },
+    async silenciar(contaId, por) {
+      const hora = 60 * 60 * 1000;
+      const silencio =
+        por === "nao" ? undefined : { ate: por === "sempre" ? null : Date.now() + (por === "1h" ? 1 : 8) * hora };
+      abas = abas.map((aba) => (aba.contaId === contaId ? { ...aba, silencio } : aba));
+      anunciar();
+    },
     async apelidar(contaId, apelido) {
       abas = abas.map((aba) => (aba.contaId === contaId ? { ...aba, apelido } : aba));
       anunciar();
@@ -87,5 +100,7 @@ export function criarFonteDemonstracao(): FonteAbas {
     },
     // Nothing outside the page raises notifications in the demonstration.
     aoPedirConversa: () => () => undefined,
+    aoMudarZoom: () => () => undefined,
+    aoPedirAtalhos: () => () => undefined,
   };
 }

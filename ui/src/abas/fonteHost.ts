@@ -1,5 +1,5 @@
 import { ouvirHost, type PonteHost } from "../plataforma/ponteHost";
-import type { Aba, FonteAbas } from "../plataforma/abas";
+import type { Aba, FonteAbas, PedidoDeConversa } from "../plataforma/abas";
 
 function lista(valor: unknown): Aba[] | null {
   return Array.isArray(valor) ? (valor as Aba[]) : null;
@@ -21,11 +21,22 @@ export function criarFonteHost(ponte: PonteHost): FonteAbas {
     recarregar: (contaId) => ponte.invoke("aba_recarregar", { contaId }),
     abrirConversa: (contaId, conversaId) => ponte.invoke("aba_abrir_conversa", { contaId, conversaId }),
     abrirNumero: (contaId, apelido) => ponte.invoke("aba_abrir", { contaId, apelido }),
+    colorir: (contaId, cor) => ponte.invoke("aba_colorir", { contaId, cor }),
+    silenciar: (contaId, por) => ponte.invoke("aba_silenciar", { contaId, por }),
     aoAtualizar: (callback) =>
       ouvirHost(ponte, "abas://atualizadas", (payload) => {
         const abas = lista(payload);
         if (abas) callback(abas);
       }),
-    aoPedirConversa: (callback) => ouvirHost(ponte, "abas://abrir-conversa", () => callback()),
+    aoPedirConversa: (callback) =>
+      ouvirHost(ponte, "abas://abrir-conversa", (payload) =>
+        callback(payload && typeof payload === "object" ? (payload as PedidoDeConversa) : {}),
+      ),
+    aoMudarZoom: (callback) =>
+      ouvirHost(ponte, "abas://zoom", (payload) => {
+        const { contaId, zoom } = (payload ?? {}) as { contaId?: unknown; zoom?: unknown };
+        if (typeof contaId === "string" && typeof zoom === "number") callback(contaId, zoom);
+      }),
+    aoPedirAtalhos: (callback) => ouvirHost(ponte, "abas://atalhos", () => callback()),
   };
 }

@@ -20,7 +20,7 @@ describe("demonstration source", () => {
     fonte.aoAtualizar((abas) => anuncios.push(abas));
     await fonte.adicionar();
     const nova = anuncios[0].at(-1)!;
-    expect(nova).toEqual({ contaId: "conta-05", apelido: "Numero novo 5", estado: "conectando", ativa: true });
+    expect(nova).toEqual({ contaId: "conta-05", apelido: "Numero novo 5", estado: "conectando", ativa: true, cor: 4 });
     expect(anuncios[0].filter((a) => a.ativa)).toHaveLength(1);
 
     vi.advanceTimersByTime(899);
@@ -97,6 +97,8 @@ describe("host source and useAbas", () => {
     await fonte.reordenar(["b", "a"]);
     await fonte.recarregar("a");
     await fonte.abrirConversa("b", "5511@c.us");
+    await fonte.colorir("a", 5);
+    await fonte.silenciar("b", "8h");
     expect(falsa.chamadas).toEqual([
       ["abas_listar", {}],
       ["aba_ativar", { contaId: "a" }],
@@ -106,6 +108,8 @@ describe("host source and useAbas", () => {
       ["aba_reordenar", { ordem: ["b", "a"] }],
       ["aba_recarregar", { contaId: "a" }],
       ["aba_abrir_conversa", { contaId: "b", conversaId: "5511@c.us" }],
+      ["aba_colorir", { contaId: "a", cor: 5 }],
+      ["aba_silenciar", { contaId: "b", por: "8h" }],
     ]);
   });
 

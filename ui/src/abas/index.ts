@@ -5,6 +5,7 @@ import { criarFonteHost } from "./fonteHost";
 
 export { AreaConversa } from "./AreaConversa";
 export { BarraAbas } from "./BarraAbas";
+export { FaixaEnviandoComo } from "./FaixaEnviandoComo";
 export { useNumerosDeAbertura } from "./barra/numerosDeAbertura";
 export { nomeDaAba } from "./nomeDaAba";
 export { useAbas } from "./useAbas";

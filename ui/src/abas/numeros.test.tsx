@@ -64,7 +64,7 @@ describe("numbers by opening order", () => {
     const acoes = { aoAtivar: vi.fn(), aoAdicionar: vi.fn(), aoRemover: vi.fn(), aoApelidar: vi.fn(), aoReordenar: vi.fn(), aoRecarregar: vi.fn() };
     const { rerender } = render(<BarraAbas abas={[sem("a"), sem("b")]} emConversa {...acoes} />);
     rerender(<BarraAbas abas={[sem("b"), sem("a")]} emConversa {...acoes} />);
-    expect(screen.getAllByRole("tab").map((t) => t.getAttribute("title"))).toEqual(["Número 2 — No ar", "Número 1 — No ar"]);
+    expect(screen.getAllByRole("tab").map((t) => t.getAttribute("title"))).toEqual(["Número 2 — No ar (Ctrl+1)", "Número 1 — No ar (Ctrl+2)"]);
   });
 });
 
@@ -87,7 +87,7 @@ describe("unread badge", () => {
     ]);
     expect(abas.map((a) => a.querySelector(".aba-contador")?.textContent ?? null)).toEqual(["3", "99+", "1", null, null]);
     // The tooltip stays on the tab's name and state.
-    expect(abas[0]).toHaveAttribute("title", "Loja Centro — No ar");
+    expect(abas[0]).toHaveAttribute("title", "Loja Centro — No ar (Ctrl+1)");
   });
 
   it("a dropped number says why in its tooltip", () => {
@@ -97,9 +97,9 @@ describe("unread badge", () => {
       { contaId: "c", apelido: "Suporte", estado: "caiu", ativa: false, motivoSaida: "OUTRO" },
     ]);
     expect(screen.getAllByRole("tab").map((a) => a.getAttribute("title"))).toEqual([
-      "+55 11 98765-4321 — Fora do ar: O WhatsApp bloqueou este número",
-      "Loja Norte — Fora do ar: O WhatsApp encerrou a sessão neste computador",
-      "Suporte — Fora do ar",
+      "+55 11 98765-4321 — Fora do ar: O WhatsApp bloqueou este número (Ctrl+1)",
+      "Loja Norte — Fora do ar: O WhatsApp encerrou a sessão neste computador (Ctrl+2)",
+      "Suporte — Fora do ar (Ctrl+3)",
     ]);
   });
 });

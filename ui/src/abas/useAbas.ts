@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useState } from "react";
-import type { Aba, FonteAbas } from "../plataforma/abas";
+import type { Aba, FonteAbas, Silencio } from "../plataforma/abas";
 
 const ignorar = () => undefined;
 
@@ -35,6 +35,8 @@ export function useAbas(fonte: FonteAbas) {
       apelidar: (contaId: string, apelido: string) => void fonte.apelidar(contaId, apelido).catch(ignorar),
       reordenar: (ordem: string[]) => void fonte.reordenar(ordem).catch(ignorar),
       recarregar: (contaId: string) => void fonte.recarregar(contaId).catch(ignorar),
+      colorir: (contaId: string, cor: number) => void fonte.colorir(contaId, cor).catch(ignorar),
+      silenciar: (contaId: string, por: Silencio) => void fonte.silenciar(contaId, por).catch(ignorar),
     }),
     [fonte],
   );

@@ -1,6 +1,15 @@
 import { useEffect, useState } from "react";
 import { useLocation, useNavigate } from "react-router";
-import { AreaConversa, BarraAbas, nomeDaAba, useAbas, useNumerosDeAbertura, useRelatoArea } from "../abas";
+import {
+  AreaConversa,
+  BarraAbas,
+  FaixaEnviandoComo,
+  nomeDaAba,
+  useAbas,
+  useNumerosDeAbertura,
+  useRelatoArea,
+} from "../abas";
+import { DialogoAtalhos, useDialogoAtalhos } from "../atalhos";
 import { FaixaCanal } from "../canal";
 import { useAmbiente } from "../plataforma/ambiente";
 import { FaixaVerComo } from "../ver-como";
@@ -14,7 +23,7 @@ export function LayoutCasca() {
   const abas = useAbas(fonteAbas);
   const numeros = useNumerosDeAbertura(abas.abas);
   const navegar = useNavigate();
-  const { pathname } = useLocation();
+  const { pathname, state } = useLocation();
   const emConversa = pathname === "/conversa";
   const [area, setArea] = useState<HTMLElement | null>(null);
   // The account view is a native layer over the page: it steps aside while a tab menu or a
@@ -22,7 +31,21 @@ export function LayoutCasca() {
   const [menuAberto, setMenuAberto] = useState(false);
   const [dialogoAberto, contarDialogos] = useContagemDeDialogos();
   useRelatoArea(ponte, emConversa && !menuAberto && !dialogoAberto, area);
-  useEffect(() => fonteAbas.aoPedirConversa(() => navegar("/conversa")), [fonteAbas, navegar]);
+  // A notification's click moved the seller to another number: the strip says so (a bubble of
+  // the home does the same through the route's state).
+  useEffect(
+    () =>
+      fonteAbas.aoPedirConversa((pedido) =>
+        navegar("/conversa", pedido.origem === "aviso" ? { state: { trocaDeNumero: { ...pedido } } } : undefined),
+      ),
+    [fonteAbas, navegar],
+  );
+  const [zoom, setZoom] = useState<{ contaId: string; zoom: number } | null>(null);
+  useEffect(() => fonteAbas.aoMudarZoom((contaId, nivel) => setZoom({ contaId, zoom: nivel })), [fonteAbas]);
+  const atalhos = useDialogoAtalhos(fonteAbas);
+  const ativa = abas.ativa;
+  const nomeAtiva = ativa && nomeDaAba(ativa, numeros.get(ativa.contaId) ?? 1);
+  const trocaDeNumero = (state as { trocaDeNumero?: unknown } | null)?.trocaDeNumero;
 
   return (
     <ContadorDeDialogos value={contarDialogos}>
@@ -47,13 +70,25 @@ export function LayoutCasca() {
           aoApelidar={abas.apelidar}
           aoReordenar={abas.reordenar}
           aoRecarregar={abas.recarregar}
+          aoColorir={abas.colorir}
+          aoSilenciar={abas.silenciar}
           aoMenuAberto={setMenuAberto}
           numeros={numeros}
         />
         <main className={emConversa ? "conteudo em-conversa" : "conteudo"}>
-          <Rotas conversa={<AreaConversa ativa={abas.ativa} nome={abas.ativa && nomeDaAba(abas.ativa, numeros.get(abas.ativa.contaId) ?? 1)} ref={setArea} />} />
+          <Rotas
+            conversa={
+              <div className="conversa-com-faixa">
+                {ativa && nomeAtiva && (
+                  <FaixaEnviandoComo ativa={ativa} nome={nomeAtiva} trocaDeNumero={trocaDeNumero} zoom={zoom} />
+                )}
+                <AreaConversa ativa={ativa} nome={nomeAtiva} ref={setArea} />
+              </div>
+            }
+          />
         </main>
       </div>
+      {atalhos.aberto && <DialogoAtalhos aoFechar={atalhos.fechar} />}
     </div>
     </ContadorDeDialogos>
   );

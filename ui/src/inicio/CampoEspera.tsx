@@ -44,7 +44,8 @@ export function CampoEspera({ esperando, paradoEm }: Props) {
       fonteAbas.abrirConversa(pessoa.contaId, pessoa.conversaId).then(
         () => {
           setSemAba(null);
-          navegar("/conversa");
+          // The strip over the conversation says the number changed.
+          navegar("/conversa", { state: { trocaDeNumero: { contaId: pessoa.contaId, conversaId: pessoa.conversaId } } });
         },
         () => setSemAba(pessoa),
       );

@@ -9,7 +9,7 @@ const PASSOS: Record<string, (atual: number, total: number) => number> = {
 
 /** The items of an open menu, in order. */
 export function itensDoMenu(menu: HTMLElement | null): HTMLElement[] {
-  return [...(menu?.querySelectorAll<HTMLElement>('[role="menuitem"]') ?? [])];
+  return [...(menu?.querySelectorAll<HTMLElement>('[role="menuitem"], [role="menuitemradio"]') ?? [])];
 }
 
 /**

@@ -17,6 +17,21 @@ export interface Aba {
   motivoParada?: string;
   /** "Número N" as the host gave it when the tab opened: the tray and the notices say the same. */
   numeroDeAbertura?: number;
+  /** Its colour, an index into the palette (cores.ts). */
+  cor?: number;
+  /** Its WhatsApp page's text size, in percent (50 to 200). */
+  zoom?: number;
+  /** While its notices are quiet: until when (milliseconds since the epoch), or null until turned back on. */
+  silencio?: { ate: number | null };
+}
+
+/** How long a number's notices stay quiet. */
+export type Silencio = "1h" | "8h" | "sempre" | "nao";
+
+/** Where the host moved the seller to another number by itself (a notification's click). */
+export interface PedidoDeConversa {
+  contaId?: string;
+  origem?: "aviso" | "teclado" | string;
 }
 
 /** Where the tabs live: the desktop host, or the in-memory demonstration. */
@@ -33,7 +48,13 @@ export interface FonteAbas {
   abrirConversa(contaId: string, conversaId: string): Promise<unknown>;
   /** Opens that number's tab here (its page, its profile), named as given, when it has none. */
   abrirNumero(contaId: string, apelido: string): Promise<unknown>;
+  colorir(contaId: string, cor: number): Promise<unknown>;
+  silenciar(contaId: string, por: Silencio): Promise<unknown>;
   aoAtualizar(callback: (abas: Aba[]) => void): () => void;
-  /** The host asks for the conversation area (a notification or the tray menu was clicked). */
-  aoPedirConversa(callback: () => void): () => void;
+  /** The host asks for the conversation area (a notification, the tray menu or its keys). */
+  aoPedirConversa(callback: (pedido: PedidoDeConversa) => void): () => void;
+  /** A number's text size changed by its keys, inside its page. */
+  aoMudarZoom(callback: (contaId: string, zoom: number) => void): () => void;
+  /** F1 or Ctrl+/ pressed inside an account's page, where this page could not hear it. */
+  aoPedirAtalhos(callback: () => void): () => void;
 }

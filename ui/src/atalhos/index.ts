@@ -1,0 +1,3 @@
+export { ATALHOS, atalhoDaPosicao } from "./atalhos";
+export { DialogoAtalhos } from "./DialogoAtalhos";
+export { useDialogoAtalhos } from "./useDialogoAtalhos";
