@@ -7,6 +7,7 @@
 #include "comum/log.h"
 #include "webview/origem.h"
 #include "webview/politica.h"
+#include "webview/proxy.h"
 
 namespace miru::webview {
 
@@ -83,7 +84,7 @@ void WebviewsDasContas::ligar(const std::string& conta, const std::string& ender
     // waiting for the new one.
     std::deque<Pendente> pendentes;
     if (auto antiga = webviews_.find(conta); antiga != webviews_.end()) pendentes = std::move(antiga->second.pendentes);
-    webviews_[conta] = {webview, origem, canal, false, std::move(pendentes), nullptr, {}};
+    webviews_[conta] = {webview, origem, canal, false, std::move(pendentes), nullptr, {}, nullptr};
 
     auto script = compor_script_de_inicio(scripts_);
     if (!script) {
@@ -124,15 +125,17 @@ void WebviewsDasContas::ligar(const std::string& conta, const std::string& ender
     if (!vigiando) registrar("[miru][casca] sem vigia do processo da conta " + conta + ": " + vigiando.erro());
     webviews_[conta].vigia = std::move(vigia);
 
-    // Only the proxy's own challenges get the proxy's password; any other challenge (a site's,
-    // or the proxy's without credentials) is cancelled, so the engine's own password dialog never
-    // opens over the client.
-    auto tratando = webview->ao_pedir_autenticacao(
-        [credenciais = std::move(credenciais)](const plataforma::PedidoDeAutenticacao& pedido)
-            -> std::optional<plataforma::CredenciaisBasicas> {
-            if (!credenciais || !pedido.do_proxy) return std::nullopt;
-            return credenciais;
+    // The proxy's password only for the proxy's challenge, and once: a refused one is not sent
+    // again until the seller reloads the page, whose tab says why it stopped.
+    auto autenticacao = std::make_shared<AutenticacaoDaConta>(
+        conta, std::move(credenciais), [this, conta, propria = webview.get()] {
+            auto it = webviews_.find(conta);
+            if (it == webviews_.end() || it->second.webview.get() != propria) return;
+            if (ao_processo_) ao_processo_(conta, VigiaDaPagina::Situacao::parou, MotivoDaParada::proxy);
         });
+    webviews_[conta].autenticacao = autenticacao;
+    auto tratando = webview->ao_pedir_autenticacao(
+        [autenticacao](const plataforma::PedidoDeAutenticacao& pedido) { return autenticacao->responder(pedido); });
     if (!tratando) registrar("[miru] falha ao tratar BasicAuthenticationRequested: " + tratando.erro());
 }
 
@@ -198,6 +201,7 @@ void WebviewsDasContas::pagina_recarregando(const std::string& conta) {
 bool WebviewsDasContas::recarregar(const std::string& conta) {
     auto it = webviews_.find(conta);
     if (it == webviews_.end() || !it->second.vigia) return false;
+    if (it->second.autenticacao) it->second.autenticacao->recomecar();
     it->second.vigia->recarregar_a_pedido();
     return true;
 }

@@ -16,6 +16,7 @@
 #include "canal/estado_do_canal.h"
 #include "servicos/arquivos_embutidos.h"
 #include "plataforma/plataforma.h"
+#include "webview/proxy.h"
 #include "webview/vigia.h"
 
 namespace miru::webview {
@@ -82,6 +83,7 @@ private:
         std::shared_ptr<VigiaDaPagina> vigia;
         // Commands the page took and has not answered yet.
         std::set<std::string> em_curso;
+        std::shared_ptr<AutenticacaoDaConta> autenticacao;
     };
     bool pagina_pronta(const Ligada& ligada) const;
     void ao_despachante_pronto(const std::string& conta);

@@ -523,11 +523,29 @@ TEST_F(CascaTeste, CredenciaisSoParaOProxy) {
     abrir_casca(plataforma::CredenciaisBasicas{"u", ""});
     abrir({"a"});
     auto wv = plataforma.webview_simulada("a");
-    auto proxy = wv->pedir_autenticacao({"proxy.local", true});
-    ASSERT_TRUE(proxy);
-    EXPECT_EQ(proxy->usuario, "u");
-    EXPECT_EQ(proxy->senha, "");
-    EXPECT_FALSE(wv->pedir_autenticacao({"site.exemplo", false}));
+    auto proxy = wv->pedir_autenticacao({"proxy.local", true, false});
+    ASSERT_EQ(proxy.tipo, plataforma::RespostaDeAutenticacao::Tipo::responder);
+    EXPECT_EQ(proxy.credenciais.usuario, "u");
+    EXPECT_EQ(proxy.credenciais.senha, "");
+    EXPECT_EQ(wv->pedir_autenticacao({"site.exemplo", false, false}).tipo,
+              plataforma::RespostaDeAutenticacao::Tipo::cancelar);
+}
+
+// A refused password stops the tab with its reason; the seller's reload tries once more.
+TEST_F(CascaTeste, ProxyQueRecusaParaAAba) {
+    abrir_casca(plataforma::CredenciaisBasicas{"u", "errada"});
+    abrir({"a"});
+    auto wv = plataforma.webview_simulada("a");
+    using Tipo = plataforma::RespostaDeAutenticacao::Tipo;
+    EXPECT_EQ(wv->pedir_autenticacao({"proxy.local:3128", true, false}).tipo, Tipo::responder);
+    EXPECT_EQ(wv->pedir_autenticacao({"proxy.local:3128", true, true}).tipo, Tipo::cancelar);
+    const auto abas = lista();
+    ASSERT_EQ(abas.size(), 1u);
+    EXPECT_EQ(abas[0]["estado"], "parou");
+    EXPECT_EQ(abas[0]["motivoParada"], "proxy");
+    EXPECT_EQ(wv->pedir_autenticacao({"proxy.local:3128", true, false}).tipo, Tipo::cancelar);
+    ASSERT_TRUE(casca.webviews().recarregar("a"));
+    EXPECT_EQ(wv->pedir_autenticacao({"proxy.local:3128", true, false}).tipo, Tipo::responder);
 }
 
 TEST_F(CascaTeste, ScriptParaContaRemovida) {

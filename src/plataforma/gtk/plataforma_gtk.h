@@ -32,7 +32,7 @@ public:
     void executar_script(const std::string& script) override;
     Resultado<void> ao_receber_mensagem(std::function<void(const std::string&)> tratador) override;
     Resultado<void> ao_pedir_autenticacao(
-        std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> t) override;
+        std::function<RespostaDeAutenticacao(const PedidoDeAutenticacao&)> t) override;
     void mostrar() override;
     void esconder() override;
     void focar() override;
@@ -56,7 +56,7 @@ public:
 
     std::function<void(const std::string&)> ao_receber;
     std::function<void(const MensagemDaPagina&)> ao_receber_da_pagina;
-    std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> ao_autenticar;
+    std::function<RespostaDeAutenticacao(const PedidoDeAutenticacao&)> ao_autenticar;
     std::function<void(const std::string&)> ao_mudar_titulo_;
 
     // The account boundary (politica_gtk.cpp).

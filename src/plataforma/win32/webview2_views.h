@@ -65,7 +65,7 @@ public:
     Resultado<void> ao_receber_mensagem_da_pagina(std::function<void(const MensagemDaPagina&)> t) override;
     std::string endereco_confirmado() const override { return endereco_atual(); }
     Resultado<void> ao_pedir_autenticacao(
-        std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> t) override;
+        std::function<RespostaDeAutenticacao(const PedidoDeAutenticacao&)> t) override;
     void mostrar() override;
     void esconder() override;
     void focar() override;
@@ -136,7 +136,7 @@ private:
     std::vector<std::string> execucoes_pendentes_;
     std::function<void(const std::string&)> ao_receber_;
     std::function<void(const MensagemDaPagina&)> ao_receber_da_pagina_;
-    std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> ao_autenticar_;
+    std::function<RespostaDeAutenticacao(const PedidoDeAutenticacao&)> ao_autenticar_;
     std::function<void(const std::string&)> ao_mudar_titulo_;
     bool autenticacao_pedida_ = false;
     std::function<void(const EventoDoProcesso&)> ao_mudar_processo_;
@@ -236,5 +236,8 @@ private:
 
 // The proxy server named by "--proxy-server=" in the browser arguments, as given.
 std::optional<std::string> servidor_proxy(const std::optional<std::string>& argumentos);
+// A challenge from `endereco` is the proxy's set in Windows itself (the user's Internet settings,
+// when they name one; a script-chosen proxy cannot be told).
+bool desafio_do_proxy_do_sistema(const std::string& endereco);
 
 }  // namespace miru::plataforma::win32
