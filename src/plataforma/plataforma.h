@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -101,6 +102,13 @@ struct PoliticaDaWebview {
     // A download's destination, a file the callback created for it; nullopt refuses it.
     std::function<std::optional<std::filesystem::path>(const PedidoDeDownload&)> baixar;
     std::function<void(const std::filesystem::path&, bool concluido)> ao_terminar_download;
+    // The most bytes the download into `destino` may take (asked as it starts); past it, the
+    // backend cancels it and tells ao_passar_do_limite before its end.
+    std::function<std::uint64_t(const std::filesystem::path& destino)> limite_do_download;
+    std::function<void(const std::filesystem::path&)> ao_passar_do_limite;
+    // Refusals the backend itself makes (a frame's download, a message kept back in the bridge):
+    // logged under the view's limit per kind.
+    std::function<void(std::string_view tipo, const std::string& linha)> recusar;
     std::function<bool(const PedidoDePermissao&)> permitir;
     // Origins whose documents may show notifications without asking (a frame of another origin
     // that asks reaches `permitir`).

@@ -102,14 +102,16 @@ void WebviewsDasContas::ligar(const std::string& conta, const std::string& ender
             auto it = webviews_.find(conta);
             if (it == webviews_.end() || it->second.webview.get() != propria) return;
             if (!filtro->aceitar(m)) return;
-            if (despachante_pronto(m.texto)) {
+            const auto cortada = filtro->cortar(m.texto);
+            const std::string& texto = cortada ? *cortada : m.texto;
+            if (despachante_pronto(texto)) {
                 ao_despachante_pronto(conta);
                 return;
             }
-            if (auto id = id_respondido(m.texto)) it->second.em_curso.erase(*id);
-            if (!canal::tratar_mensagem_da_pagina(canal, conta, m.texto)) return;
-            if (ao_evento_) ao_evento_(conta, m.texto);
-            plataforma_.emitir("miru://whatsapp", nlohmann::json(m.texto));
+            if (auto id = id_respondido(texto)) it->second.em_curso.erase(*id);
+            if (!canal::tratar_mensagem_da_pagina(canal, conta, texto)) return;
+            if (ao_evento_) ao_evento_(conta, texto);
+            plataforma_.emitir("miru://whatsapp", nlohmann::json(texto));
         });
     if (!ouvindo) registrar("[miru] falha ao ligar WebMessageReceived: " + ouvindo.erro());
 

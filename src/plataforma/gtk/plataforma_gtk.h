@@ -64,6 +64,8 @@ public:
     PlataformaGtk& dona() { return dona_; }
     void receber_mensagem(std::string texto);  // from the page's message handler
     void documento_confirmado();               // the top frame committed a document
+    // A refusal caused by the page, logged under the policy's limit per kind.
+    void recusar(std::string_view tipo, const std::string& linha) const;
     DestinoDaNavegacao decidir_navegacao(const PedidoDeNavegacao& pedido) const;
 
 private:
