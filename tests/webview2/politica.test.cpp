@@ -170,6 +170,17 @@ TEST(Webview2Politica, DownloadsNaPastaComNomesUnicosENotificacao) {
     EXPECT_FALSE(do_app.destino);
 }
 
+// A download past its cap is cancelled as the bytes arrive, and its end is told once.
+TEST(Webview2Politica, DownloadGrandeDemaisECancelado) {
+    ComPolitica v;
+    const auto d = v.conta().baixar("blob:https://web.whatsapp.com/g", "C:\\x\\grande.iso");
+    ASSERT_TRUE(d.destino);
+    EXPECT_FALSE(v.conta().receber_no_download(1024 * 1024));
+    EXPECT_TRUE(v.conta().receber_no_download(static_cast<std::int64_t>(webview::kTamanhoMaximoDoDownload) + 1));
+    ASSERT_EQ(v.terminados.size(), 1u);
+    EXPECT_FALSE(v.terminados[0].second);
+}
+
 TEST(Webview2Politica, AjustesFerramentasENotificacoesDaPagina) {
     ComPolitica v;
     EXPECT_EQ(v.conta().ajustes->ferramentas, FALSE);
