@@ -65,7 +65,7 @@ Resultado<std::filesystem::path> reservar_download(const std::filesystem::path& 
 
 // A download may take at most this, and never the disk's last kMargemDoDisco.
 inline constexpr std::uint64_t kTamanhoMaximoDoDownload = 2ull * 1024 * 1024 * 1024;
-inline constexpr std::uint64_t kMargemDoDisco = 1ull * 1024 * 1024 * 1024;
+inline constexpr std::uint64_t kMargemDoDisco = 100ull * 1024 * 1024;
 // min(kTamanhoMaximoDoDownload, the free space of the file's disk less kMargemDoDisco).
 std::uint64_t limite_do_download(const std::filesystem::path& destino);
 
