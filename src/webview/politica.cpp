@@ -188,8 +188,11 @@ std::uint64_t limite_do_download(const std::filesystem::path& destino) {
     std::error_code falha;
     const auto espaco = std::filesystem::space(destino.parent_path(), falha);
     if (falha) return kTamanhoMaximoDoDownload;
-    const std::uint64_t livre = espaco.available > kMargemDoDisco ? espaco.available - kMargemDoDisco : 0;
-    return std::min(kTamanhoMaximoDoDownload, livre);
+    return limite_com_espaco_livre(espaco.available);
+}
+
+std::uint64_t limite_com_espaco_livre(std::uint64_t livre) {
+    return std::min(kTamanhoMaximoDoDownload, livre > kMargemDoDisco ? livre - kMargemDoDisco : 0);
 }
 
 std::shared_ptr<const plataforma::PoliticaDaWebview> politica_da_conta(std::string origem_do_whatsapp,

@@ -68,6 +68,8 @@ inline constexpr std::uint64_t kTamanhoMaximoDoDownload = 2ull * 1024 * 1024 * 1
 inline constexpr std::uint64_t kMargemDoDisco = 100ull * 1024 * 1024;
 // min(kTamanhoMaximoDoDownload, the free space of the file's disk less kMargemDoDisco).
 std::uint64_t limite_do_download(const std::filesystem::path& destino);
+// The same rule for `livre` bytes free.
+std::uint64_t limite_com_espaco_livre(std::uint64_t livre);
 
 // The host's own work for an account view's policy.
 struct AcoesDaConta {

@@ -106,12 +106,18 @@ TEST(Downloads, NomesParciaisReservados) {
     EXPECT_EQ(teste::ler(pasta / "nota.txt.wkdownload"), "em curso");
 }
 
+// A nearly full disk keeps its last bytes; a roomy one still caps each file.
 TEST(Downloads, LimiteDeTamanho) {
+    const std::pair<std::uint64_t, std::uint64_t> casos[] = {
+        {0, 0},
+        {kMargemDoDisco, 0},
+        {kMargemDoDisco + 4096, 4096},
+        {kMargemDoDisco + kTamanhoMaximoDoDownload, kTamanhoMaximoDoDownload},
+        {1ull << 50, kTamanhoMaximoDoDownload},
+    };
+    for (const auto& [livre, limite] : casos) EXPECT_EQ(limite_com_espaco_livre(livre), limite) << livre;
     teste::PastaTemporaria pasta;
-    const auto limite = limite_do_download(pasta / "x.bin");
-    EXPECT_LE(limite, kTamanhoMaximoDoDownload);
-    const auto livre = std::filesystem::space(pasta.caminho()).available;
-    EXPECT_LE(limite, livre > kMargemDoDisco ? livre - kMargemDoDisco : 0);
+    EXPECT_LE(limite_do_download(pasta / "x.bin"), kTamanhoMaximoDoDownload);
 }
 
 // A burst of page notifications shows the first at once and one for the rest when its window
