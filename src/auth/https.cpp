@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "auth/endereco.h"
 #include "rede/conexao.h"
@@ -35,16 +36,18 @@ asio::awaitable<Resultado<RespostaBackend>> postar(std::string base, std::string
     auto escrita = co_await conexao->escrever(requisicao);
     if (!escrita) co_return erro(escrita.erro());
 
-    // To the close of the connection, whatever the headers say; no size limit.
-    std::string recebido;
+    // Up to the end of the answer as the server framed it; the rest of the connection is not
+    // read, and an answer past the cap is refused as it grows.
+    LeitorDeResposta leitor;
     std::array<char, kPedaco> pedaco;
     for (;;) {
         auto lidos = co_await conexao->ler(asio::buffer(pedaco));
         if (!lidos) co_return erro(lidos.erro());
-        if (*lidos == 0) break;
-        recebido.append(pedaco.data(), *lidos);
+        if (*lidos == 0) co_return leitor.terminar();
+        auto completa = leitor.receber(std::string_view(pedaco.data(), *lidos));
+        if (!completa) co_return erro(completa.erro());
+        if (*completa) co_return leitor.terminar();
     }
-    co_return cortar_resposta(recebido);
 }
 
 // Coroutines are free functions with parameters by value: g++ 12 mishandles lambda coroutines

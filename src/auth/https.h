@@ -1,5 +1,6 @@
 #pragma once
-// The one JSON POST to the backend, written by hand onto a TCP or TLS stream (the login).
+// The one JSON POST to the backend, written by hand onto a TCP or TLS stream (the login), its
+// answer read by an HTTP parser.
 #include <chrono>
 #include <string>
 
@@ -12,9 +13,10 @@ namespace miru::auth {
 // request (resolution, connection, handshake, writing and reading) is bounded by this.
 inline constexpr std::chrono::seconds kLimiteDaRequisicao{30};
 
-// POSTs `corpo_json` to the base address plus `endpoint` and reads the answer to the close.
-// Runs on the async runtime (never the UI thread); each call owns its connection. The error is
-// the address's, the system's or the TLS layer's text, or the cutter's.
+// POSTs `corpo_json` to the base address plus `endpoint` and reads the answer (LeitorDeResposta:
+// framed as the server framed it, at most kTamanhoMaximoDaResposta). Runs on the async runtime
+// (never the UI thread); each call owns its connection. The error is the address's, the
+// system's or the TLS layer's text, or the reader's.
 asio::awaitable<Resultado<RespostaBackend>> postar_json(
     std::string base, std::string endpoint, std::string corpo_json,
     std::chrono::steady_clock::duration limite = kLimiteDaRequisicao);

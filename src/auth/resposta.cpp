@@ -1,10 +1,16 @@
 #include "auth/resposta.h"
 
-#include "auth/endereco.h"
+#include <boost/beast/http.hpp>
+
+#include "comum/asio.h"
 
 namespace miru::auth {
 
+namespace http = boost::beast::http;
+
 namespace {
+
+constexpr const char* kErroGrande = "resposta do servidor maior que 1 MiB";
 
 constexpr std::string_view kSubstituto = "\xEF\xBF\xBD";
 
@@ -37,52 +43,6 @@ std::size_t sequencia_valida(std::string_view t, std::size_t i, std::size_t& inv
     return n;
 }
 
-// The code point of the valid sequence at `i` and its length.
-char32_t ponto_de_codigo(std::string_view t, std::size_t i, std::size_t& n) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(t[k]); };
-    const unsigned char c = b(i);
-    if (c < 0x80) {
-        n = 1;
-        return c;
-    }
-    char32_t cp;
-    if (c < 0xE0) n = 2, cp = c & 0x1F;
-    else if (c < 0xF0) n = 3, cp = c & 0x0F;
-    else n = 4, cp = c & 0x07;
-    for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (b(i + k) & 0x3F);
-    return cp;
-}
-
-bool espaco_unicode(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
-// The second word of a line cut at runs of white space (valid UTF-8 in, as decoded above).
-std::optional<std::string_view> segunda_palavra(std::string_view linha) {
-    int palavra = 0;
-    std::size_t inicio = 0;
-    bool dentro = false;
-    for (std::size_t i = 0; i <= linha.size();) {
-        std::size_t n = 1;
-        const bool fim = i == linha.size();
-        const bool espaco = !fim && espaco_unicode(ponto_de_codigo(linha, i, n));
-        if (fim || espaco) {
-            if (dentro) {
-                if (++palavra == 2) return linha.substr(inicio, i - inicio);
-                dentro = false;
-            }
-            if (fim) break;
-        } else if (!dentro) {
-            dentro = true;
-            inicio = i;
-        }
-        i += n;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::string decodificar_utf8_com_substituicao(std::string_view bytes) {
@@ -108,31 +68,67 @@ std::string decodificar_utf8_com_substituicao(std::string_view bytes) {
     return texto;
 }
 
-Resultado<RespostaBackend> cortar_resposta(std::string_view bytes) {
-    const std::string texto = decodificar_utf8_com_substituicao(bytes);
-    const std::string_view t = texto;
+struct LeitorDeResposta::Impl {
+    http::response_parser<http::string_body> leitor;
+    std::string pendente;  // what the parser has not taken yet (a head or a chunk line in pieces)
+    bool recebeu = false;
+};
 
-    std::size_t separador = t.find("\r\n\r\n"), tamanho_separador = 4;
-    if (separador == std::string_view::npos) {
-        separador = t.find("\n\n");
-        tamanho_separador = 2;
+LeitorDeResposta::LeitorDeResposta() : impl_(std::make_unique<Impl>()) {
+    impl_->leitor.eager(true);
+    impl_->leitor.body_limit(kTamanhoMaximoDaResposta);
+}
+
+LeitorDeResposta::~LeitorDeResposta() = default;
+
+Resultado<bool> LeitorDeResposta::receber(std::string_view bytes) {
+    auto& leitor = impl_->leitor;
+    if (leitor.is_done()) return true;
+    if (!bytes.empty()) impl_->recebeu = true;
+    auto& pendente = impl_->pendente;
+    pendente.append(bytes);
+    while (!pendente.empty() && !leitor.is_done()) {
+        boost::system::error_code ec;
+        const std::size_t tomados = leitor.put(asio::buffer(pendente), ec);
+        pendente.erase(0, tomados);
+        if (ec == http::error::need_more) break;
+        if (ec == http::error::body_limit) return erro(kErroGrande);
+        if (ec) return erro("resposta HTTP invalida: " + ec.message());
+        if (tomados == 0) break;
     }
-    if (separador == std::string_view::npos) return erro("resposta HTTP sem corpo");
-    const std::string_view cabeca = t.substr(0, separador);
-    const std::string_view corpo = t.substr(separador + tamanho_separador);
+    // The parser holds back only a line in pieces; more than the cap of them is no answer.
+    if (pendente.size() > kTamanhoMaximoDaResposta) return erro(kErroGrande);
+    return leitor.is_done();
+}
 
-    if (cabeca.empty()) return erro("resposta HTTP vazia");
-    std::string_view linha = cabeca.substr(0, cabeca.find('\n'));
-    if (linha.size() < cabeca.size() && linha.ends_with('\r')) linha.remove_suffix(1);
+Resultado<RespostaBackend> LeitorDeResposta::terminar() {
+    auto& leitor = impl_->leitor;
+    if (!leitor.is_done()) {
+        if (!impl_->recebeu) return erro("resposta HTTP vazia");
+        boost::system::error_code ec;
+        if (leitor.is_header_done()) leitor.put_eof(ec);
+        else ec = http::error::partial_message;
+        if (ec) return erro("resposta HTTP incompleta: " + ec.message());
+    }
+    return resposta();
+}
 
-    RespostaBackend resposta;
-    const auto codigo = segunda_palavra(linha);
-    if (!codigo || !ler_u16(*codigo, resposta.codigoHttp))
-        return erro("linha de status HTTP invalida");
+Resultado<RespostaBackend> LeitorDeResposta::resposta() {
+    const auto& mensagem = impl_->leitor.get();
+    RespostaBackend r;
+    if (mensagem.result_int() > 65535) return erro("linha de status HTTP invalida");
+    r.codigoHttp = static_cast<std::uint16_t>(mensagem.result_int());
+    r.corpo = nlohmann::json::parse(decodificar_utf8_com_substituicao(mensagem.body()), nullptr,
+                                    /*allow_exceptions=*/false);
+    if (r.corpo.is_discarded()) r.corpo = nullptr;
+    return r;
+}
 
-    resposta.corpo = nlohmann::json::parse(corpo, nullptr, /*allow_exceptions=*/false);
-    if (resposta.corpo.is_discarded()) resposta.corpo = nullptr;
-    return resposta;
+Resultado<RespostaBackend> cortar_resposta(std::string_view bytes) {
+    LeitorDeResposta leitor;
+    auto completa = leitor.receber(bytes);
+    if (!completa) return erro(completa.erro());
+    return leitor.terminar();
 }
 
 }  // namespace miru::auth

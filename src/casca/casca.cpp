@@ -131,7 +131,11 @@ Resultado<void> Casca::abrir_aba(const std::string& conta, const std::optional<s
     acoes.ao_terminar_download = [this](const std::filesystem::path& arquivo, bool concluido) {
         avisos_de_download_.terminado(arquivo, concluido);
     };
+    acoes.ao_passar_do_limite = [this](const std::filesystem::path& arquivo) {
+        avisos_de_download_.grande_demais(arquivo);
+    };
     acoes.notificar = [this, conta](const plataforma::NotificacaoDaPagina& n) { notificar_da_pagina(conta, n); };
+    acoes.agendar = agendar_;
     opcoes.politica = webview::politica_da_conta(webview::origem_de(*url).value_or(""),
                                                  webview::ferramentas_nas_contas(), std::move(acoes));
     auto webview = plataforma_.criar_webview(janelas::kCasca, opcoes);

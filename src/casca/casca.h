@@ -96,6 +96,10 @@ public:
 
     webview::WebviewsDasContas& webviews() { return webviews_; }
     webview::AvisosDeDownload& avisos_de_download() { return avisos_de_download_; }
+    // The timer of the account views' page notices (a burst merged shows when its window ends).
+    void definir_agendador(std::function<void(std::chrono::steady_clock::duration, std::function<void()>)> agendar) {
+        agendar_ = std::move(agendar);
+    }
 
 private:
     // The tab made active and laid out, announced; fails when the account has none.
@@ -122,6 +126,7 @@ private:
     std::shared_ptr<EstadoCasca> estado_;
     webview::WebviewsDasContas webviews_;
     webview::AvisosDeDownload avisos_de_download_;
+    std::function<void(std::chrono::steady_clock::duration, std::function<void()>)> agendar_;
     std::function<void(const Resumo&)> ao_resumir_;
     std::optional<Resumo> ultimo_resumo_;  // UI thread
     EsperaDaUi espera_da_ui_;

@@ -9,6 +9,7 @@
 #include "main/diagnostico.h"
 #include "main/falha_de_teste.h"
 #include "main/falhas.h"
+#include "servicos/ambiente.h"
 #include "servicos/manifesto.h"
 #include "plataforma/criar.h"
 #include "plataforma/falhas.h"
@@ -23,6 +24,7 @@ constexpr int kCodigoContextoInvalido = 101;
 }  // namespace
 
 int main(int argc, char** argv) {
+    miru::ambiente::guardar_segredos();
     if (argc > 1 && std::string_view(argv[1]) == "--version") {
         std::printf("%s %s\n", std::string(miru::manifesto::kNomeDoProduto).c_str(),
                     std::string(miru::manifesto::versao()).c_str());

@@ -39,11 +39,25 @@ struct Retangulo {
 struct PedidoDeAutenticacao {
     std::string endereco;  // the address that asked ("host:port" for a proxy on WebKit)
     bool do_proxy = false; // true when the challenge comes from the proxy, not the site
+    // The same challenge again after an answer: the credentials given were refused. nullopt
+    // where the engine does not say (WebView2).
+    std::optional<bool> nova_tentativa;
 };
 
 struct CredenciaisBasicas {
     std::string usuario;
     std::string senha;
+};
+
+// What a view does with a challenge: cancel it, answer it, or leave it to the engine's own
+// handling (its password dialog).
+struct RespostaDeAutenticacao {
+    enum class Tipo { cancelar, responder, do_motor } tipo = Tipo::cancelar;
+    CredenciaisBasicas credenciais;  // with `responder`
+
+    static RespostaDeAutenticacao cancelar() { return {}; }
+    static RespostaDeAutenticacao do_motor() { return {Tipo::do_motor, {}}; }
+    static RespostaDeAutenticacao responder(CredenciaisBasicas c) { return {Tipo::responder, std::move(c)}; }
 };
 
 // --- The account boundary and the browser behaviours of a view ---
@@ -89,6 +103,13 @@ struct PoliticaDaWebview {
     // A download's destination, a file the callback created for it; nullopt refuses it.
     std::function<std::optional<std::filesystem::path>(const PedidoDeDownload&)> baixar;
     std::function<void(const std::filesystem::path&, bool concluido)> ao_terminar_download;
+    // The most bytes the download into `destino` may take (asked as it starts); past it, the
+    // backend cancels it and tells ao_passar_do_limite before its end.
+    std::function<std::uint64_t(const std::filesystem::path& destino)> limite_do_download;
+    std::function<void(const std::filesystem::path&)> ao_passar_do_limite;
+    // Refusals the backend itself makes (a frame's download, a message kept back in the bridge):
+    // logged under the view's limit per kind.
+    std::function<void(std::string_view tipo, const std::string& linha)> recusar;
     std::function<bool(const PedidoDePermissao&)> permitir;
     // Origins whose documents may show notifications without asking (a frame of another origin
     // that asks reaches `permitir`).
@@ -135,10 +156,9 @@ public:
     virtual void chamar(const ChamadaNaPagina& chamada) { executar_script(como_script(chamada)); }
     // Page messages posted with window.chrome.webview.postMessage; non-strings never arrive.
     virtual Resultado<void> ao_receber_mensagem(std::function<void(const std::string&)> tratador) = 0;
-    // Basic-authentication challenges; nullopt cancels the challenge (never the engine's own
-    // password dialog). A view without a handler cancels every challenge.
+    // Basic-authentication challenges. A view without a handler cancels every challenge.
     virtual Resultado<void> ao_pedir_autenticacao(
-        std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> tratador) = 0;
+        std::function<RespostaDeAutenticacao(const PedidoDeAutenticacao&)> tratador) = 0;
 
     virtual void mostrar() = 0;
     virtual void esconder() = 0;

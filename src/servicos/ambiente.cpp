@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include <uriparser/Uri.h>
@@ -60,8 +63,57 @@ bool tem_espaco_unicode(std::string_view texto) {
     return false;
 }
 
+namespace {
+
+struct Cofre {
+    std::mutex trava;
+    bool fechado = false;
+    std::map<std::string, std::string, std::less<>> valores;
+};
+
+Cofre& cofre() {
+    static Cofre c;
+    return c;
+}
+
+bool secreta(const char* nome) {
+    for (const char* s : kVariaveisSecretas)
+        if (std::strcmp(s, nome) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+void guardar_segredos() {
+    auto& c = cofre();
+    std::lock_guard trava(c.trava);
+    for (const char* nome : kVariaveisSecretas) {
+        if (auto valor = plataforma::ler_variavel(nome)) c.valores[nome] = std::move(*valor);
+        plataforma::definir_variavel(nome, std::nullopt);
+    }
+    c.fechado = true;
+}
+
+void devolver_segredos() {
+    auto& c = cofre();
+    std::lock_guard trava(c.trava);
+    for (const auto& [nome, valor] : c.valores) plataforma::definir_variavel(nome, valor);
+    c.valores.clear();
+    c.fechado = false;
+}
+
 std::optional<std::string> ler_cru(const char* nome) {
-    auto valor = plataforma::ler_variavel(nome);
+    std::optional<std::string> valor;
+    if (secreta(nome)) {
+        auto& c = cofre();
+        std::lock_guard trava(c.trava);
+        if (c.fechado) {
+            if (auto it = c.valores.find(nome); it != c.valores.end()) valor = it->second;
+            if (!valor || !utf8_valido(*valor)) return std::nullopt;
+            return valor;
+        }
+    }
+    valor = plataforma::ler_variavel(nome);
     if (!valor || !utf8_valido(*valor)) return std::nullopt;
     return valor;
 }

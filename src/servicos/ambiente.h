@@ -53,9 +53,17 @@ struct Proxy {
 // MIRU_CLIENTE_PROXY with MIRU_CLIENTE_PROXY_USUARIO / MIRU_CLIENTE_PROXY_SENHA.
 std::optional<Proxy> proxy();
 
-// The variables that hold secrets: programs the client starts (the browser, the file manager)
-// never get them.
+// The variables that hold secrets: no process the client starts (a web process, the network
+// process, the browser, an installer) ever gets them.
 inline constexpr const char* kVariaveisSecretas[] = {"MIRU_CLIENTE_TOKEN", "MIRU_CLIENTE_PROXY_USUARIO",
                                                      "MIRU_CLIENTE_PROXY_SENHA"};
+
+// Moves the secrets out of the process environment into the process's memory, where ler() and
+// ler_cru() still find them. Called first thing at start, before any thread or child exists:
+// every child (WebKit's and WebView2's processes inherit the environment) is then born without
+// them, and a variable set again later is not read.
+void guardar_segredos();
+// Puts them back (tests).
+void devolver_segredos();
 
 }  // namespace miru::ambiente

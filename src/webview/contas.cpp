@@ -7,6 +7,7 @@
 #include "comum/log.h"
 #include "webview/origem.h"
 #include "webview/politica.h"
+#include "webview/proxy.h"
 
 namespace miru::webview {
 
@@ -83,7 +84,7 @@ void WebviewsDasContas::ligar(const std::string& conta, const std::string& ender
     // waiting for the new one.
     std::deque<Pendente> pendentes;
     if (auto antiga = webviews_.find(conta); antiga != webviews_.end()) pendentes = std::move(antiga->second.pendentes);
-    webviews_[conta] = {webview, origem, canal, false, std::move(pendentes), nullptr, {}, std::nullopt, 0};
+    webviews_[conta] = {webview, origem, canal, false, std::move(pendentes), nullptr, {}, std::nullopt, 0, nullptr};
 
     auto script = compor_script_de_inicio(scripts_);
     if (!script) {
@@ -101,21 +102,23 @@ void WebviewsDasContas::ligar(const std::string& conta, const std::string& ender
             auto it = webviews_.find(conta);
             if (it == webviews_.end() || it->second.webview.get() != propria) return;
             if (!filtro->aceitar(m)) return;
-            if (despachante_pronto(m.texto)) {
+            const auto cortada = filtro->cortar(m.texto);
+            const std::string& texto = cortada ? *cortada : m.texto;
+            if (despachante_pronto(texto)) {
                 ao_despachante_pronto(conta);
                 return;
             }
             // A reply speaks only for a command of this view: `resposta` names no account, so the
             // backend could not tell another number's command, or one never sent, from the real one.
-            if (auto id = id_respondido(m.texto); id && !resposta_esperada(it->second, *id)) {
+            if (auto id = id_respondido(texto); id && !resposta_esperada(it->second, *id)) {
                 recusar_resposta(it->second, conta, *id);
                 return;
             }
-            if (resumo_da_recuperacao(conta, m.texto)) return;
-            if (!canal::tratar_mensagem_da_pagina(canal, conta, m.texto)) return;
-            acompanhar_recuperacao(it->second, conta, m.texto);
-            if (ao_evento_) ao_evento_(conta, m.texto);
-            plataforma_.emitir("miru://whatsapp", nlohmann::json(m.texto));
+            if (resumo_da_recuperacao(conta, texto)) return;
+            if (!canal::tratar_mensagem_da_pagina(canal, conta, texto)) return;
+            acompanhar_recuperacao(it->second, conta, texto);
+            if (ao_evento_) ao_evento_(conta, texto);
+            plataforma_.emitir("miru://whatsapp", nlohmann::json(texto));
         });
     if (!ouvindo) registrar("[miru] falha ao ligar WebMessageReceived: " + ouvindo.erro());
 
@@ -140,15 +143,17 @@ void WebviewsDasContas::ligar(const std::string& conta, const std::string& ender
     if (!vigiando) registrar("[miru][casca] sem vigia do processo da conta " + conta + ": " + vigiando.erro());
     webviews_[conta].vigia = std::move(vigia);
 
-    // Only the proxy's own challenges get the proxy's password; any other challenge (a site's,
-    // or the proxy's without credentials) is cancelled, so the engine's own password dialog never
-    // opens over the client.
-    auto tratando = webview->ao_pedir_autenticacao(
-        [credenciais = std::move(credenciais)](const plataforma::PedidoDeAutenticacao& pedido)
-            -> std::optional<plataforma::CredenciaisBasicas> {
-            if (!credenciais || !pedido.do_proxy) return std::nullopt;
-            return credenciais;
+    // The proxy's password only for the proxy's challenge, and once: a refused one is not sent
+    // again until the seller reloads the page, whose tab says why it stopped.
+    auto autenticacao = std::make_shared<AutenticacaoDaConta>(
+        conta, std::move(credenciais), [this, conta, propria = webview.get()] {
+            auto it = webviews_.find(conta);
+            if (it == webviews_.end() || it->second.webview.get() != propria) return;
+            if (ao_processo_) ao_processo_(conta, VigiaDaPagina::Situacao::parou, MotivoDaParada::proxy);
         });
+    webviews_[conta].autenticacao = autenticacao;
+    auto tratando = webview->ao_pedir_autenticacao(
+        [autenticacao](const plataforma::PedidoDeAutenticacao& pedido) { return autenticacao->responder(pedido); });
     if (!tratando) registrar("[miru] falha ao tratar BasicAuthenticationRequested: " + tratando.erro());
 }
 
@@ -271,6 +276,7 @@ void WebviewsDasContas::pagina_recarregando(const std::string& conta) {
 bool WebviewsDasContas::recarregar(const std::string& conta) {
     auto it = webviews_.find(conta);
     if (it == webviews_.end() || !it->second.vigia) return false;
+    if (it->second.autenticacao) it->second.autenticacao->recomecar();
     it->second.vigia->recarregar_a_pedido();
     return true;
 }

@@ -17,6 +17,7 @@
 #include "servicos/arquivos_embutidos.h"
 #include "plataforma/plataforma.h"
 #include "webview/recuperacao.h"
+#include "webview/proxy.h"
 #include "webview/vigia.h"
 
 namespace miru::webview {
@@ -91,6 +92,7 @@ private:
         // Replies to nothing this view holds: one log line a minute.
         std::optional<std::chrono::steady_clock::time_point> ultima_recusa;
         std::size_t recusas_caladas = 0;
+        std::shared_ptr<AutenticacaoDaConta> autenticacao;
     };
     bool pagina_pronta(const Ligada& ligada) const;
     void ao_despachante_pronto(const std::string& conta);

@@ -14,25 +14,12 @@ std::string nome_em_utf8(const std::filesystem::path& p) {
 }  // namespace
 
 LimiteDeDownloads::LimiteDeDownloads(std::string conta, Relogio relogio)
-    : conta_(std::move(conta)), relogio_(std::move(relogio)) {}
+    : conta_(std::move(conta)), relogio_(relogio), registro_(std::move(relogio)) {}
 
 bool LimiteDeDownloads::aceitar() {
-    const auto agora = relogio_();
-    while (!aceitos_.empty() && agora - aceitos_.front() >= std::chrono::minutes(1)) aceitos_.pop_front();
-    if (aceitos_.size() < kDownloadsPorMinuto) {
-        aceitos_.push_back(agora);
-        return true;
-    }
-    if (ultimo_registro_ && agora - *ultimo_registro_ < std::chrono::minutes(1)) {
-        ++calados_;
-        return false;
-    }
-    std::string linha = "[miru][casca] download recusado na conta " + conta_ + ": mais de " +
-                        std::to_string(kDownloadsPorMinuto) + " arquivos por minuto";
-    if (calados_ > 0) linha += " (e mais " + std::to_string(calados_) + " desde a ultima linha)";
-    registrar(linha);
-    ultimo_registro_ = agora;
-    calados_ = 0;
+    if (cota_.aceitar(relogio_())) return true;
+    registro_.registrar("por-minuto", "[miru][casca] download recusado na conta " + conta_ + ": mais de " +
+                                          std::to_string(kDownloadsPorMinuto) + " arquivos por minuto");
     return false;
 }
 
@@ -40,7 +27,7 @@ void AvisosDeDownload::terminado(const std::filesystem::path& arquivo, bool conc
     if (!concluido) {
         registrar("[miru][casca] download interrompido: " + nome_em_utf8(arquivo));
         std::error_code falha;
-        if (std::filesystem::is_regular_file(arquivo, falha) && std::filesystem::file_size(arquivo, falha) == 0)
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(arquivo, falha)))
             std::filesystem::remove(arquivo, falha);
         return;
     }
@@ -54,6 +41,13 @@ void AvisosDeDownload::terminado(const std::filesystem::path& arquivo, bool conc
     agendar_(kJanela, [this, viva = std::weak_ptr<bool>(viva_)] {
         if (viva.lock()) avisar();
     });
+}
+
+void AvisosDeDownload::grande_demais(const std::filesystem::path& arquivo) {
+    registrar("[miru][casca] download cancelado por passar do limite de tamanho: " + nome_em_utf8(arquivo));
+    plataforma_.notificar("Download cancelado",
+                          nome_em_utf8(arquivo.filename()) + " passou do tamanho permitido ou do espaco livre no disco",
+                          {});
 }
 
 void AvisosDeDownload::avisar() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "plataforma/plataforma.h"
+#include "webview/limites.h"
 
 namespace miru::webview {
 
@@ -21,17 +22,15 @@ inline constexpr std::size_t kDownloadsPorMinuto = 5;
 // with one log line a minute however many a page tries.
 class LimiteDeDownloads {
 public:
-    using Relogio = std::function<std::chrono::steady_clock::time_point()>;
-    explicit LimiteDeDownloads(std::string conta, Relogio relogio = [] { return std::chrono::steady_clock::now(); });
+    explicit LimiteDeDownloads(std::string conta, Relogio relogio = std::chrono::steady_clock::now);
 
     bool aceitar();
 
 private:
     std::string conta_;
     Relogio relogio_;
-    std::deque<std::chrono::steady_clock::time_point> aceitos_;
-    std::optional<std::chrono::steady_clock::time_point> ultimo_registro_;
-    std::size_t calados_ = 0;
+    Cota cota_{kDownloadsPorMinuto, std::chrono::minutes(1)};
+    RegistroLimitado registro_;
 };
 
 // The finished downloads of every view (UI thread): each one logged at once, and the files that
@@ -45,8 +44,11 @@ public:
     explicit AvisosDeDownload(plataforma::Plataforma& plataforma) : plataforma_(plataforma) {}
     void definir_agendador(Agendar agendar) { agendar_ = std::move(agendar); }
 
-    // An interrupted download leaves no empty file behind.
+    // An interrupted download leaves no file behind (a partial one cannot be resumed, and would
+    // pass for the whole file).
     void terminado(const std::filesystem::path& arquivo, bool concluido);
+    // Cancelled for its size: one notice saying so (its end follows, which removes the file).
+    void grande_demais(const std::filesystem::path& arquivo);
 
 private:
     void avisar();

@@ -4,6 +4,7 @@
 // here, toolkit-free; a backend asks them through plataforma::PoliticaDaWebview.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -13,11 +14,24 @@
 
 #include "comum/resultado.h"
 #include "plataforma/plataforma.h"
+#include "webview/limites.h"
 
 namespace miru::webview {
 
 // No page event comes near it; a bigger message is dropped before it is parsed.
 inline constexpr std::size_t kTamanhoMaximoDaMensagem = 1024 * 1024;
+// What one view may post: WhatsApp's own bursts (a sync, a read receipt for a long chat) fit
+// with room to spare; a page in a loop does not, whatever the channel is doing.
+inline constexpr double kMensagensPorSegundo = 200;
+inline constexpr double kRajadaDeMensagens = 1000;
+inline constexpr double kBytesPorSegundo = 2.0 * 1024 * 1024;
+inline constexpr double kRajadaDeBytes = 8.0 * 1024 * 1024;
+// Ids one "confirmacao" may acknowledge; the rest of a longer list is dropped.
+inline constexpr std::size_t kIdsPorConfirmacao = 1000;
+// The seller's browser opened by a page (links, windows, navigations away).
+inline constexpr std::size_t kNavegadorPorMinuto = 20;
+inline constexpr std::size_t kNavegadorRajada = 5;  // within kJanelaDaRajada
+inline constexpr std::chrono::seconds kJanelaDaRajada{10};
 
 // An address the seller's own browser may get: http, https and mailto only.
 bool vai_para_o_navegador(std::string_view endereco);
@@ -49,12 +63,24 @@ std::string nome_de_arquivo_seguro(std::string_view sugerido);
 Resultado<std::filesystem::path> reservar_download(const std::filesystem::path& pasta,
                                                    std::string_view nome_sugerido);
 
+// A download may take at most this, and never the disk's last kMargemDoDisco.
+inline constexpr std::uint64_t kTamanhoMaximoDoDownload = 2ull * 1024 * 1024 * 1024;
+inline constexpr std::uint64_t kMargemDoDisco = 100ull * 1024 * 1024;
+// min(kTamanhoMaximoDoDownload, the free space of the file's disk less kMargemDoDisco).
+std::uint64_t limite_do_download(const std::filesystem::path& destino);
+// The same rule for `livre` bytes free.
+std::uint64_t limite_com_espaco_livre(std::uint64_t livre);
+
 // The host's own work for an account view's policy.
 struct AcoesDaConta {
     std::string conta;  // names the view in its log lines
     std::function<std::filesystem::path()> pasta_de_downloads;
     std::function<void(const std::filesystem::path&, bool concluido)> ao_terminar_download;
+    std::function<void(const std::filesystem::path&)> ao_passar_do_limite;
     std::function<void(const plataforma::NotificacaoDaPagina&)> notificar;
+    // The notices' timer (a burst merged shows when its window ends) and the clock of the limits.
+    std::function<void(std::chrono::steady_clock::duration, std::function<void()>)> agendar;
+    Relogio relogio = std::chrono::steady_clock::now;
 };
 std::shared_ptr<const plataforma::PoliticaDaWebview> politica_da_conta(std::string origem_do_whatsapp,
                                                                         bool ferramentas_de_desenvolvedor,
@@ -67,24 +93,28 @@ std::shared_ptr<const plataforma::PoliticaDaWebview> politica_do_app();
 bool ferramentas_nas_contas();
 
 // The page messages of one account view that the host takes: from the view's top document,
-// while it is on the WhatsApp Web origin, at most kTamanhoMaximoDaMensagem bytes. The rest is
-// dropped, with at most one log line per view per minute.
+// while it is on the WhatsApp Web origin, at most kTamanhoMaximoDaMensagem bytes, within the
+// view's budget of messages and bytes a second. The rest is dropped, with at most one log line
+// per view per minute and kind; another view's messages never pay for it.
 class FiltroDeMensagens {
 public:
-    using Relogio = std::function<std::chrono::steady_clock::time_point()>;
     FiltroDeMensagens(std::string conta, std::string origem_do_whatsapp,
-                      Relogio relogio = [] { return std::chrono::steady_clock::now(); });
+                      Relogio relogio = std::chrono::steady_clock::now);
 
     bool aceitar(const plataforma::MensagemDaPagina& mensagem);
+    // A "confirmacao" with more than kIdsPorConfirmacao ids, cut to the first ones (logged);
+    // nullopt when the text passes as it is.
+    std::optional<std::string> cortar(const std::string& texto);
 
 private:
-    void recusar(const std::string& motivo);
+    void recusar(std::string_view tipo, const std::string& motivo);
 
     std::string conta_;
     std::string origem_do_whatsapp_;
     Relogio relogio_;
-    std::optional<std::chrono::steady_clock::time_point> ultimo_registro_;
-    std::size_t caladas_ = 0;
+    RegistroLimitado registro_;
+    Balde mensagens_{kRajadaDeMensagens, kMensagensPorSegundo};
+    Balde bytes_{kRajadaDeBytes, kBytesPorSegundo};
 };
 
 }  // namespace miru::webview

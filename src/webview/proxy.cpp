@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "comum/log.h"
+
 namespace miru::webview {
 
 namespace {
@@ -66,6 +68,32 @@ bool desafio_do_proxy(std::string_view endereco, std::string_view proxy) {
     const auto a = host_e_porta(endereco);
     const auto b = host_e_porta(proxy);
     return a && b && *a == *b;
+}
+
+AutenticacaoDaConta::AutenticacaoDaConta(std::string conta,
+                                         std::optional<plataforma::CredenciaisBasicas> credenciais,
+                                         std::function<void()> ao_recusar)
+    : conta_(std::move(conta)), credenciais_(std::move(credenciais)), ao_recusar_(std::move(ao_recusar)) {}
+
+plataforma::RespostaDeAutenticacao AutenticacaoDaConta::responder(const plataforma::PedidoDeAutenticacao& pedido) {
+    using plataforma::RespostaDeAutenticacao;
+    if (!pedido.do_proxy) return RespostaDeAutenticacao::cancelar();
+    if (!credenciais_) return RespostaDeAutenticacao::do_motor();
+    if (recusada_) return RespostaDeAutenticacao::cancelar();
+    if (pedido.nova_tentativa.value_or(respondeu_)) {
+        recusada_ = true;
+        registrar("[miru][casca] o proxy recusou o usuario e a senha na conta " + conta_ +
+                  "; nenhuma nova tentativa ate a pagina ser recarregada");
+        if (ao_recusar_) ao_recusar_();
+        return RespostaDeAutenticacao::cancelar();
+    }
+    respondeu_ = true;
+    return RespostaDeAutenticacao::responder(*credenciais_);
+}
+
+void AutenticacaoDaConta::recomecar() {
+    respondeu_ = false;
+    recusada_ = false;
 }
 
 }  // namespace miru::webview

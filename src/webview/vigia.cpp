@@ -12,6 +12,7 @@ const char* no_log(MotivoDaParada motivo) {
     switch (motivo) {
         case MotivoDaParada::memoria: return "limite de memoria";
         case MotivoDaParada::sem_resposta: return "sem resposta";
+        case MotivoDaParada::proxy: return "proxy recusou a senha";
         case MotivoDaParada::falha: break;
     }
     return "falha";
@@ -22,6 +23,7 @@ std::string_view nome_do_motivo(MotivoDaParada motivo) {
     switch (motivo) {
         case MotivoDaParada::memoria: return "memoria";
         case MotivoDaParada::sem_resposta: return "sem_resposta";
+        case MotivoDaParada::proxy: return "proxy";
         case MotivoDaParada::falha: break;
     }
     return "falha";

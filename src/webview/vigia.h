@@ -15,8 +15,9 @@
 
 namespace miru::webview {
 
-enum class MotivoDaParada { falha, memoria, sem_resposta };
-// The word the tab list carries ("falha", "memoria", "sem_resposta").
+// `proxy`: the proxy refused the configured password (AutenticacaoDaConta), not the process.
+enum class MotivoDaParada { falha, memoria, sem_resposta, proxy };
+// The word the tab list carries ("falha", "memoria", "sem_resposta", "proxy").
 std::string_view nome_do_motivo(MotivoDaParada motivo);
 
 class VigiaDaPagina : public std::enable_shared_from_this<VigiaDaPagina> {

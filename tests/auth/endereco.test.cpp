@@ -83,61 +83,73 @@ TEST(Endereco, BytesDaRequisicao) {
                   corpo);
 }
 
+// The answer as an HTTP parser reads it: the server's framing decides where the body ends.
 TEST(Resposta, Corte) {
     struct Caso {
         std::string bytes;
         int codigo;  // -1: error
         nlohmann::json corpo;
-        const char* erro = "";
+        const char* erro = "";  // the start of the error text
     };
+    const std::string grande(kTamanhoMaximoDaResposta + 1, ' ');
     const Caso casos[] = {
         {"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n{\"a\":1}", 200, {{"a", 1}}},
         {"HTTP/1.1 401 Unauthorized\r\n\r\n", 401, nullptr},
-        // bare LF line ends
-        {"HTTP/1.1 200 OK\n\n{\"b\":true}", 200, {{"b", true}}},
-        // CRLF CRLF wins over an earlier LF LF only when present
-        {"HTTP/1.1 201 X\n\n{\"x\":1}\r\n\r\n", 201, nullptr},
-        // the head ends at the first separator; the body keeps everything after it
-        {"HTTP/1.1 200 OK\r\n\r\n\"um\"\r\n\r\n", 200, "um"},
-        // no reason phrase, runs of white space, tabs
-        {"HTTP/1.1 204", -1, nullptr, "resposta HTTP sem corpo"},
-        {"HTTP/1.1  \t 423\r\n\r\n", 423, nullptr},
-        {"HTTP/1.0 200\r\n\r\n[1,2]", 200, {1, 2}},
-        {"HTTP/1.1 +200 OK\r\n\r\n", 200, nullptr},
-        {"HTTP/1.1 0 X\r\n\r\n", 0, nullptr},
-        // not JSON, chunked: the status with a null body
+        {"HTTP/1.0 200 OK\r\n\r\n[1,2]", 200, {1, 2}},
+        // chunked framing is decoded: the token is there (it was "not JSON" to a cutter)
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7\r\n{\"tok\":\r\n5\r\n\"t1\"}\r\n0\r\n\r\n", 200,
+         {{"tok", "t1"}}},
+        // a length ends the body; what follows is not the answer's
+        {"HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\n{\"a\":1}lixo depois", 200, {{"a", 1}}},
         {"HTTP/1.1 200 OK\r\n\r\n<html>", 200, nullptr},
-        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7\r\n{\"a\":1}\r\n0\r\n\r\n", 200, nullptr},
-        {"HTTP/1.1 200 OK\r\n\r\n", 200, nullptr},
         {"HTTP/1.1 500 X\r\n\r\n{\"a\":", 500, nullptr},
-        // invalid UTF-8 in the reason phrase is replaced, not fatal
-        {"HTTP/1.1 200 \xFF\xFE\r\n\r\n{}", 200, nlohmann::json::object()},
-        {"HTTP/1.1 200 OK", -1, nullptr, "resposta HTTP sem corpo"},
-        {"", -1, nullptr, "resposta HTTP sem corpo"},
-        {"HTTP/1.1 200 OK\r\nX: y\r\n", -1, nullptr, "resposta HTTP sem corpo"},
-        {"\r\n\r\n{}", -1, nullptr, "resposta HTTP vazia"},
-        {"\n\n{}", -1, nullptr, "resposta HTTP vazia"},
-        {"HTTP/1.1\r\n\r\n{}", -1, nullptr, "linha de status HTTP invalida"},
-        {"HTTP/1.1 OK 200\r\n\r\n", -1, nullptr, "linha de status HTTP invalida"},
-        {"HTTP/1.1 65536 X\r\n\r\n", -1, nullptr, "linha de status HTTP invalida"},
-        {"HTTP/1.1 -1 X\r\n\r\n", -1, nullptr, "linha de status HTTP invalida"},
-        {"HTTP/1.1 20x X\r\n\r\n", -1, nullptr, "linha de status HTTP invalida"},
-        {"\r\nHTTP/1.1 200 OK\r\n\r\n", -1, nullptr, "linha de status HTTP invalida"},
-        // the first line only: a code on the second line does not count
-        {"HTTP/1.1\r\nX 200\r\n\r\n", -1, nullptr, "linha de status HTTP invalida"},
-        // U+00A0 and U+3000 are white space between words
-        {"HTTP/1.1\xC2\xA0" "200\xE3\x80\x80OK\r\n\r\n", 200, nullptr},
+        // invalid UTF-8 in the body is replaced before the JSON reader sees it
+        {"HTTP/1.1 200 OK\r\n\r\n{\"t\":\"\xC3\"}", 200, {{"t", "\xEF\xBF\xBD"}}},
+        {"", -1, nullptr, "resposta HTTP vazia"},
+        {"HTTP/1.1 200 OK", -1, nullptr, "resposta HTTP incompleta"},
+        {"HTTP/1.1 200 OK\r\nX: y\r\n", -1, nullptr, "resposta HTTP incompleta"},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n{}", -1, nullptr, "resposta HTTP incompleta"},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7\r\n{\"a\":1}", -1, nullptr,
+         "resposta HTTP incompleta"},
+        {"\r\n\r\n{}", -1, nullptr, "resposta HTTP incompleta"},
+        {"HTTP/1.1\r\n\r\n{}", -1, nullptr, "resposta HTTP invalida"},
+        {"HTTP/1.1 OK 200\r\n\r\n", -1, nullptr, "resposta HTTP invalida"},
+        {"HTTP/1.1 20x X\r\n\r\n", -1, nullptr, "resposta HTTP invalida"},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n{}", -1, nullptr,
+         "resposta HTTP invalida"},
+        {"HTTP/1.1 200 OK\r\n\r\n" + grande, -1, nullptr, "resposta do servidor maior que 1 MiB"},
     };
     for (const auto& caso : casos) {
         auto r = cortar_resposta(caso.bytes);
+        const std::string nome = caso.bytes.substr(0, 80);
         if (caso.codigo >= 0) {
-            ASSERT_TRUE(r.ok()) << caso.bytes << ": " << r.erro();
-            EXPECT_EQ(r->codigoHttp, caso.codigo) << caso.bytes;
-            EXPECT_EQ(r->corpo, caso.corpo) << caso.bytes;
+            ASSERT_TRUE(r.ok()) << nome << ": " << r.erro();
+            EXPECT_EQ(r->codigoHttp, caso.codigo) << nome;
+            EXPECT_EQ(r->corpo, caso.corpo) << nome;
         } else {
-            ASSERT_FALSE(r.ok()) << caso.bytes;
-            EXPECT_EQ(r.erro(), caso.erro) << caso.bytes;
+            ASSERT_FALSE(r.ok()) << nome;
+            EXPECT_TRUE(r.erro().starts_with(caso.erro)) << nome << ": " << r.erro();
         }
+    }
+}
+
+// Bytes as they come off the wire: any cut of the answer gives the same result, and the reader
+// says "complete" at the answer's end, before any close.
+TEST(Resposta, EmPedacos) {
+    const std::string bytes =
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\n{\"a\"\r\n3\r\n:1}\r\n0\r\n\r\n";
+    for (std::size_t pedaco : {1u, 2u, 5u, 13u}) {
+        LeitorDeResposta leitor;
+        bool completa = false;
+        for (std::size_t i = 0; i < bytes.size(); i += pedaco) {
+            auto r = leitor.receber(std::string_view(bytes).substr(i, pedaco));
+            ASSERT_TRUE(r.ok()) << pedaco << ": " << r.erro();
+            completa = *r;
+        }
+        EXPECT_TRUE(completa) << pedaco;
+        auto r = leitor.terminar();
+        ASSERT_TRUE(r.ok()) << r.erro();
+        EXPECT_EQ(r->corpo, (nlohmann::json{{"a", 1}})) << pedaco;
     }
 }
 
@@ -158,7 +170,7 @@ TEST(Resposta, Utf8ComSubstituicao) {
         EXPECT_EQ(decodificar_utf8_com_substituicao(entrada), saida);
 }
 
-// Bytes that are not UTF-8 before the separator must not hide it or move it.
+// Bytes that are not UTF-8 in the head do not hide the body.
 TEST(Resposta, BytesInvalidosNaCabecaNaoEscondemOSeparador) {
     auto r = cortar_resposta("HTTP/1.1 200 \xE2\r\n\r\n{\"t\":\"\xC3\xA9\"}");
     ASSERT_TRUE(r.ok()) << r.erro();

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+#include <thread>
+
 #include "apoio/apoio.h"
 #include "apoio_rede/rede_de_teste.h"
 #include "comum/runtime.h"
@@ -52,17 +56,45 @@ TEST_F(Postar, BytesExatosSobreTcp) {
               "\r\n" + corpo);
 }
 
-// The body is whatever arrives up to the close, in as many pieces as it takes, whatever the
-// headers say; a large answer crosses many 8192-byte chunks.
-TEST_F(Postar, LeAteOFechamento) {
-    std::string grande(100000, 'x');
+// As a stock web server answers: chunked, and the connection left open after the answer. The
+// token is read at the answer's end (a cutter read "not JSON" to the close).
+TEST_F(Postar, RespostaEmPedacosComConexaoAberta) {
+    const std::string grande(100000, 'x');
     ServidorDeTeste servidor([&](const teste::PedidoRecebido&) {
-        return RespostaDeTeste{"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n\"" + grande + "\"",
-                               RespostaDeTeste::Fim::fechar};
+        return RespostaDeTeste{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                               "f\r\n{\"tokenCanal\":\"\r\n186a0\r\n" + grande + "\r\n2\r\n\"}\r\n0\r\n\r\n",
+                               RespostaDeTeste::Fim::calar_depois, 4096};
     });
-    auto r = postar(servidor.base());
+    auto r = postar(servidor.base(), "{}", std::chrono::seconds(5));
     ASSERT_TRUE(r.ok()) << r.erro();
-    EXPECT_EQ(r->corpo, grande);
+    EXPECT_EQ(r->codigoHttp, 200);
+    EXPECT_EQ(r->corpo, (nlohmann::json{{"tokenCanal", grande}}));
+}
+
+// A server whose answer never ends: refused at the cap, having read little more than it (the
+// whole answer was held in memory before, 6.9 GiB in 12 s).
+TEST_F(Postar, CorpoSemFimParaNoLimite) {
+    asio::io_context contexto;
+    asio::ip::tcp::acceptor aceitador(contexto, {asio::ip::make_address("127.0.0.1"), 0});
+    std::atomic<std::size_t> enviados{0};
+    std::thread servidor([&] {
+        asio::ip::tcp::socket s(contexto);
+        boost::system::error_code ec;
+        aceitador.accept(s, ec);
+        if (ec) return;
+        std::array<char, 4096> pedido;
+        s.read_some(asio::buffer(pedido), ec);
+        asio::write(s, asio::buffer(std::string_view("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n[")), ec);
+        const std::string pedaco(64 * 1024, ' ');
+        while (!ec && enviados < 64u * 1024 * 1024) enviados += asio::write(s, asio::buffer(pedaco), ec);
+    });
+    auto r = postar("http://127.0.0.1:" + std::to_string(aceitador.local_endpoint().port()), "{}",
+                    std::chrono::seconds(20));
+    servidor.join();
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.erro(), "resposta do servidor maior que 1 MiB");
+    // What the server got out before the client stopped reading: the cap and the sockets' buffers.
+    EXPECT_LT(enviados.load(), 16u * 1024 * 1024);
 }
 
 TEST_F(Postar, ErrosDaRespostaEDaConexao) {
@@ -71,7 +103,7 @@ TEST_F(Postar, ErrosDaRespostaEDaConexao) {
     });
     auto r = postar(vazia.base());
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.erro(), "resposta HTTP sem corpo");
+    EXPECT_EQ(r.erro(), "resposta HTTP vazia");
 
     // A port where nobody listens: the system's text.
     asio::io_context contexto;

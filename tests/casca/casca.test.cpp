@@ -13,6 +13,7 @@
 #include "canal/roteamento.h"
 #include "webview/origem.h"
 #include "webview/recuperacao.h"
+#include "webview/politica.h"
 #include "plataforma/simulada/simulada.h"
 
 namespace miru::casca {
@@ -526,11 +527,29 @@ TEST_F(CascaTeste, CredenciaisSoParaOProxy) {
     abrir_casca(plataforma::CredenciaisBasicas{"u", ""});
     abrir({"a"});
     auto wv = plataforma.webview_simulada("a");
-    auto proxy = wv->pedir_autenticacao({"proxy.local", true});
-    ASSERT_TRUE(proxy);
-    EXPECT_EQ(proxy->usuario, "u");
-    EXPECT_EQ(proxy->senha, "");
-    EXPECT_FALSE(wv->pedir_autenticacao({"site.exemplo", false}));
+    auto proxy = wv->pedir_autenticacao({"proxy.local", true, false});
+    ASSERT_EQ(proxy.tipo, plataforma::RespostaDeAutenticacao::Tipo::responder);
+    EXPECT_EQ(proxy.credenciais.usuario, "u");
+    EXPECT_EQ(proxy.credenciais.senha, "");
+    EXPECT_EQ(wv->pedir_autenticacao({"site.exemplo", false, false}).tipo,
+              plataforma::RespostaDeAutenticacao::Tipo::cancelar);
+}
+
+// A refused password stops the tab with its reason; the seller's reload tries once more.
+TEST_F(CascaTeste, ProxyQueRecusaParaAAba) {
+    abrir_casca(plataforma::CredenciaisBasicas{"u", "errada"});
+    abrir({"a"});
+    auto wv = plataforma.webview_simulada("a");
+    using Tipo = plataforma::RespostaDeAutenticacao::Tipo;
+    EXPECT_EQ(wv->pedir_autenticacao({"proxy.local:3128", true, false}).tipo, Tipo::responder);
+    EXPECT_EQ(wv->pedir_autenticacao({"proxy.local:3128", true, true}).tipo, Tipo::cancelar);
+    const auto abas = lista();
+    ASSERT_EQ(abas.size(), 1u);
+    EXPECT_EQ(abas[0]["estado"], "parou");
+    EXPECT_EQ(abas[0]["motivoParada"], "proxy");
+    EXPECT_EQ(wv->pedir_autenticacao({"proxy.local:3128", true, false}).tipo, Tipo::cancelar);
+    ASSERT_TRUE(casca.webviews().recarregar("a"));
+    EXPECT_EQ(wv->pedir_autenticacao({"proxy.local:3128", true, false}).tipo, Tipo::responder);
 }
 
 TEST_F(CascaTeste, ScriptParaContaRemovida) {
@@ -562,6 +581,61 @@ TEST_F(CascaTeste, AbrirDeOutroFioRodaNoFioDaUi) {
 
 // --- The account boundary: what a page, a frame or the first moments of a view can do ---
 
+// A top document posting 0.8 MB messages with 100,000 acknowledgement ids each took the client
+// from 177 MiB to 6.3 GiB in 42 s. Now what one view puts in the queue is held to its budget,
+// and another view's events still pass.
+TEST_F(CascaTeste, PaginaQueInundaFicaNoSeuOrcamento) {
+    abrir_casca();
+    abrir({"inunda", "calma"});
+    auto inunda = plataforma.webview_simulada("inunda");
+    auto calma = plataforma.webview_simulada("calma");
+    teste::CapturaDeLog log;
+    const std::string grande = R"({"tipo":"mensagem","dados":{"id":"g","de":"5511999990000@c.us","tipo":"texto","texto":")" +
+                               std::string(800 * 1000, 'a') + R"(","t":1}})";
+    std::string ids;
+    for (int i = 0; i < 100000; ++i) ids += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
+    const std::string confirmacao = R"({"tipo":"confirmacao","dados":{"nivel":"lida","ids":[)" + ids + "]}}";
+
+    const auto inicio = std::chrono::steady_clock::now();
+    for (int i = 0; i < 200; ++i) inunda->postar(grande);
+    inunda->postar(confirmacao);
+    calma->postar(R"({"tipo":"mensagem","dados":{"id":"m1","de":"5511988880000@c.us","tipo":"texto","texto":"oi","t":1}})");
+    const double segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+
+    std::size_t bytes_da_inundada = 0, grandes = 0, confirmacoes = 0;
+    bool da_calma = false;
+    for (const auto& t : fila()) {
+        if (t.find(R"("contaId":"calma")") != std::string::npos) da_calma = true;
+        if (t.find(R"("contaId":"inunda")") == std::string::npos) continue;
+        bytes_da_inundada += t.size();
+        grandes += t.find(R"("mensagemId":"g")") != std::string::npos;
+        confirmacoes += t.find(R"("tipo":"confirmacao")") != std::string::npos;
+    }
+    EXPECT_TRUE(da_calma);
+    // The burst and what refilled meanwhile; 160 MB were posted.
+    EXPECT_LE(static_cast<double>(bytes_da_inundada), webview::kRajadaDeBytes + webview::kBytesPorSegundo * segundos + 1e6);
+    EXPECT_GE(grandes, 5u);
+    EXPECT_LT(grandes, 200u);
+    // The acknowledgements were refused with the flood (no budget left) or cut to the first ids.
+    EXPECT_LE(confirmacoes, webview::kIdsPorConfirmacao);
+    EXPECT_EQ(log.comecando_com("[miru] mensagem da pagina de inunda descartada: a pagina passou de").size(), 1u);
+    EXPECT_TRUE(log.comecando_com("[miru] mensagem da pagina de calma").empty());
+}
+
+// A long read receipt is cut, not dropped: the first ids are acknowledged.
+TEST_F(CascaTeste, ConfirmacaoComIdsDemaisECortada) {
+    abrir_casca();
+    abrir({"a"});
+    teste::CapturaDeLog log;
+    std::string ids;
+    for (std::size_t i = 0; i < webview::kIdsPorConfirmacao + 500; ++i) ids += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
+    plataforma.webview_simulada("a")->postar(R"({"tipo":"confirmacao","dados":{"nivel":"lida","ids":[)" + ids + "]}}");
+    const auto textos = fila();
+    EXPECT_EQ(textos.size(), webview::kIdsPorConfirmacao);
+    EXPECT_NE(textos.front().find(R"("mensagemId":"0")"), std::string::npos);
+    EXPECT_EQ(log.comecando_com("[miru] mensagem da pagina de a descartada: confirmacao com 1500 ids").size(), 1u);
+}
+
 TEST_F(CascaTeste, SoODocumentoPrincipalNaOrigemFalaPelaConta) {
     abrir_casca();
     abrir({"a"});
@@ -584,7 +658,8 @@ TEST_F(CascaTeste, SoODocumentoPrincipalNaOrigemFalaPelaConta) {
     EXPECT_TRUE(fila().empty());
     EXPECT_EQ(difundidas(), 0u);
     EXPECT_EQ(lista()[0]["estado"], "conectando");
-    EXPECT_EQ(log.comecando_com("[miru] mensagem da pagina de a descartada: ").size(), 1u);  // one a minute
+    // one a minute per kind: the frame's, the other origin's, the oversized one
+    EXPECT_EQ(log.comecando_com("[miru] mensagem da pagina de a descartada: ").size(), 3u);
 
     wv->postar(forjada);  // the page itself, back on WhatsApp Web
     EXPECT_EQ(fila().size(), 1u);

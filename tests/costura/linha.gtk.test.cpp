@@ -10,6 +10,10 @@
 #include <filesystem>
 #include <thread>
 
+#include <openssl/ssl.h>
+
+#include "apoio/apoio.h"
+#include "apoio_rede/rede_de_teste.h"
 #include "plataforma/gtk/plataforma_gtk.h"
 #include "tabela.h"
 
@@ -196,6 +200,54 @@ TEST(CosturaGtk, ViewsDoAppSemZoom) {
     EXPECT_EQ(webkit_web_view_get_zoom_level(vista_da_conta), 1.5);
     p.janela("casca")->destruir();
     linha.rodar_pendentes();
+}
+
+}  // namespace
+}  // namespace miru::teste::costura
+
+namespace miru::teste::costura {
+namespace {
+
+// The shell page's requests (libsoup over GnuTLS) keep the floor and the trust of the host's own
+// OpenSSL connections: a server with a 1024-bit key and one that speaks only TLS 1.1 are
+// refused before the request leaves (both were answered before), and SSL_CERT_FILE is the trust.
+TEST(CosturaGtk, RequisicoesDaPaginaComOPisoEAConfiancaDoHost) {
+    ASSERT_TRUE(Tela::pronta());
+    AutoridadeDeTeste ca;
+    PastaTemporaria pasta;
+    Ambiente ambiente;
+    ambiente.definir("SSL_CERT_FILE", gravar(pasta.caminho(), "raizes.pem", ca.certificado_pem()).string());
+    ServidorDeTeste bom(responde(200, R"({"ok":1})"), ca.emitir({"localhost"}));
+    ServidorDeTeste chave_fraca(responde(200, "{}"), ca.emitir_rsa({"localhost"}, 1024));
+    ServidorDeTeste antigo(responde(200, "{}"), ca.emitir({"localhost"}), TLS1_1_VERSION);
+    struct Caso {
+        const char* nome;
+        ServidorDeTeste& servidor;
+        std::string trecho;  // "" : answered
+    };
+    const Caso casos[] = {
+        {"a CA do SSL_CERT_FILE", bom, ""},
+        {"chave de 1024 bits", chave_fraca, "TLS recusado: chave do certificado do servidor fraca demais (1024 bits"},
+        {"so TLS 1.1", antigo, ""},  // judged below: refused by GnuTLS or by the floor
+    };
+    LinhaGtk linha;
+    for (const auto& caso : casos) {
+        std::optional<Resultado<plataforma::RespostaDePagina>> resposta;
+        linha.plataforma().encaminhar_ao_backend(caso.servidor.base("localhost") + "/v1/me",
+                                                 {"GET", "/v1/me", {}, "", "miru://app"},
+                                                 [&](Resultado<plataforma::RespostaDePagina> r) { resposta = std::move(r); });
+        ASSERT_TRUE(linha.esperar([&] { return resposta.has_value(); })) << caso.nome;
+        if (&caso.servidor == &bom) {
+            ASSERT_TRUE(resposta->ok()) << caso.nome << ": " << resposta->erro();
+            EXPECT_EQ((*resposta)->status, 200);
+            continue;
+        }
+        ASSERT_FALSE(resposta->ok()) << caso.nome;
+        if (!caso.trecho.empty()) {
+            EXPECT_NE(resposta->erro().find(caso.trecho), std::string::npos) << resposta->erro();
+        }
+        EXPECT_TRUE(caso.servidor.pedidos().empty()) << caso.nome << ": the request left";
+    }
 }
 
 }  // namespace

@@ -61,6 +61,7 @@ class Fronteira(TesteComBackend):
                          MIRU_CLIENTE_URL=b.enderecos["MIRU_CLIENTE_URL"] + "?inicio=conectada&painel=0&fronteira=1",
                          MIRU_CLIENTE_NAVEGADOR=self.navegador,
                          MIRU_CLIENTE_DISPOSITIVOS_FALSOS="1",
+                         MIRU_CLIENTE_PROXY_USUARIO="ana", MIRU_CLIENTE_PROXY_SENHA="senha-do-proxy",
                          XDG_CONFIG_HOME=os.path.join(self.dados, ".config"),
                          DBUS_SESSION_BUS_ADDRESS=self.notificacoes.endereco)
         casca = self.tela.janela("MIRU", cliente=c)
@@ -195,6 +196,28 @@ class Fronteira(TesteComBackend):
                 yield from descendentes(filho)
         self.assertTrue(any(os.path.basename(a.split()[0]) == "bwrap" for a in descendentes(str(c.processo.pid))),
                         "nenhum processo web no bwrap")
+
+        # No child holds a secret: every WebKit process (the sandboxed web processes too), the
+        # network process and the D-Bus proxy, read from /proc.
+        def pids_descendentes(pid):
+            for filho, _ in filhos.get(pid, []):
+                yield filho
+                yield from pids_descendentes(filho)
+        lidos = {}
+        for pid in pids_descendentes(str(c.processo.pid)):
+            try:
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    variaveis = f.read().split(b"\0")
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    lidos[pid] = (f.read().split(b"\0")[0].decode(errors="replace"), variaveis)
+            except OSError:
+                pass
+        nomes = [os.path.basename(n) for n, _ in lidos.values()]
+        self.assertTrue(any("WebKitWebProcess" in n for n in nomes), nomes)
+        self.assertTrue(any("WebKitNetworkProcess" in n for n in nomes), nomes)
+        for pid, (nome, variaveis) in lidos.items():
+            for segredo in (b"MIRU_CLIENTE_TOKEN=", b"MIRU_CLIENTE_PROXY_USUARIO=", b"MIRU_CLIENTE_PROXY_SENHA="):
+                self.assertFalse([v for v in variaveis if v.startswith(segredo)], f"{segredo} em {nome} ({pid})")
 
     def test_comando_logo_apos_abrir_sessao_tem_resposta(self):
         b = self.backend

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "apoio/apoio.h"
 
 namespace miru {
@@ -155,6 +157,56 @@ TEST(Ambiente, Proxy) {
             EXPECT_EQ(proxy->credenciais->senha, caso.credenciais_esperadas->second) << caso.nome;
         }
     }
+}
+
+// What a child of the client is born with: the shell's own listing of its environment.
+std::string ambiente_de_um_filho() {
+#ifdef _WIN32
+    FILE* filho = _popen("set", "r");
+#else
+    FILE* filho = popen("env", "r");
+#endif
+    std::string saida;
+    if (!filho) return saida;
+    char pedaco[4096];
+    while (const std::size_t n = std::fread(pedaco, 1, sizeof pedaco, filho)) saida.append(pedaco, n);
+#ifdef _WIN32
+    _pclose(filho);
+#else
+    pclose(filho);
+#endif
+    return saida;
+}
+
+// Once put away, the secrets are read from the process's memory only: no child gets them, and
+// a variable set again afterwards (by a library, a plug-in) is not taken for them.
+TEST(Ambiente, SegredosGuardadosNaoChegamAosFilhos) {
+    Ambiente ambiente;
+    ambiente.definir("MIRU_CLIENTE_TOKEN", " tk-segredo ")
+        .definir("MIRU_CLIENTE_PROXY", "http://p:3128")
+        .definir("MIRU_CLIENTE_PROXY_USUARIO", "usuario-segredo")
+        .definir("MIRU_CLIENTE_PROXY_SENHA", "")
+        .definir("MIRU_CLIENTE_URL", "https://fica.example/");
+    ASSERT_NE(ambiente_de_um_filho().find("tk-segredo"), std::string::npos) << "the child lists its environment";
+    ambiente::guardar_segredos();
+    struct Devolver {
+        ~Devolver() { ambiente::devolver_segredos(); }
+    } devolver;
+
+    const std::string filho = ambiente_de_um_filho();
+    for (const char* segredo : {"MIRU_CLIENTE_TOKEN", "MIRU_CLIENTE_PROXY_USUARIO", "MIRU_CLIENTE_PROXY_SENHA",
+                                "tk-segredo", "usuario-segredo"})
+        EXPECT_EQ(filho.find(segredo), std::string::npos) << segredo << " reached a child:\n" << filho;
+    EXPECT_NE(filho.find("fica.example"), std::string::npos) << "other settings stay";
+
+    EXPECT_EQ(ambiente::token(), "tk-segredo");
+    const auto proxy = ambiente::proxy();
+    ASSERT_TRUE(proxy && proxy->credenciais);
+    EXPECT_EQ(proxy->credenciais->usuario, "usuario-segredo");
+    EXPECT_EQ(proxy->credenciais->senha, "");
+
+    ambiente.definir("MIRU_CLIENTE_TOKEN", "plantado");
+    EXPECT_EQ(ambiente::token(), "tk-segredo");
 }
 
 }  // namespace

@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "apoio/captura_de_log.h"
+
 namespace miru::webview {
 namespace {
+
+using teste::CapturaDeLog;
 
 TEST(Proxy, HostEPortaComAPortaDoEsquema) {
     const std::pair<const char*, std::optional<HostEPorta>> casos[] = {
@@ -54,6 +60,67 @@ TEST(Proxy, SoODesafioDoProprioProxy) {
         {"p:1", "", false},
     };
     for (const auto& c : casos) EXPECT_EQ(desafio_do_proxy(c.desafio, c.proxy), c.do_proxy) << c.desafio << " / " << c.proxy;
+}
+
+using plataforma::PedidoDeAutenticacao;
+using Tipo = plataforma::RespostaDeAutenticacao::Tipo;
+
+// What each challenge gets, in order, for a view with or without credentials. Against a real
+// proxy a wrong password went out with every request and every retry (20 in 113 ms for one page).
+TEST(Proxy, SenhaRecusadaUmaVezSo) {
+    const PedidoDeAutenticacao site{"web.whatsapp.com:443", false, false};
+    const PedidoDeAutenticacao proxy{"proxy:3128", true, false};
+    const PedidoDeAutenticacao de_novo{"proxy:3128", true, true};
+    const PedidoDeAutenticacao sem_dizer{"http://proxy:3128/", true, std::nullopt};
+    struct Caso {
+        const char* nome;
+        bool com_credenciais;
+        std::vector<PedidoDeAutenticacao> pedidos;
+        std::vector<Tipo> respostas;
+        int recusas;  // times the view was told
+    };
+    const Caso casos[] = {
+        {"o site nunca recebe a senha", true, {site, site}, {Tipo::cancelar, Tipo::cancelar}, 0},
+        {"sem credenciais: o dialogo do motor para o proxy, nunca para o site", false, {proxy, de_novo, site},
+         {Tipo::do_motor, Tipo::do_motor, Tipo::cancelar}, 0},
+        {"pedidos paralelos respondidos; a primeira repeticao encerra", true,
+         {proxy, proxy, de_novo, de_novo, proxy, proxy},
+         {Tipo::responder, Tipo::responder, Tipo::cancelar, Tipo::cancelar, Tipo::cancelar, Tipo::cancelar}, 1},
+        {"o motor que nao diz: depois de uma resposta, e repeticao", true, {sem_dizer, sem_dizer, sem_dizer},
+         {Tipo::responder, Tipo::cancelar, Tipo::cancelar}, 1},
+    };
+    for (const auto& caso : casos) {
+        CapturaDeLog log;
+        int recusas = 0;
+        AutenticacaoDaConta a("5511", caso.com_credenciais
+                                          ? std::optional(plataforma::CredenciaisBasicas{"ana", "errada"})
+                                          : std::nullopt,
+                              [&] { ++recusas; });
+        std::vector<Tipo> respostas;
+        for (const auto& p : caso.pedidos) {
+            const auto r = a.responder(p);
+            respostas.push_back(r.tipo);
+            if (r.tipo == Tipo::responder) {
+                EXPECT_EQ(r.credenciais.usuario, "ana") << caso.nome;
+            }
+        }
+        EXPECT_EQ(respostas, caso.respostas) << caso.nome;
+        EXPECT_EQ(recusas, caso.recusas) << caso.nome;
+        EXPECT_EQ(log.comecando_com("[miru][casca] o proxy recusou o usuario e a senha na conta 5511").size(),
+                  static_cast<std::size_t>(caso.recusas))
+            << caso.nome;
+    }
+}
+
+// The seller's reload is one more attempt, and one only.
+TEST(Proxy, RecarregarDaUmaNovaTentativa) {
+    AutenticacaoDaConta a("5511", plataforma::CredenciaisBasicas{"ana", "s"}, {});
+    EXPECT_EQ(a.responder({"p:1", true, false}).tipo, Tipo::responder);
+    EXPECT_EQ(a.responder({"p:1", true, true}).tipo, Tipo::cancelar);
+    EXPECT_TRUE(a.recusada());
+    a.recomecar();
+    EXPECT_EQ(a.responder({"p:1", true, false}).tipo, Tipo::responder);
+    EXPECT_EQ(a.responder({"p:1", true, true}).tipo, Tipo::cancelar);
 }
 
 }  // namespace

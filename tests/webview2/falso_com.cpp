@@ -237,8 +237,26 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_DOWNLOAD_STATE* v) override { MIRU_SO_NO_FIO(); *v = estado; return S_OK; }
+    HRESULT STDMETHODCALLTYPE add_BytesReceivedChanged(ICoreWebView2BytesReceivedChangedEventHandler* h,
+                                                       EventRegistrationToken*) override {
+        MIRU_SO_NO_FIO();
+        bytes_mudaram = h;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_BytesReceived(INT64* v) override { MIRU_SO_NO_FIO(); *v = recebidos; return S_OK; }
+    // As the runtime: the state turns interrupted and StateChanged is raised.
+    HRESULT STDMETHODCALLTYPE Cancel() override {
+        MIRU_SO_NO_FIO();
+        cancelada = true;
+        estado = COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED;
+        if (estado_mudou) estado_mudou->Invoke(this, nullptr);
+        return S_OK;
+    }
     COREWEBVIEW2_DOWNLOAD_STATE estado = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
     ComPtr<ICoreWebView2StateChangedEventHandler> estado_mudou;
+    ComPtr<ICoreWebView2BytesReceivedChangedEventHandler> bytes_mudaram;
+    INT64 recebidos = 0;
+    bool cancelada = false;
 
 private:
     std::string uri_;
@@ -788,6 +806,14 @@ Download WebviewFalsa::baixar(const std::string& uri, const std::string& caminho
     download_->Invoke(this, args.Get());
     operacao_ = op;
     return args->r;
+}
+
+bool WebviewFalsa::receber_no_download(std::int64_t bytes) {
+    auto* op = static_cast<OperacaoDeDownload*>(operacao_.Get());
+    if (op == nullptr) return false;
+    op->recebidos = bytes;
+    if (op->bytes_mudaram) op->bytes_mudaram->Invoke(op, nullptr);
+    return op->cancelada;
 }
 
 void WebviewFalsa::terminar_download(COREWEBVIEW2_DOWNLOAD_STATE estado) {

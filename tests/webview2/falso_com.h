@@ -302,6 +302,8 @@ public:
     // Raises DownloadStarting with WebView2's proposed path; `terminar` later ends it.
     Download baixar(const std::string& uri, const std::string& caminho_proposto);
     void terminar_download(COREWEBVIEW2_DOWNLOAD_STATE estado);
+    // The download in progress has received `bytes` so far; true when the view cancelled it.
+    bool receber_no_download(std::int64_t bytes);
     // A page's notification; returns whether the host took it, and lets the test click it.
     bool notificar(const std::string& titulo, const std::string& corpo);
     int cliques_na_notificacao = 0;

@@ -137,7 +137,7 @@ TEST(Webview2Politica, PermissoesSoParaAOrigemDoWhatsApp) {
 
 TEST(Webview2Politica, DownloadsNaPastaComNomesUnicosENotificacao) {
     ComPolitica v;
-    const auto primeiro = v.conta().baixar("https://mmg.whatsapp.net/d/f/x", "C:\\Users\\ana\\Downloads\\nota fiscal.pdf");
+    const auto primeiro = v.conta().baixar("blob:https://web.whatsapp.com/0", "C:\\Users\\ana\\Downloads\\nota fiscal.pdf");
     EXPECT_FALSE(primeiro.cancelado);
     EXPECT_TRUE(primeiro.tratado);
     ASSERT_TRUE(primeiro.destino);
@@ -151,16 +151,34 @@ TEST(Webview2Politica, DownloadsNaPastaComNomesUnicosENotificacao) {
     ASSERT_TRUE(segundo.destino);
     EXPECT_EQ(std::filesystem::path(*segundo.destino), v.downloads / "nota fiscal (1).pdf");
     // A name that tries to climb out of the folder stays in it.
-    const auto terceiro = v.conta().baixar("https://x.example/", "C:\\x\\..\\..\\Windows\\evil.exe");
+    const auto terceiro = v.conta().baixar("https://web.whatsapp.com/anexo", "C:\\x\\..\\..\\Windows\\evil.exe");
     ASSERT_TRUE(terceiro.destino);
     EXPECT_EQ(std::filesystem::path(*terceiro.destino).parent_path(), v.downloads);
     v.conta().terminar_download(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED);
     ASSERT_EQ(v.terminados.size(), 2u);
     EXPECT_FALSE(v.terminados[1].second);
 
+    // Another origin's file, a frame's blob, a data: address: not the page's to save.
+    for (const char* outro : {"https://x.example/fatura.exe", "blob:https://anuncio.example/1", "data:text/plain,oi"}) {
+        const auto recusado = v.conta().baixar(outro, "C:\\x\\fatura.exe");
+        EXPECT_TRUE(recusado.cancelado) << outro;
+        EXPECT_FALSE(recusado.destino) << outro;
+    }
+
     const auto do_app = v.casca().baixar("miru://app/x", "C:\\x\\y.txt");
     EXPECT_TRUE(do_app.cancelado);
     EXPECT_FALSE(do_app.destino);
+}
+
+// A download past its cap is cancelled as the bytes arrive, and its end is told once.
+TEST(Webview2Politica, DownloadGrandeDemaisECancelado) {
+    ComPolitica v;
+    const auto d = v.conta().baixar("blob:https://web.whatsapp.com/g", "C:\\x\\grande.iso");
+    ASSERT_TRUE(d.destino);
+    EXPECT_FALSE(v.conta().receber_no_download(1024 * 1024));
+    EXPECT_TRUE(v.conta().receber_no_download(static_cast<std::int64_t>(webview::kTamanhoMaximoDoDownload) + 1));
+    ASSERT_EQ(v.terminados.size(), 1u);
+    EXPECT_FALSE(v.terminados[0].second);
 }
 
 TEST(Webview2Politica, AjustesFerramentasENotificacoesDaPagina) {

@@ -275,9 +275,9 @@ TEST(Webview2Autenticacao, SoODesafioDoProxyRecebeAsCredenciais) {
         o.argumentos_do_navegador = "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --proxy-server=proxy.local:3128";
         auto conta = v.criar(o);
         // The core's rule: the proxy's password only for the proxy.
-        ASSERT_TRUE(conta->ao_pedir_autenticacao([](const PedidoDeAutenticacao& p) -> std::optional<CredenciaisBasicas> {
-                             if (!p.do_proxy) return std::nullopt;
-                             return CredenciaisBasicas{"ana", ""};
+        ASSERT_TRUE(conta->ao_pedir_autenticacao([](const PedidoDeAutenticacao& p) {
+                             if (!p.do_proxy) return plataforma::RespostaDeAutenticacao::cancelar();
+                             return plataforma::RespostaDeAutenticacao::responder({"ana", ""});
                          }).ok());
         v.pronta();
         const auto dado = v.falsa().pedir_autenticacao(c.endereco);
@@ -289,11 +289,65 @@ TEST(Webview2Autenticacao, SoODesafioDoProxyRecebeAsCredenciais) {
     }
 }
 
+// A proxy set in Windows itself (no --proxy-server=): its challenge is told by the address the
+// user's Internet settings name, and left to WebView2's own prompt when the core says so; a
+// site's is still cancelled. WebView2 says nothing of retries: the core counts.
+TEST(Webview2Autenticacao, ProxyDoSistemaFicaComOPromptDoWebView2) {
+    constexpr const wchar_t* kChave = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+    HKEY chave = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kChave, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &chave, nullptr),
+              ERROR_SUCCESS);
+    DWORD ligado_antes = 0, tamanho = sizeof ligado_antes;
+    const bool tinha = RegGetValueW(chave, nullptr, L"ProxyEnable", RRF_RT_REG_DWORD, nullptr, &ligado_antes,
+                                    &tamanho) == ERROR_SUCCESS;
+    const DWORD ligado = 1;
+    const std::wstring servidor = L"http=proxy.empresa:8080;https=proxy.empresa:8443";
+    RegSetValueExW(chave, L"ProxyEnable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&ligado), sizeof ligado);
+    RegSetValueExW(chave, L"ProxyServer", 0, REG_SZ, reinterpret_cast<const BYTE*>(servidor.c_str()),
+                   static_cast<DWORD>((servidor.size() + 1) * sizeof(wchar_t)));
+    struct Desfazer {
+        HKEY chave;
+        bool tinha;
+        DWORD antes;
+        ~Desfazer() {
+            RegDeleteValueW(chave, L"ProxyServer");
+            if (tinha) RegSetValueExW(chave, L"ProxyEnable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&antes), sizeof antes);
+            else RegDeleteValueW(chave, L"ProxyEnable");
+            RegCloseKey(chave);
+        }
+    } desfazer{chave, tinha, ligado_antes};
+
+    struct Caso {
+        std::string endereco;
+        bool do_proxy;
+    };
+    for (const Caso& c : std::vector<Caso>{{"http://proxy.empresa:8080/", true},
+                                           {"proxy.empresa:8443", true},
+                                           {"http://proxy.empresa:9999/", false},
+                                           {"https://web.whatsapp.com/", false}}) {
+        Views v;
+        auto conta = v.conta("5511");
+        std::vector<PedidoDeAutenticacao> vistos;
+        ASSERT_TRUE(conta->ao_pedir_autenticacao([&](const PedidoDeAutenticacao& p) {
+                             vistos.push_back(p);
+                             return p.do_proxy ? plataforma::RespostaDeAutenticacao::do_motor()
+                                               : plataforma::RespostaDeAutenticacao::cancelar();
+                         }).ok());
+        v.pronta();
+        const auto dado = v.falsa().pedir_autenticacao(c.endereco);
+        EXPECT_FALSE(dado.has_value()) << c.endereco;
+        EXPECT_EQ(v.falsa().autenticacao_cancelada, !c.do_proxy) << c.endereco;
+        ASSERT_EQ(vistos.size(), 1u);
+        EXPECT_EQ(vistos[0].do_proxy, c.do_proxy) << c.endereco;
+        EXPECT_FALSE(vistos[0].nova_tentativa.has_value());
+    }
+}
+
 TEST(Webview2Autenticacao, RuntimeSemAInterfaceERegistrado) {
     Views v;
     CapturaDeLog log;
     auto conta = v.conta("5511");
-    ASSERT_TRUE(conta->ao_pedir_autenticacao([](const PedidoDeAutenticacao&) { return std::optional<CredenciaisBasicas>{}; }).ok());
+    ASSERT_TRUE(conta->ao_pedir_autenticacao([](const PedidoDeAutenticacao&) { return plataforma::RespostaDeAutenticacao::cancelar(); }).ok());
     v.falsa().ausentes.push_back(__uuidof(ICoreWebView2_10));
     v.pronta();
     EXPECT_TRUE(log.esperar("[miru] falha ao tratar BasicAuthenticationRequested: HRESULT 0x80004002"));

@@ -33,7 +33,7 @@ public:
     void chamar(const ChamadaNaPagina& chamada) override;
     Resultado<void> ao_receber_mensagem(std::function<void(const std::string&)> tratador) override;
     Resultado<void> ao_pedir_autenticacao(
-        std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> t) override;
+        std::function<RespostaDeAutenticacao(const PedidoDeAutenticacao&)> t) override;
     void mostrar() override;
     void esconder() override;
     void focar() override;
@@ -60,7 +60,7 @@ public:
 
     std::function<void(const std::string&)> ao_receber;
     std::function<void(const MensagemDaPagina&)> ao_receber_da_pagina;
-    std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> ao_autenticar;
+    std::function<RespostaDeAutenticacao(const PedidoDeAutenticacao&)> ao_autenticar;
     std::function<void(const std::string&)> ao_mudar_titulo_;
     std::function<void()> ao_novo_documento_;
 
@@ -69,6 +69,8 @@ public:
     PlataformaGtk& dona() { return dona_; }
     void receber_mensagem(std::string texto);  // from the page's message handler
     void documento_confirmado();               // the top frame committed a document
+    // A refusal caused by the page, logged under the policy's limit per kind.
+    void recusar(std::string_view tipo, const std::string& linha) const;
     DestinoDaNavegacao decidir_navegacao(const PedidoDeNavegacao& pedido) const;
 
 private:

@@ -4,10 +4,12 @@
 #include <sys/random.h>
 
 #include <cstdio>
+#include <limits>
 
 #include "comum/log.h"
 #include "plataforma/gtk/plataforma_gtk.h"
 #include "servicos/ambiente.h"
+#include "webview/limites.h"
 
 namespace miru::plataforma::gtk {
 
@@ -67,8 +69,10 @@ gboolean decidir(WebKitWebView*, WebKitPolicyDecision* decisao, WebKitPolicyDeci
             // A frame inside the page (an ad, another site) never saves a file in the seller's
             // Downloads: what WebKit would turn into a download is refused.
             if (!vira_download(resposta)) return FALSE;
-            registrar("[miru][casca] download de um quadro recusado na webview " + eu->rotulo() + ": " +
-                      uri_do_pedido(webkit_response_policy_decision_get_request(resposta)));
+            eu->recusar("download-quadro", "[miru][casca] download de um quadro recusado na webview " + eu->rotulo() +
+                                               ": " +
+                                               webview::endereco_no_log(uri_do_pedido(
+                                                   webkit_response_policy_decision_get_request(resposta))));
             webkit_policy_decision_ignore(decisao);
             return TRUE;
         }
@@ -125,7 +129,9 @@ gboolean mostrar_notificacao(WebKitWebView*, WebKitNotification* notificacao, gp
 
 struct DownloadEmCurso {
     std::function<void(const std::filesystem::path&, bool)> ao_terminar;
+    std::function<void(const std::filesystem::path&)> ao_passar_do_limite;
     std::filesystem::path destino;
+    std::uint64_t limite = 0;
     bool terminou = false;
     void terminar(bool concluido) {
         if (terminou) return;
@@ -147,11 +153,23 @@ gboolean decidir_destino(WebKitDownload* download, const char* sugerido, gpointe
         webkit_download_cancel(download);
         return TRUE;
     }
-    auto* curso = new DownloadEmCurso{politica->ao_terminar_download, *destino};
+    auto* curso = new DownloadEmCurso{politica->ao_terminar_download, politica->ao_passar_do_limite, *destino,
+                                      politica->limite_do_download ? politica->limite_do_download(*destino)
+                                                                   : std::numeric_limits<std::uint64_t>::max()};
     g_object_set_data_full(G_OBJECT(download), "miru-download", curso,
                            [](gpointer d) { delete static_cast<DownloadEmCurso*>(d); });
     g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload* d, GError*, gpointer) {
                          static_cast<DownloadEmCurso*>(g_object_get_data(G_OBJECT(d), "miru-download"))->terminar(false);
+                     }),
+                     nullptr);
+    // Past its size limit (the cap, the disk's free space) it is cancelled; its end removes the
+    // partial file.
+    g_signal_connect(download, "received-data", G_CALLBACK(+[](WebKitDownload* d, guint64, gpointer) {
+                         auto* c = static_cast<DownloadEmCurso*>(g_object_get_data(G_OBJECT(d), "miru-download"));
+                         if (c->terminou || webkit_download_get_received_data_length(d) <= c->limite) return;
+                         if (c->ao_passar_do_limite) c->ao_passar_do_limite(c->destino);
+                         webkit_download_cancel(d);
+                         c->terminar(false);
                      }),
                      nullptr);
     g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload* d, gpointer) {
@@ -251,8 +269,9 @@ void WebviewGtk::receber_mensagem(std::string texto) {
         m.texto = texto.substr(kTamanhoDoSegredo);
         // What the bridge kept back: the page still learns nothing, the log hears of it.
         if (m.texto.starts_with(kMarcaDeGrande)) {
-            registrar("[miru] mensagem da pagina de " + rotulo_ + " descartada na ponte: maior que 1 MiB (" +
-                      m.texto.substr(std::string_view(kMarcaDeGrande).size()) + " caracteres)");
+            recusar("ponte", "[miru] mensagem da pagina de " + rotulo_ + " descartada na ponte: maior que 1 MiB (" +
+                                 webview::endereco_no_log(m.texto.substr(std::string_view(kMarcaDeGrande).size())) +
+                                 " caracteres)");
             return;
         }
     } else {
@@ -267,6 +286,11 @@ void WebviewGtk::receber_mensagem(std::string texto) {
         auto tratador = ao_receber_da_pagina;
         tratador(m);
     }
+}
+
+void WebviewGtk::recusar(std::string_view tipo, const std::string& linha) const {
+    if (politica_ && politica_->recusar) politica_->recusar(tipo, linha);
+    else registrar(linha);
 }
 
 void WebviewGtk::documento_confirmado() {

@@ -205,16 +205,19 @@ WebviewGtk::WebviewGtk(PlataformaGtk& dona, std::string rotulo, WebKitWebView* v
                          }
                          PedidoDeAutenticacao p;
                          p.do_proxy = webkit_authentication_request_is_for_proxy(pedido);
+                         p.nova_tentativa = webkit_authentication_request_is_retry(pedido) != FALSE;
                          const char* host = webkit_authentication_request_get_host(pedido);
                          p.endereco = std::string(host ? host : "") + ":" +
                                       std::to_string(webkit_authentication_request_get_port(pedido));
-                         auto credenciais = eu->ao_autenticar(p);
-                         if (!credenciais) {
+                         const auto resposta = eu->ao_autenticar(p);
+                         // WebKit's own handling: its password dialog over the view.
+                         if (resposta.tipo == RespostaDeAutenticacao::Tipo::do_motor) return FALSE;
+                         if (resposta.tipo == RespostaDeAutenticacao::Tipo::cancelar) {
                              webkit_authentication_request_cancel(pedido);
                              return TRUE;
                          }
                          WebKitCredential* c = webkit_credential_new(
-                             credenciais->usuario.c_str(), credenciais->senha.c_str(),
+                             resposta.credenciais.usuario.c_str(), resposta.credenciais.senha.c_str(),
                              WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
                          webkit_authentication_request_authenticate(pedido, c);
                          webkit_credential_free(c);
@@ -278,7 +281,7 @@ Resultado<void> WebviewGtk::ao_receber_mensagem(std::function<void(const std::st
 }
 
 Resultado<void> WebviewGtk::ao_pedir_autenticacao(
-    std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> t) {
+    std::function<RespostaDeAutenticacao(const PedidoDeAutenticacao&)> t) {
     if (!vista_) return erro("webview fechada");
     ao_autenticar = std::move(t);
     return sucesso();

@@ -25,7 +25,7 @@ Resultado<void> WebviewSimulada::ao_receber_mensagem(std::function<void(const st
 }
 
 Resultado<void> WebviewSimulada::ao_pedir_autenticacao(
-    std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> t) {
+    std::function<RespostaDeAutenticacao(const PedidoDeAutenticacao&)> t) {
     ao_autenticar_ = std::move(t);
     return sucesso();
 }
@@ -134,9 +134,8 @@ Resultado<void> WebviewSimulada::ao_receber_mensagem_da_pagina(std::function<voi
     return sucesso();
 }
 
-std::optional<CredenciaisBasicas> WebviewSimulada::pedir_autenticacao(
-    const PedidoDeAutenticacao& pedido) {
-    if (!ao_autenticar_) return std::nullopt;
+RespostaDeAutenticacao WebviewSimulada::pedir_autenticacao(const PedidoDeAutenticacao& pedido) {
+    if (!ao_autenticar_) return RespostaDeAutenticacao::cancelar();
     return ao_autenticar_(pedido);
 }
 

@@ -22,7 +22,7 @@ public:
     void executar_script(const std::string& script) override;
     Resultado<void> ao_receber_mensagem(std::function<void(const std::string&)> tratador) override;
     Resultado<void> ao_pedir_autenticacao(
-        std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> t) override;
+        std::function<RespostaDeAutenticacao(const PedidoDeAutenticacao&)> t) override;
     void mostrar() override;
     void esconder() override;
     void focar() override;
@@ -70,7 +70,7 @@ public:
 
     // What the test does as the page.
     void postar(const std::string& mensagem);
-    std::optional<CredenciaisBasicas> pedir_autenticacao(const PedidoDeAutenticacao& pedido);
+    RespostaDeAutenticacao pedir_autenticacao(const PedidoDeAutenticacao& pedido);
     void mudar_titulo(const std::string& titulo);
 
     // Failures to inject.
@@ -87,7 +87,7 @@ private:
     std::function<void(const std::string&)> ao_receber_;
     std::function<void(const MensagemDaPagina&)> ao_receber_da_pagina_;
     std::string endereco_confirmado_;
-    std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> ao_autenticar_;
+    std::function<RespostaDeAutenticacao(const PedidoDeAutenticacao&)> ao_autenticar_;
     std::function<void(const std::string&)> ao_mudar_titulo_;
     std::function<void(const EventoDoProcesso&)> ao_mudar_processo_;
     std::function<void()> ao_novo_documento_;

@@ -1,6 +1,8 @@
 // What a view may do besides showing its documents, as its policy (decided by the core) says:
 // settings (developer tools, no host objects, no zoom of the app's own pages), navigation and new
 // windows, downloads, permissions and the page's notifications.
+#include <cstdint>
+
 #include "comum/log.h"
 #include "plataforma/win32/webview2_views.h"
 #include "webview/origem.h"
@@ -196,6 +198,25 @@ void WebviewWebView2::ligar_politica() {
                     auto terminar = politica->ao_terminar_download;
                     auto fim = std::make_shared<bool>(false);
                     EventRegistrationToken t{};
+                    // Past its size limit (the cap, the disk's free space) it is cancelled; its
+                    // end removes the partial file.
+                    const std::uint64_t limite = politica->limite_do_download ? politica->limite_do_download(*destino)
+                                                                              : UINT64_MAX;
+                    operacao->add_BytesReceivedChanged(
+                        manipulador<ICoreWebView2BytesReceivedChangedEventHandler>(
+                            [limite, avisar = politica->ao_passar_do_limite, caminho = *destino,
+                             passou = std::make_shared<bool>(false)](ICoreWebView2DownloadOperation* op, IUnknown*) -> HRESULT {
+                                INT64 recebidos = 0;
+                                if (op == nullptr || *passou || FAILED(op->get_BytesReceived(&recebidos)) ||
+                                    static_cast<std::uint64_t>(recebidos) <= limite)
+                                    return S_OK;
+                                *passou = true;
+                                if (avisar) avisar(caminho);
+                                op->Cancel();
+                                return S_OK;
+                            })
+                            .Get(),
+                        &t);
                     operacao->add_StateChanged(
                         manipulador<ICoreWebView2StateChangedEventHandler>(
                             [terminar, caminho = *destino, fim](ICoreWebView2DownloadOperation* op, IUnknown*) -> HRESULT {

@@ -69,7 +69,7 @@ public:
     // ContentLoading: raised for each new top document, never for a same-document navigation.
     Resultado<void> ao_novo_documento(std::function<void()> tratador) override;
     Resultado<void> ao_pedir_autenticacao(
-        std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> t) override;
+        std::function<RespostaDeAutenticacao(const PedidoDeAutenticacao&)> t) override;
     void mostrar() override;
     void esconder() override;
     void focar() override;
@@ -148,7 +148,7 @@ private:
     std::vector<std::string> execucoes_pendentes_;
     std::function<void(const std::string&)> ao_receber_;
     std::function<void(const MensagemDaPagina&)> ao_receber_da_pagina_;
-    std::function<std::optional<CredenciaisBasicas>(const PedidoDeAutenticacao&)> ao_autenticar_;
+    std::function<RespostaDeAutenticacao(const PedidoDeAutenticacao&)> ao_autenticar_;
     std::function<void(const std::string&)> ao_mudar_titulo_;
     std::function<void()> ao_novo_documento_;
     bool autenticacao_pedida_ = false;
@@ -255,5 +255,8 @@ private:
 
 // The proxy server named by "--proxy-server=" in the browser arguments, as given.
 std::optional<std::string> servidor_proxy(const std::optional<std::string>& argumentos);
+// A challenge from `endereco` is the proxy's set in Windows itself (the user's Internet settings,
+// when they name one; a script-chosen proxy cannot be told).
+bool desafio_do_proxy_do_sistema(const std::string& endereco);
 
 }  // namespace miru::plataforma::win32

@@ -100,7 +100,17 @@ CertificadoEmitido AutoridadeDeTeste::emitir(const std::vector<std::string>& nom
                                              const std::vector<std::string>& ips,
                                              std::chrono::seconds inicio,
                                              std::chrono::seconds fim) const {
-    EVP_PKEY* chave = EVP_EC_gen("P-256");
+    return emitir_com(EVP_EC_gen("P-256"), nomes_dns, ips, inicio, fim);
+}
+
+CertificadoEmitido AutoridadeDeTeste::emitir_rsa(const std::vector<std::string>& nomes_dns, int bits) const {
+    return emitir_com(EVP_RSA_gen(static_cast<unsigned>(bits)), nomes_dns, {"127.0.0.1"}, std::chrono::hours(-1),
+                      std::chrono::hours(24));
+}
+
+CertificadoEmitido AutoridadeDeTeste::emitir_com(EVP_PKEY* chave, const std::vector<std::string>& nomes_dns,
+                                                 const std::vector<std::string>& ips, std::chrono::seconds inicio,
+                                                 std::chrono::seconds fim) const {
     exigir(chave != nullptr, "chave do servidor");
     X509* x = novo_certificado(chave, nomes_dns.empty() ? "servidor" : nomes_dns.front(), inicio, fim);
     X509_set_issuer_name(x, X509_get_subject_name(impl_->certificado));
@@ -138,10 +148,19 @@ struct ServidorDeTeste::Tls {
     asio::ssl::context contexto{asio::ssl::context::tls_server};
 };
 
-ServidorDeTeste::ServidorDeTeste(Tratador tratador, std::optional<CertificadoEmitido> certificado)
+ServidorDeTeste::ServidorDeTeste(Tratador tratador, std::optional<CertificadoEmitido> certificado,
+                                 int versao_maxima_tls)
     : tratador_(std::move(tratador)) {
     if (certificado) {
         tls_ = std::make_unique<Tls>();
+        // The server takes what a test gives it (a weak key too): the client judges.
+        SSL_CTX_set_security_level(tls_->contexto.native_handle(), 0);
+        if (versao_maxima_tls != 0) {
+            SSL_CTX* ctx = tls_->contexto.native_handle();
+            SSL_CTX_set_min_proto_version(ctx, 0);
+            SSL_CTX_set_max_proto_version(ctx, versao_maxima_tls);
+            SSL_CTX_set_cipher_list(ctx, "DEFAULT:@SECLEVEL=0");
+        }
         tls_->contexto.use_certificate_chain(asio::buffer(certificado->certificado_pem));
         tls_->contexto.use_private_key(asio::buffer(certificado->chave_pem), asio::ssl::context::pem);
     }

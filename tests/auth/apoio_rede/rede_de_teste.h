@@ -18,6 +18,8 @@
 
 #include "comum/asio.h"
 
+#include <openssl/evp.h>
+
 namespace miru::teste {
 
 struct CertificadoEmitido {
@@ -41,8 +43,13 @@ public:
                               const std::vector<std::string>& ips = {"127.0.0.1"},
                               std::chrono::seconds inicio = std::chrono::hours(-1),
                               std::chrono::seconds fim = std::chrono::hours(24)) const;
+    // The same with an RSA key of `bits` (a weak one for the TLS floor's tests).
+    CertificadoEmitido emitir_rsa(const std::vector<std::string>& nomes_dns, int bits) const;
 
 private:
+    CertificadoEmitido emitir_com(EVP_PKEY* chave, const std::vector<std::string>& nomes_dns,
+                                  const std::vector<std::string>& ips, std::chrono::seconds inicio,
+                                  std::chrono::seconds fim) const;
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::string certificado_pem_;
@@ -78,7 +85,10 @@ public:
     using Tratador = std::function<RespostaDeTeste(const PedidoRecebido&)>;
 
     // Plain TCP when `certificado` is empty.
-    explicit ServidorDeTeste(Tratador tratador, std::optional<CertificadoEmitido> certificado = {});
+    // `versao_maxima_tls` (TLS1_1_VERSION …) makes an old server: that version at most, and
+    // OpenSSL's floor for it lowered.
+    explicit ServidorDeTeste(Tratador tratador, std::optional<CertificadoEmitido> certificado = {},
+                             int versao_maxima_tls = 0);
     ~ServidorDeTeste();
     ServidorDeTeste(const ServidorDeTeste&) = delete;
     ServidorDeTeste& operator=(const ServidorDeTeste&) = delete;

@@ -30,6 +30,7 @@ const PARADAS: Record<string, string> = {
   falha: "o processo da página falhou várias vezes",
   memoria: "a página passou do limite de memória",
   sem_resposta: "a página deixou de responder",
+  proxy: "o proxy recusou a senha",
 };
 
 /** Why a tab's page stopped, in words ("" when it did not). */
