@@ -85,12 +85,23 @@ private:
     Resultado<void> ativar(const std::string& conta);
     Resultado<void> remover(const std::string& conta, bool deslogar);
     void resumir_se_mudou();
+    // A closed view let go of its profile: the folder is deleted when that is still owed and no
+    // open tab uses it, then the numbers that waited for it open.
+    void perfil_liberado(const std::filesystem::path& pasta);
+    bool pasta_em_uso(const std::filesystem::path& pasta) const;
     void avisar_que_caiu(const std::string& conta, const std::string& nome, const std::string& motivo);
     void notificar_da_pagina(const std::string& conta, const plataforma::NotificacaoDaPagina& notificacao);
 
     plataforma::Plataforma& plataforma_;
     std::optional<std::filesystem::path> pasta_de_dados_;
     PerfisAApagar perfis_a_apagar_;  // UI thread
+    // Numbers opened again while their removed login was still held by its browser (UI thread).
+    struct AberturaEsperando {
+        std::string conta;
+        std::optional<std::string> apelido;
+        std::filesystem::path pasta;
+    };
+    std::vector<AberturaEsperando> esperando_o_perfil_;
     mutable std::mutex trava_do_estado_;
     std::shared_ptr<EstadoCasca> estado_;
     webview::WebviewsDasContas webviews_;

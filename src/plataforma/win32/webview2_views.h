@@ -4,6 +4,11 @@
 // views (the miru: scheme registered in it); an ICoreWebView2Controller per view, as a child of
 // its window. Everything here runs on the UI thread.
 //
+// Each view lives in a container child window of its own (WS_CLIPSIBLINGS), the controller's
+// parent: the runtime stacks its controllers' windows in creation order, so a view made after
+// another (or made again) would sit under it. The containers carry the z-order instead, set by
+// this backend: the views the layout places (the accounts) above the ones that fill the window.
+//
 // WebView2 creates its controllers asynchronously, while the seam hands a webview back at once:
 // until the controller is ready a view keeps what it was asked (scripts, handlers, visibility,
 // rectangle) and applies it, in order, before it navigates to its first address.
@@ -100,6 +105,12 @@ public:
     // The window's DPI changed or it moved: the bounds again, and the runtime told.
     void aplicar_retangulo();
     void avisar_posicao_da_janela();
+    // The container: its z-order among the window's views (accounts on top), made under `pai`.
+    void criar_recipiente(HWND pai);
+    // Logical to device pixels for this view.
+    double escala() const;
+    void empilhar();
+    HWND recipiente() const { return recipiente_; }
 
 private:
     bool visivel() const;
@@ -115,6 +126,7 @@ private:
     void registrar_script(const std::string& script);
     void aplicar_visibilidade();
     void ligar_foco();
+    void ligar_escala();
     // Closes the controller; with a profile to free, first waits for the browser process's exit.
     void fechar_controlador();
     void agendar_navegacao();
@@ -144,6 +156,8 @@ private:
     bool recriar_ = false;  // the controller is gone with its browser process: Reload cannot help
     bool navegador_saiu_ = false;
     std::string endereco_de_volta_;  // where a view made again goes instead of its first address
+    HWND recipiente_ = nullptr;  // null under a parent that is not a window (tests)
+    std::optional<bool> controlador_visivel_;  // as last given to the controller
     ComPtr<ICoreWebView2Environment> ambiente_;
     ComPtr<ICoreWebView2Controller> controlador_;
     ComPtr<ICoreWebView2> webview_;
