@@ -270,14 +270,16 @@ TEST_F(CascaTeste, NumeroReabertoNaoVoltaComOLoginQueFicouPorApagar) {
 }
 
 // Ids whose old folder names collided: each gets a profile of its own, the one that finds the
-// old folder keeps the login in it, and signing one out deletes nobody else's.
+// old folder takes it over (moved to its own name) with the login in it, and signing one out
+// deletes nobody else's.
 TEST_F(CascaTeste, IdsParecidosNuncaDividemUmPerfil) {
     const auto sessoes = dados.caminho() / "sessoes";
     teste::escrever(sessoes / "a_b" / "login", "de antes");
     abrir_casca();
     abrir({"a.b", "a b", "a_b"});
     const auto perfil = [&](const std::string& conta) { return plataforma.webview_simulada(conta)->opcoes().pasta_de_perfil; };
-    EXPECT_EQ(perfil("a.b"), sessoes / "a_b");  // the old folder, found again
+    EXPECT_EQ(perfil("a.b"), sessoes / "a_2Eb");
+    EXPECT_EQ(teste::ler(sessoes / "a_2Eb" / "login"), "de antes");
     EXPECT_EQ(perfil("a b"), sessoes / "a_20b");
     EXPECT_EQ(perfil("a_b"), sessoes / "a_5Fb");
 
@@ -285,11 +287,11 @@ TEST_F(CascaTeste, IdsParecidosNuncaDividemUmPerfil) {
     ASSERT_TRUE(comando("aba_remover", {{"contaId", "a_b"}, {"deslogar", true}}).ok());
     plataforma.executar_fila();
     EXPECT_FALSE(std::filesystem::exists(sessoes / "a_5Fb"));
-    EXPECT_TRUE(std::filesystem::exists(sessoes / "a_b" / "login"));
+    EXPECT_TRUE(std::filesystem::exists(sessoes / "a_2Eb" / "login"));
 
     // Ids that differ only in case: two profiles, also on a file system blind to letter case.
     abrir({"Caixa", "caixa"});
-    EXPECT_FALSE(mesma_pasta(perfil("Caixa"), perfil("caixa")));
+    EXPECT_FALSE(mesma_pasta(perfil("Caixa").value_or(""), perfil("caixa").value_or("")));
 }
 
 TEST_F(CascaTeste, Reordenar) {

@@ -74,8 +74,8 @@ public:
     int executar() override;
     void sair(int codigo) override;
 
-    // The hidden window that receives the UI-thread queue, the tray's events and its menu
-    // commands (WM_COMMAND with kPrimeiroItemDoMenu + the item's position).
+    // The hidden window that receives the UI-thread queue and the tray's events; the tray's menu
+    // gives back kPrimeiroItemDoMenu + the chosen item's position.
     HWND janela_oculta() const { return oculta_; }
     static constexpr UINT kPrimeiroItemDoMenu = 1000;
     static constexpr UINT kIdDoIconeDaBandeja = 1;
