@@ -549,7 +549,26 @@ void ControladorFalso::mudar_escala(double escala) {
 
 // --- The webview ---
 
-WebviewFalsa::WebviewFalsa(std::shared_ptr<FilaDaUi> fila) : ajustes(novo<AjustesFalsos>()), fila_(std::move(fila)) {}
+WebviewFalsa::WebviewFalsa(std::shared_ptr<FilaDaUi> fila)
+    : ajustes(novo<AjustesFalsos>()), perfil(novo<PerfilFalso>(fila)), fila_(std::move(fila)) {}
+
+HRESULT WebviewFalsa::get_Profile(ICoreWebView2Profile** saida) {
+    MIRU_SO_NO_FIO();
+    return perfil.CopyTo(saida);
+}
+
+HRESULT PerfilFalso::SetPermissionState(COREWEBVIEW2_PERMISSION_KIND tipo, LPCWSTR origem,
+                                        COREWEBVIEW2_PERMISSION_STATE estado,
+                                        ICoreWebView2SetPermissionStateCompletedHandler* h) {
+    MIRU_SO_NO_FIO();
+    if (origem == nullptr) return E_INVALIDARG;
+    permissoes.push_back(std::to_string(tipo) + " " + estreito(origem) + " " + std::to_string(estado));
+    if (h) {
+        ComPtr<ICoreWebView2SetPermissionStateCompletedHandler> concluir(h);
+        (*fila_)([concluir] { concluir->Invoke(S_OK); });
+    }
+    return S_OK;
+}
 
 HRESULT WebviewFalsa::get_Settings(ICoreWebView2Settings** saida) {
     MIRU_SO_NO_FIO();

@@ -244,6 +244,21 @@ private:
     HWND pai_ = nullptr;
 };
 
+// The view's browser profile: the permissions the backend set in it up front.
+class PerfilFalso final : public Com<Base_ICoreWebView2Profile4, ICoreWebView2Profile, ICoreWebView2Profile2,
+                                     ICoreWebView2Profile3, ICoreWebView2Profile4> {
+public:
+    explicit PerfilFalso(std::shared_ptr<FilaDaUi> fila) : fila_(std::move(fila)) {}
+    HRESULT STDMETHODCALLTYPE SetPermissionState(COREWEBVIEW2_PERMISSION_KIND tipo, LPCWSTR origem,
+                                                 COREWEBVIEW2_PERMISSION_STATE estado,
+                                                 ICoreWebView2SetPermissionStateCompletedHandler* h) override;
+    // "<kind> <origin> <state>", in order.
+    std::vector<std::string> permissoes;
+
+private:
+    std::shared_ptr<FilaDaUi> fila_;
+};
+
 class WebviewFalsa final : public Com<Base_ICoreWebView2_24, ICoreWebView2, ICoreWebView2_2, ICoreWebView2_3,
                                       ICoreWebView2_4, ICoreWebView2_5, ICoreWebView2_6, ICoreWebView2_7,
                                       ICoreWebView2_8, ICoreWebView2_9, ICoreWebView2_10, ICoreWebView2_11,
@@ -290,6 +305,8 @@ public:
     HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* h,
                                                 EventRegistrationToken* t) override;
     HRESULT STDMETHODCALLTYPE Reload() override;
+    HRESULT STDMETHODCALLTYPE get_Profile(ICoreWebView2Profile** saida) override;
+    ComPtr<PerfilFalso> perfil;
 
     // --- What the test reads ---
     // One line per call, in order: "script <text>", "navegar <url>", "executar <text>",

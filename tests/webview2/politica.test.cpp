@@ -185,6 +185,11 @@ TEST(Webview2Politica, AjustesFerramentasENotificacoesDaPagina) {
     EXPECT_EQ(v.conta().cliques_na_notificacao, 1);
     // The app's views have no notifications to show.
     EXPECT_FALSE(v.casca().notificar("x", "y"));
+    // Granted in the profile before the page asks, so it shows no banner asking for them.
+    const std::string concedida = std::to_string(COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS) + " https://web.whatsapp.com " +
+                                  std::to_string(COREWEBVIEW2_PERMISSION_STATE_ALLOW);
+    EXPECT_EQ(v.conta().perfil->permissoes, std::vector<std::string>{concedida});
+    EXPECT_TRUE(v.casca().perfil->permissoes.empty());
 }
 
 TEST(Webview2Politica, SemPoliticaAViewFicaFechada) {

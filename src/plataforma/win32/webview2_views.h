@@ -115,6 +115,7 @@ public:
 private:
     bool visivel() const;
     void aplicar_ajustes();        // webview2_politica.cpp
+    void conceder_notificacoes();
     void ligar_eventos();          // each in the file of its job
     void ligar_mensagens();        // webview2_mensagens.cpp
     void ligar_autenticacao();     // webview2_autenticacao.cpp
