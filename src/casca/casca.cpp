@@ -33,8 +33,9 @@ std::string argumentos_com_proxy(const std::string& proxy) {
 }
 
 Casca::Casca(plataforma::Plataforma& plataforma, std::optional<std::filesystem::path> pasta_de_dados,
-             std::span<const ArquivoEmbutido> scripts)
-    : plataforma_(plataforma), pasta_de_dados_(std::move(pasta_de_dados)), perfis_a_apagar_(pasta_de_dados_),
+             std::span<const ArquivoEmbutido> scripts, std::optional<std::filesystem::path> pasta_local)
+    : plataforma_(plataforma), pasta_de_dados_(std::move(pasta_de_dados)),
+      pasta_local_(pasta_local ? std::move(pasta_local) : pasta_de_dados_), perfis_a_apagar_(pasta_de_dados_),
       webviews_(
           plataforma, scripts,
           [this](const std::string& conta, const std::string& texto) { ao_evento_da_pagina(conta, texto); },
@@ -50,9 +51,39 @@ void Casca::criar_estado(std::optional<std::string> argumentos,
     if (estado_) return;
     // Logins removed in an earlier run whose folder a browser still held then.
     perfis_a_apagar_.apagar_os_pendentes();
-    renomear_pastas_com_maiusculas(pasta_de_dados_.value_or(plataforma_.pasta_temporaria()) / "sessoes",
+    if (pasta_local_ != pasta_de_dados_ && pasta_de_dados_ && pasta_local_ &&
+        !mudar_sessoes(*pasta_de_dados_ / "sessoes", *pasta_local_ / "sessoes"))
+        pasta_local_ = pasta_de_dados_;  // they stay where they are for this run
+    renomear_pastas_com_maiusculas(pasta_local_.value_or(plataforma_.pasta_temporaria()) / "sessoes",
                                    [this](const std::filesystem::path& p) { return perfis_a_apagar_.anotado(p); });
     estado_ = std::make_shared<EstadoCasca>(std::move(argumentos), std::move(credenciais), std::move(canal));
+}
+
+bool Casca::mudar_sessoes(const std::filesystem::path& de, const std::filesystem::path& para) {
+    std::error_code falha;
+    if (!std::filesystem::is_directory(de, falha)) return true;  // nothing there (a first start)
+    if (std::filesystem::exists(para, falha)) {
+        // Moved before (this run's own folder is the one in use): the old one is left alone.
+        registrar("[miru][casca] perfis deixados em " + de.string() + ": ja existe " + para.string());
+        return true;
+    }
+    std::filesystem::create_directories(para.parent_path(), falha);
+    if (!falha) std::filesystem::rename(de, para, falha);
+    if (falha) {
+        // Another volume (a redirected folder): copied whole, then the old one removed.
+        std::error_code copia;
+        std::filesystem::copy(de, para, std::filesystem::copy_options::recursive, copia);
+        if (copia) {
+            std::filesystem::remove_all(para, falha);
+            registrar("[miru][casca] perfis deixados em " + de.string() + ": " + copia.message());
+            return false;
+        }
+        std::filesystem::remove_all(de, falha);
+    }
+    // A deletion owed there is owed in the new place.
+    perfis_a_apagar_.mudar_de_pasta(de, para);
+    registrar("[miru][casca] perfis movidos para " + para.string());
+    return true;
 }
 
 std::shared_ptr<EstadoCasca> Casca::estado() const {
@@ -108,7 +139,7 @@ Resultado<void> Casca::abrir_aba(const std::string& conta, const std::optional<s
         return std::any_of(em_uso.begin(), em_uso.end(), [&](const auto& u) { return mesma_pasta(u, p); });
     };
     // A folder whose deletion is owed is no earlier login to take over.
-    const auto pasta = pasta_da_conta(pasta_de_dados_, plataforma_.pasta_temporaria(), conta,
+    const auto pasta = pasta_da_conta(pasta_local_, plataforma_.pasta_temporaria(), conta,
                                       [&](const std::filesystem::path& p) { return usada(p) || perfis_a_apagar_.anotado(p); });
     if (usada(pasta)) return erro("a pasta de perfil de " + conta + " ja e usada por outra aba");
     // A login removed before must not come back with the number: its folder goes first, and while

@@ -37,7 +37,8 @@ std::string argumentos_com_proxy(const std::string& proxy);
 class Casca {
 public:
     Casca(plataforma::Plataforma& plataforma, std::optional<std::filesystem::path> pasta_de_dados,
-          std::span<const ArquivoEmbutido> scripts);
+          std::span<const ArquivoEmbutido> scripts,
+          std::optional<std::filesystem::path> pasta_local = std::nullopt);
 
     // abrir_casca: registers the shell state unless one exists (then the new one is discarded).
     void criar_estado(std::optional<std::string> argumentos,
@@ -89,11 +90,16 @@ private:
     // open tab uses it, then the numbers that waited for it open.
     void perfil_liberado(const std::filesystem::path& pasta);
     bool pasta_em_uso(const std::filesystem::path& pasta) const;
+    // Once: the profiles of an earlier version, kept in the roaming data folder, to the local one.
+    // False when they stay where they were.
+    bool mudar_sessoes(const std::filesystem::path& de, const std::filesystem::path& para);
     void avisar_que_caiu(const std::string& conta, const std::string& nome, const std::string& motivo);
     void notificar_da_pagina(const std::string& conta, const plataforma::NotificacaoDaPagina& notificacao);
 
     plataforma::Plataforma& plataforma_;
     std::optional<std::filesystem::path> pasta_de_dados_;
+    // Where "sessoes" lives (the machine's own folder; the data folder when it has none).
+    std::optional<std::filesystem::path> pasta_local_;
     PerfisAApagar perfis_a_apagar_;  // UI thread
     // Numbers opened again while their removed login was still held by its browser (UI thread).
     struct AberturaEsperando {

@@ -10,6 +10,7 @@
 #include "apoio/tabela.h"
 #include "canal/fila_de_saida.h"
 #include "casca/pasta_da_conta.h"
+#include "casca/perfis_a_apagar.h"
 #include "canal/roteamento.h"
 #include "webview/origem.h"
 #include "plataforma/simulada/simulada.h"
@@ -252,6 +253,37 @@ TEST_F(CascaTeste, LiberacaoAtrasadaNaoApagaOLoginNovo) {
     plataforma.executar_fila();
     EXPECT_EQ(teste::ler(perfil / "login"), "novo");
 
+}
+
+// The profiles live in the machine's own folder; an earlier version's, in the data folder, move
+// there once, their owed deletions with them; the token and the device id stay where they are.
+TEST_F(CascaTeste, PerfisNaPastaLocalMovidosUmaVez) {
+    teste::PastaTemporaria local;
+    const auto antigas = dados.caminho() / "sessoes";
+    teste::escrever(antigas / "a" / "login", "de a");
+    teste::escrever(antigas / "b" / "login", "de b, a apagar");
+    teste::escrever(dados.caminho() / "token-canal", "t");
+    PerfisAApagar(dados.caminho()).anotar(antigas / "b");
+    plataforma.perfis_presos = true;
+    {
+        // The old list still names b there and its browser holds nothing: it is deleted at start.
+        Casca c(plataforma, dados.caminho(), scripts().span(), local.caminho());
+        c.criar_estado(std::nullopt, std::nullopt, alcas);
+        EXPECT_FALSE(std::filesystem::exists(antigas));
+        EXPECT_EQ(teste::ler(local.caminho() / "sessoes" / "a" / "login"), "de a");
+        EXPECT_FALSE(std::filesystem::exists(local.caminho() / "sessoes" / "b"));
+        EXPECT_EQ(teste::ler(dados.caminho() / "token-canal"), "t");
+        ASSERT_TRUE(c.abrir_aba("a", std::nullopt).ok());
+        EXPECT_EQ(plataforma.webview_simulada("a")->opcoes().pasta_de_perfil, local.caminho() / "sessoes" / "a");
+    }
+    // A deletion still owed when they move follows them.
+    teste::escrever(antigas / "c" / "login", "de c");
+    std::filesystem::remove_all(local.caminho() / "sessoes");
+    PerfisAApagar lista(dados.caminho());
+    lista.anotar(antigas / "c");
+    lista.mudar_de_pasta(antigas, local.caminho() / "sessoes");
+    EXPECT_EQ(lista.pendentes(), std::vector<std::filesystem::path>{local.caminho() / "sessoes" / "c"});
+    EXPECT_EQ(PerfisAApagar(dados.caminho()).pendentes(), lista.pendentes());
 }
 
 TEST_F(CascaTeste, NumeroReabertoNaoVoltaComOLoginQueFicouPorApagar) {

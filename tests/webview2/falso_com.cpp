@@ -550,7 +550,7 @@ void ControladorFalso::mudar_escala(double escala) {
 // --- The webview ---
 
 WebviewFalsa::WebviewFalsa(std::shared_ptr<FilaDaUi> fila)
-    : ajustes(novo<AjustesFalsos>()), perfil(novo<PerfilFalso>(fila)), fila_(std::move(fila)) {}
+    : perfil(novo<PerfilFalso>(fila)), ajustes(novo<AjustesFalsos>()), fila_(std::move(fila)) {}
 
 HRESULT WebviewFalsa::get_Profile(ICoreWebView2Profile** saida) {
     MIRU_SO_NO_FIO();
@@ -613,9 +613,15 @@ HRESULT WebviewFalsa::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCo
     chamadas.push_back("executar " + estreito(script));
     if (h) {
         ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> concluir(h);
-        (*fila_)([concluir] { concluir->Invoke(S_OK, L"null"); });
+        if (pagina_travada) execucoes_presas_.push_back(concluir);
+        else (*fila_)([concluir] { concluir->Invoke(S_OK, L"null"); });
     }
     return S_OK;
+}
+
+void WebviewFalsa::destravar() {
+    pagina_travada = false;
+    for (auto& concluir : std::exchange(execucoes_presas_, {})) (*fila_)([concluir] { concluir->Invoke(S_OK, L"null"); });
 }
 
 HRESULT WebviewFalsa::PostWebMessageAsJson(LPCWSTR json) {

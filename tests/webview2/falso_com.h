@@ -321,6 +321,9 @@ public:
     // confirmar_scripts(), which queues them.
     bool confirmar_scripts_ja = true;
     std::optional<HRESULT> falha_ao_injetar;
+    // A hung page: ExecuteScript's completions wait until destravar() (which queues them).
+    bool pagina_travada = false;
+    void destravar();
     std::optional<HRESULT> falha_ao_ouvir_mensagens;
     void confirmar_scripts();
 
@@ -357,6 +360,7 @@ public:
 private:
     std::shared_ptr<FilaDaUi> fila_;
     std::deque<ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>> scripts_a_confirmar_;
+    std::vector<ComPtr<ICoreWebView2ExecuteScriptCompletedHandler>> execucoes_presas_;
     ComPtr<ICoreWebView2WebMessageReceivedEventHandler> mensagens_;
     ComPtr<ICoreWebView2NavigationStartingEventHandler> navegacao_;
     ComPtr<ICoreWebView2NavigationStartingEventHandler> navegacao_de_quadro_;

@@ -98,7 +98,10 @@ TEST(Webview2Politica, EsquemaExternoSempreCanceladoEMailtoNoNavegador) {
         EXPECT_EQ(v.conta().esquema_externo_cancelado(endereco), std::optional<bool>(true)) << endereco;
         EXPECT_EQ(v.casca().esquema_externo_cancelado(endereco), std::optional<bool>(true)) << endereco;
     }
-    // Only mailto: leaves, and through the seller's own default handling (once per view asked).
+    // Only mailto: leaves, through the seller's own default handling (once per view asked), after
+    // the runtime's event returned.
+    EXPECT_TRUE(v.plataforma.enderecos_no_navegador.empty());
+    v.plataforma.executar_fila();
     EXPECT_THAT(v.plataforma.enderecos_no_navegador,
                 ElementsAre("mailto:ana@exemplo.com?subject=pedido", "mailto:ana@exemplo.com?subject=pedido"));
 }

@@ -482,7 +482,7 @@ TEST(Webview2Processo, CadaFalhaComOQueARecarregaFaz) {
                           : e.fim == plataforma::FimDoProcesso::encerrado ? "encerrado"
                                                                           : "falha";
         eventos.push_back(e.mudanca == MudancaDoProcesso::terminou      ? std::string("terminou ") + fim
-                          : e.mudanca == MudancaDoProcesso::sem_resposta ? "sem_resposta"
+                          : e.mudanca == plataforma::MudancaDoProcesso::sem_resposta ? "sem_resposta"
                                                                          : "respondendo");
     }).ok());
     ASSERT_TRUE(conta->adicionar_script_de_inicio("MOTOR").ok());
@@ -520,6 +520,38 @@ TEST(Webview2Processo, CadaFalhaComOQueARecarregaFaz) {
     conta->recarregar();
     ASSERT_EQ(v.fabrica->pedidos.size(), 3u);
     EXPECT_EQ(v.fabrica->esquecidas.size(), 1u);
+}
+
+// ProcessFailed tells only of a page that ignores input, which a hidden account never gets: the
+// probe's script, unanswered by its next tick, says the page went silent (once), and its late
+// answer that it is back.
+TEST(Webview2Processo, PaginaEscondidaQueTravaEPercebidaPelaSonda) {
+    Views v;
+    auto conta = v.conta("5511");
+    std::vector<std::string> eventos;
+    ASSERT_TRUE(conta->ao_mudar_processo([&](const plataforma::EventoDoProcesso& e) {
+                         eventos.push_back(e.mudanca == plataforma::MudancaDoProcesso::sem_resposta ? "sem_resposta"
+                                           : e.mudanca == plataforma::MudancaDoProcesso::respondendo ? "respondendo"
+                                                                                          : "terminou");
+                     }).ok());
+    conta->esconder();
+    v.pronta();
+    auto& view = static_cast<WebviewWebView2&>(*conta);
+    for (int i = 0; i < 3; ++i) {
+        view.sondar();
+        v.plataforma.executar_fila();
+    }
+    EXPECT_TRUE(eventos.empty());
+    v.falsa().pagina_travada = true;
+    view.sondar();
+    view.sondar();
+    view.sondar();
+    EXPECT_EQ(eventos, std::vector<std::string>{"sem_resposta"});
+    v.falsa().falhar_processo(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
+    EXPECT_EQ(eventos, std::vector<std::string>{"sem_resposta"});  // already told
+    v.falsa().destravar();
+    v.plataforma.executar_fila();
+    EXPECT_EQ(eventos, (std::vector<std::string>{"sem_resposta", "respondendo"}));
 }
 
 TEST(Webview2Ambiente, PedeOsRuntimesDaVersaoDoSdk) {

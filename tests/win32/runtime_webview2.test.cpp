@@ -35,5 +35,40 @@ TEST(RuntimeWebView2, VersaoMaisAntigaQueADoSdkNaoAtende) {
     EXPECT_NE(std::string(kMensagemRuntimeAntigo).find("mais novo"), std::string::npos);
 }
 
+// The client's own factory and options object against the real loader: without a runtime every
+// request is answered once, later, with the failure (never a view half made, never twice).
+TEST(RuntimeWebView2, AFabricaDoClienteRespondeUmaVezCadaPedido) {
+    if (versao_do_runtime_webview2()) GTEST_SKIP() << "a WebView2 runtime is installed";
+    const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    auto fabrica = fabrica_do_carregador();
+    PedidoDeAmbiente pedido;
+    pedido.pasta_de_dados = std::filesystem::temp_directory_path() / "miru-fabrica-do-cliente";
+    pedido.argumentos_do_navegador = "--proxy-server=127.0.0.1:9";
+    std::vector<HRESULT> respostas;
+    for (int i = 0; i < 2; ++i)
+        fabrica->criar(pedido, nullptr, [&](HRESULT hr, ComPtr<ICoreWebView2Environment> a, ComPtr<ICoreWebView2Controller> c) {
+            respostas.push_back(hr);
+            EXPECT_FALSE(a);
+            EXPECT_FALSE(c);
+        });
+    const DWORD fim = GetTickCount() + 5000;
+    MSG msg;
+    while (respostas.size() < 2 && GetTickCount() < fim) {
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        Sleep(10);
+    }
+    ASSERT_EQ(respostas.size(), 2u);
+    for (HRESULT hr : respostas) EXPECT_TRUE(FAILED(hr));
+
+    // What the environment is made with, as the runtime reads it.
+    auto opcoes = opcoes_do_ambiente(pedido);
+    LPWSTR texto = nullptr;
+    ASSERT_HRESULT_SUCCEEDED(opcoes->get_AdditionalBrowserArguments(&texto));
+    EXPECT_EQ(tomar_texto(texto), "--proxy-server=127.0.0.1:9");
+    ASSERT_HRESULT_SUCCEEDED(opcoes->get_TargetCompatibleBrowserVersion(&texto));
+    EXPECT_EQ(tomar_texto(texto), estreito(kVersaoDoSdkWebView2));
+    if (com) CoUninitialize();
+}
+
 }  // namespace
 }  // namespace miru::plataforma::win32

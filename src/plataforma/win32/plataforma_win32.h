@@ -67,6 +67,7 @@ public:
     Resultado<bool> instancia_unica(const std::string& id_do_app,
                                     std::function<void()> segunda_partida) override;
     std::optional<std::filesystem::path> pasta_de_dados(const std::string& id_do_app) override;
+    std::optional<std::filesystem::path> pasta_local(const std::string& id_do_app) override;
     std::filesystem::path pasta_temporaria() override;
     std::filesystem::path pasta_de_downloads() override;
     void ao_mudar_de_rede_ou_despertar(std::function<void()> aviso) override;

@@ -142,7 +142,7 @@ void WebviewWebView2::ligar_politica() {
                            LPWSTR uri = nullptr;
                            const std::string endereco = SUCCEEDED(args->get_Uri(&uri)) ? tomar_texto(uri) : "";
                            if (view && view->destino(endereco, true) == DestinoDaNavegacao::no_navegador)
-                               view->dona_.plataforma().abrir_no_navegador(endereco);
+                               abrir_fora(view->dona_.plataforma(), endereco);
                            return S_OK;
                        })
                        .Get(),

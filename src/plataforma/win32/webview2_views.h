@@ -14,6 +14,7 @@
 // rectangle) and applies it, in order, before it navigates to its first address.
 #include <windows.h>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -82,6 +83,8 @@ public:
     Resultado<void> ao_mudar_processo(std::function<void(const EventoDoProcesso&)> tratador) override;
     void recarregar() override;
     void encerrar_processo() override;
+    // Whether the page still runs scripts: the timer's tick (a test calls it itself).
+    void sondar();
     // DocumentTitleChanged with get_DocumentTitle (numeros_win32.cpp).
     Resultado<void> ao_mudar_titulo(std::function<void(const std::string&)> tratador) override;
     // After BrowserProcessExited of the view's environment: only then are the folder's files free.
@@ -123,6 +126,7 @@ private:
     void ligar_politica();         // webview2_politica.cpp
     void ligar_processo();         // webview2_processo.cpp
     void recriar();
+    void parar_de_sondar();
     void ligar_titulo();           // numeros_win32.cpp
     void registrar_script(const std::string& script);
     void aplicar_visibilidade();
@@ -155,6 +159,11 @@ private:
     std::function<void(const EventoDoProcesso&)> ao_mudar_processo_;
     std::vector<std::string> scripts_da_pagina_;  // every document-start script, for a new controller
     bool recriar_ = false;  // the controller is gone with its browser process: Reload cannot help
+    UINT_PTR sonda_ = 0;    // the probe's timer
+    bool sondando_ = false;
+    bool sem_resposta_ = false;
+    std::uint64_t geracao_da_sonda_ = 0;
+    std::chrono::steady_clock::time_point sonda_enviada_;
     bool navegador_saiu_ = false;
     std::string endereco_de_volta_;  // where a view made again goes instead of its first address
     HWND recipiente_ = nullptr;  // null under a parent that is not a window (tests)

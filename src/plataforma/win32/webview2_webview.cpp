@@ -22,7 +22,7 @@ ViewsWebView2::~ViewsWebView2() {
 Resultado<std::shared_ptr<Webview>> ViewsWebView2::criar(HWND pai, const OpcoesWebview& opcoes) {
     // Labels are unique in the application: no account can shadow the app's own webviews.
     if (views_.contains(opcoes.rotulo))
-        return erro("a webview with label `" + opcoes.rotulo + "` already exists");
+        return erro("webview ja existe: " + opcoes.rotulo);
     const bool do_app = opcoes.url.starts_with(std::string(Plataforma::kOrigemDoApp) + "/");
     auto view = std::make_shared<WebviewWebView2>(*this, opcoes, do_app);
     views_[opcoes.rotulo] = {view, pai};
@@ -469,6 +469,7 @@ void WebviewWebView2::fechar() {
     if (fechada_) return;
     fechada_ = true;
     auto guarda = shared_from_this();  // the registry may hold the last reference
+    parar_de_sondar();
     fechar_controlador();
     controlador_.Reset();
     webview_.Reset();
