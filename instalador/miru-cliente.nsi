@@ -155,6 +155,8 @@ SectionEnd
 ; Off unless the seller ticks it (or passes /APAGAR_DADOS): the data stay for a later install.
 Section /o "un.Apagar tambem os dados (login e contas do WhatsApp)" UnSecDados
   RMDir /r "$APPDATA\${ID_DO_APP}"
+  ; The accounts' browser profiles live in the machine's own folder.
+  RMDir /r "$LOCALAPPDATA\${ID_DO_APP}"
 SectionEnd
 
 Function un.onInit

@@ -35,8 +35,9 @@ std::string argumentos_com_proxy(const std::string& proxy) {
 }
 
 Casca::Casca(plataforma::Plataforma& plataforma, std::optional<std::filesystem::path> pasta_de_dados,
-             std::span<const ArquivoEmbutido> scripts)
-    : plataforma_(plataforma), pasta_de_dados_(std::move(pasta_de_dados)), perfis_a_apagar_(pasta_de_dados_),
+             std::span<const ArquivoEmbutido> scripts, std::optional<std::filesystem::path> pasta_local)
+    : plataforma_(plataforma), pasta_de_dados_(std::move(pasta_de_dados)),
+      pasta_local_(pasta_local ? std::move(pasta_local) : pasta_de_dados_), perfis_a_apagar_(pasta_de_dados_),
       webviews_(
           plataforma, scripts,
           [this](const std::string& conta, const std::string& texto) { ao_evento_da_pagina(conta, texto); },
@@ -56,7 +57,39 @@ void Casca::criar_estado(std::optional<std::string> argumentos,
     if (estado_) return;
     // Logins removed in an earlier run whose folder a browser still held then.
     perfis_a_apagar_.apagar_os_pendentes();
+    if (pasta_local_ != pasta_de_dados_ && pasta_de_dados_ && pasta_local_ &&
+        !mudar_sessoes(*pasta_de_dados_ / "sessoes", *pasta_local_ / "sessoes"))
+        pasta_local_ = pasta_de_dados_;  // they stay where they are for this run
+    renomear_pastas_com_maiusculas(pasta_local_.value_or(plataforma_.pasta_temporaria()) / "sessoes",
+                                   [this](const std::filesystem::path& p) { return perfis_a_apagar_.anotado(p); });
     estado_ = std::make_shared<EstadoCasca>(std::move(argumentos), std::move(credenciais), std::move(canal));
+}
+
+bool Casca::mudar_sessoes(const std::filesystem::path& de, const std::filesystem::path& para) {
+    std::error_code falha;
+    if (!std::filesystem::is_directory(de, falha)) return true;  // nothing there (a first start)
+    if (std::filesystem::exists(para, falha)) {
+        // Moved before (this run's own folder is the one in use): the old one is left alone.
+        registrar("[miru][casca] perfis deixados em " + de.string() + ": ja existe " + para.string());
+        return true;
+    }
+    std::filesystem::create_directories(para.parent_path(), falha);
+    if (!falha) std::filesystem::rename(de, para, falha);
+    if (falha) {
+        // Another volume (a redirected folder): copied whole, then the old one removed.
+        std::error_code copia;
+        std::filesystem::copy(de, para, std::filesystem::copy_options::recursive, copia);
+        if (copia) {
+            std::filesystem::remove_all(para, falha);
+            registrar("[miru][casca] perfis deixados em " + de.string() + ": " + copia.message());
+            return false;
+        }
+        std::filesystem::remove_all(de, falha);
+    }
+    // A deletion owed there is owed in the new place.
+    perfis_a_apagar_.mudar_de_pasta(de, para);
+    registrar("[miru][casca] perfis movidos para " + para.string());
+    return true;
 }
 
 std::shared_ptr<EstadoCasca> Casca::estado() const {
@@ -111,10 +144,18 @@ Resultado<void> Casca::abrir_aba(const std::string& conta, const std::optional<s
     auto usada = [&](const std::filesystem::path& p) {
         return std::any_of(em_uso.begin(), em_uso.end(), [&](const auto& u) { return mesma_pasta(u, p); });
     };
-    const auto pasta = pasta_da_conta(pasta_de_dados_, plataforma_.pasta_temporaria(), conta, usada);
+    // A folder whose deletion is owed is no earlier login to take over.
+    const auto pasta = pasta_da_conta(pasta_local_, plataforma_.pasta_temporaria(), conta,
+                                      [&](const std::filesystem::path& p) { return usada(p) || perfis_a_apagar_.anotado(p); });
     if (usada(pasta)) return erro("a pasta de perfil de " + conta + " ja e usada por outra aba");
-    // A login removed before must not come back with the number: its folder goes first.
-    if (perfis_a_apagar_.anotado(pasta)) perfis_a_apagar_.apagar(pasta);
+    // A login removed before must not come back with the number: its folder goes first, and while
+    // its browser still holds it the number waits, rather than open on a half-deleted profile.
+    std::erase_if(esperando_o_perfil_, [&](const AberturaEsperando& a) { return a.conta == conta; });
+    if (perfis_a_apagar_.anotado(pasta) && !perfis_a_apagar_.apagar(pasta)) {
+        esperando_o_perfil_.push_back({conta, apelido, pasta});
+        registrar("[miru][casca] aba " + conta + " abre quando o perfil anterior for apagado");
+        return sucesso();
+    }
     const AreaConversa area = estado->com_area([](AreaConversa& a) { return a; });
     const auto url = ambiente::endereco_whatsapp();
     if (!url) return erro("URL do WhatsApp Web invalida");
@@ -386,8 +427,9 @@ Resultado<void> Casca::remover(const std::string& conta, bool deslogar) {
     std::function<void()> apagar;
     if (deslogar && pasta_da_aba) {
         perfis_a_apagar_.anotar(*pasta_da_aba);
-        apagar = [this, pasta = *pasta_da_aba] { perfis_a_apagar_.apagar(pasta); };
+        apagar = [this, pasta = *pasta_da_aba] { perfil_liberado(pasta); };
     }
+    std::erase_if(esperando_o_perfil_, [&](const AberturaEsperando& a) { return a.conta == conta; });
     if (!rotulo_do_app(conta)) {
         if (auto webview = plataforma_.webview(conta)) {
             if (apagar) webview->ao_liberar_perfil(std::exchange(apagar, nullptr));
@@ -402,6 +444,32 @@ Resultado<void> Casca::remover(const std::string& conta, bool deslogar) {
     aplicar_layout();
     anunciar_abas();
     return sucesso();
+}
+
+bool Casca::pasta_em_uso(const std::filesystem::path& pasta) const {
+    auto estado = this->estado();
+    if (!estado) return false;
+    return estado->com_registro([&](abas::RegistroAbas& r) {
+        return std::any_of(r.abas.begin(), r.abas.end(),
+                           [&](const auto& par) { return mesma_pasta(par.second.pasta_de_perfil, pasta); });
+    });
+}
+
+void Casca::perfil_liberado(const std::filesystem::path& pasta) {
+    // Late: the number may have been opened again on a fresh login meanwhile, which stays.
+    if (perfis_a_apagar_.anotado(pasta) && !pasta_em_uso(pasta)) perfis_a_apagar_.apagar(pasta);
+    std::vector<AberturaEsperando> prontas;
+    std::erase_if(esperando_o_perfil_, [&](AberturaEsperando& a) {
+        if (!mesma_pasta(a.pasta, pasta)) return false;
+        prontas.push_back(std::move(a));
+        return true;
+    });
+    // From the UI queue: this may run inside the runtime's own event.
+    for (auto& a : prontas)
+        plataforma_.no_fio_da_ui([this, a = std::move(a)] {
+            if (auto aberta = abrir_aba(a.conta, a.apelido); !aberta)
+                registrar("[miru][casca] aba " + a.conta + " nao aberta: " + aberta.erro());
+        });
 }
 
 Resultado<void> Casca::ativar(const std::string& conta) {

@@ -46,7 +46,8 @@ std::string argumentos_com_proxy(const std::string& proxy);
 class Casca {
 public:
     Casca(plataforma::Plataforma& plataforma, std::optional<std::filesystem::path> pasta_de_dados,
-          std::span<const ArquivoEmbutido> scripts);
+          std::span<const ArquivoEmbutido> scripts,
+          std::optional<std::filesystem::path> pasta_local = std::nullopt);
 
     // abrir_casca: registers the shell state unless one exists (then the new one is discarded).
     void criar_estado(std::optional<std::string> argumentos,
@@ -106,6 +107,13 @@ private:
     Resultado<void> ativar(const std::string& conta);
     Resultado<void> remover(const std::string& conta, bool deslogar);
     void resumir_se_mudou();
+    // A closed view let go of its profile: the folder is deleted when that is still owed and no
+    // open tab uses it, then the numbers that waited for it open.
+    void perfil_liberado(const std::filesystem::path& pasta);
+    bool pasta_em_uso(const std::filesystem::path& pasta) const;
+    // Once: the profiles of an earlier version, kept in the roaming data folder, to the local one.
+    // False when they stay where they were.
+    bool mudar_sessoes(const std::filesystem::path& de, const std::filesystem::path& para);
     void avisar_que_caiu(const std::string& conta, const std::string& nome, const std::string& motivo);
     void notificar_da_pagina(const std::string& conta, const plataforma::NotificacaoDaPagina& notificacao);
     // The tab that the keyboard moves to, made active with the keyboard in its composer.
@@ -121,7 +129,16 @@ private:
 
     plataforma::Plataforma& plataforma_;
     std::optional<std::filesystem::path> pasta_de_dados_;
+    // Where "sessoes" lives (the machine's own folder; the data folder when it has none).
+    std::optional<std::filesystem::path> pasta_local_;
     PerfisAApagar perfis_a_apagar_;  // UI thread
+    // Numbers opened again while their removed login was still held by its browser (UI thread).
+    struct AberturaEsperando {
+        std::string conta;
+        std::optional<std::string> apelido;
+        std::filesystem::path pasta;
+    };
+    std::vector<AberturaEsperando> esperando_o_perfil_;
     mutable std::mutex trava_do_estado_;
     std::shared_ptr<EstadoCasca> estado_;
     webview::WebviewsDasContas webviews_;

@@ -57,6 +57,17 @@ void PerfisAApagar::apagar_os_pendentes() {
     }
 }
 
+void PerfisAApagar::mudar_de_pasta(const std::filesystem::path& de, const std::filesystem::path& para) {
+    bool mudou = false;
+    for (auto& p : lista_) {
+        const auto relativo = p.lexically_relative(de);
+        if (relativo.empty() || *relativo.begin() == "..") continue;
+        p = para / relativo;
+        mudou = true;
+    }
+    if (mudou) gravar();
+}
+
 void PerfisAApagar::gravar() {
     if (!arquivo_) return;
     std::string texto;

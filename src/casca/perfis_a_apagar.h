@@ -22,6 +22,8 @@ public:
     void apagar_os_pendentes();
 
     std::vector<std::filesystem::path> pendentes() const { return lista_; }
+    // The folders under `de` moved to `para`: their owed deletions follow them.
+    void mudar_de_pasta(const std::filesystem::path& de, const std::filesystem::path& para);
 
 private:
     void gravar();

@@ -18,7 +18,7 @@ Aplicacao::Aplicacao(plataforma::Plataforma& plataforma, RuntimeAssincrono& runt
     : plataforma_(plataforma), runtime_(runtime), embutidos_(embutidos),
       paginas_(std::make_shared<PaginasDescomprimidas>(embutidos.paginas)),
       pasta_de_dados_(plataforma.pasta_de_dados(std::string(manifesto::kIdDoApp))),
-      casca_(plataforma, pasta_de_dados_, embutidos.scripts),
+      casca_(plataforma, pasta_de_dados_, embutidos.scripts, plataforma.pasta_local(std::string(manifesto::kIdDoApp))),
       ligacao_(plataforma),
       webview_do_login_(plataforma),
       login_({plataforma, runtime, pasta_de_dados_,

@@ -385,6 +385,11 @@ public:
 
     // --- Folders (any thread) ---
     virtual std::optional<std::filesystem::path> pasta_de_dados(const std::string& id_do_app) = 0;
+    // What must stay on this machine, never follow the user to a file server (the browser
+    // profiles): Windows' local application data; elsewhere the data folder itself.
+    virtual std::optional<std::filesystem::path> pasta_local(const std::string& id_do_app) {
+        return pasta_de_dados(id_do_app);
+    }
     virtual std::filesystem::path pasta_temporaria() = 0;
 
     // --- The machine's network and sleep (set-up) ---

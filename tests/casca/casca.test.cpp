@@ -10,6 +10,7 @@
 #include "apoio/tabela.h"
 #include "canal/fila_de_saida.h"
 #include "casca/pasta_da_conta.h"
+#include "casca/perfis_a_apagar.h"
 #include "canal/roteamento.h"
 #include "webview/origem.h"
 #include "webview/recuperacao.h"
@@ -237,6 +238,56 @@ TEST_F(CascaTeste, DeslogarApagaQuandoONavegadorSoltaOPerfilOuNoProximoInicio) {
     EXPECT_EQ(teste::ler(dados.caminho() / "perfis-a-apagar"), "");
 }
 
+// The number removed with its login and opened again at once: the old view's browser lets go of
+// the folder later, after the new login was made in it, and that login stays.
+TEST_F(CascaTeste, LiberacaoAtrasadaNaoApagaOLoginNovo) {
+    plataforma.perfis_presos = true;
+    abrir_casca();
+    abrir({"a"});
+    const auto perfil = dados.caminho() / "sessoes" / "a";
+    teste::escrever(perfil / "login", "velho");
+    ASSERT_TRUE(comando("aba_remover", {{"contaId", "a"}, {"deslogar", true}}).ok());
+    plataforma.executar_fila();
+    abrir({"a"});  // this platform deletes a held folder: the old login is gone already
+    ASSERT_FALSE(std::filesystem::exists(perfil / "login"));
+    teste::escrever(perfil / "login", "novo");
+    plataforma.liberar_perfis();
+    plataforma.executar_fila();
+    EXPECT_EQ(teste::ler(perfil / "login"), "novo");
+
+}
+
+// The profiles live in the machine's own folder; an earlier version's, in the data folder, move
+// there once, their owed deletions with them; the token and the device id stay where they are.
+TEST_F(CascaTeste, PerfisNaPastaLocalMovidosUmaVez) {
+    teste::PastaTemporaria local;
+    const auto antigas = dados.caminho() / "sessoes";
+    teste::escrever(antigas / "a" / "login", "de a");
+    teste::escrever(antigas / "b" / "login", "de b, a apagar");
+    teste::escrever(dados.caminho() / "token-canal", "t");
+    PerfisAApagar(dados.caminho()).anotar(antigas / "b");
+    plataforma.perfis_presos = true;
+    {
+        // The old list still names b there and its browser holds nothing: it is deleted at start.
+        Casca c(plataforma, dados.caminho(), scripts().span(), local.caminho());
+        c.criar_estado(std::nullopt, std::nullopt, alcas);
+        EXPECT_FALSE(std::filesystem::exists(antigas));
+        EXPECT_EQ(teste::ler(local.caminho() / "sessoes" / "a" / "login"), "de a");
+        EXPECT_FALSE(std::filesystem::exists(local.caminho() / "sessoes" / "b"));
+        EXPECT_EQ(teste::ler(dados.caminho() / "token-canal"), "t");
+        ASSERT_TRUE(c.abrir_aba("a", std::nullopt).ok());
+        EXPECT_EQ(plataforma.webview_simulada("a")->opcoes().pasta_de_perfil, local.caminho() / "sessoes" / "a");
+    }
+    // A deletion still owed when they move follows them.
+    teste::escrever(antigas / "c" / "login", "de c");
+    std::filesystem::remove_all(local.caminho() / "sessoes");
+    PerfisAApagar lista(dados.caminho());
+    lista.anotar(antigas / "c");
+    lista.mudar_de_pasta(antigas, local.caminho() / "sessoes");
+    EXPECT_EQ(lista.pendentes(), std::vector<std::filesystem::path>{local.caminho() / "sessoes" / "c"});
+    EXPECT_EQ(PerfisAApagar(dados.caminho()).pendentes(), lista.pendentes());
+}
+
 TEST_F(CascaTeste, NumeroReabertoNaoVoltaComOLoginQueFicouPorApagar) {
     plataforma.perfis_presos = true;
     abrir_casca();
@@ -253,14 +304,16 @@ TEST_F(CascaTeste, NumeroReabertoNaoVoltaComOLoginQueFicouPorApagar) {
 }
 
 // Ids whose old folder names collided: each gets a profile of its own, the one that finds the
-// old folder keeps the login in it, and signing one out deletes nobody else's.
+// old folder takes it over (moved to its own name) with the login in it, and signing one out
+// deletes nobody else's.
 TEST_F(CascaTeste, IdsParecidosNuncaDividemUmPerfil) {
     const auto sessoes = dados.caminho() / "sessoes";
     teste::escrever(sessoes / "a_b" / "login", "de antes");
     abrir_casca();
     abrir({"a.b", "a b", "a_b"});
     const auto perfil = [&](const std::string& conta) { return plataforma.webview_simulada(conta)->opcoes().pasta_de_perfil; };
-    EXPECT_EQ(perfil("a.b"), sessoes / "a_b");  // the old folder, found again
+    EXPECT_EQ(perfil("a.b"), sessoes / "a_2Eb");
+    EXPECT_EQ(teste::ler(sessoes / "a_2Eb" / "login"), "de antes");
     EXPECT_EQ(perfil("a b"), sessoes / "a_20b");
     EXPECT_EQ(perfil("a_b"), sessoes / "a_5Fb");
 
@@ -268,15 +321,11 @@ TEST_F(CascaTeste, IdsParecidosNuncaDividemUmPerfil) {
     ASSERT_TRUE(comando("aba_remover", {{"contaId", "a_b"}, {"deslogar", true}}).ok());
     plataforma.executar_fila();
     EXPECT_FALSE(std::filesystem::exists(sessoes / "a_5Fb"));
-    EXPECT_TRUE(std::filesystem::exists(sessoes / "a_b" / "login"));
+    EXPECT_TRUE(std::filesystem::exists(sessoes / "a_2Eb" / "login"));
 
-    // Ids that differ only in case name one folder on Windows: the second is refused while the
-    // first is open.
-    abrir({"Caixa"});
-    auto r = casca.abrir_aba("caixa", std::nullopt);
-    ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.erro(), "a pasta de perfil de caixa ja e usada por outra aba");
-    EXPECT_FALSE(plataforma.webview("caixa"));
+    // Ids that differ only in case: two profiles, also on a file system blind to letter case.
+    abrir({"Caixa", "caixa"});
+    EXPECT_FALSE(mesma_pasta(perfil("Caixa").value_or(""), perfil("caixa").value_or("")));
 }
 
 TEST_F(CascaTeste, Reordenar) {
@@ -461,23 +510,50 @@ TEST_F(CascaTeste, SemJanelaDaCascaOuUrlInvalida) {
 
 TEST(PastaDaConta, NomesDasPastas) {
     const struct {
-        std::string conta, nome, antigo;
+        std::string conta, nome, anterior, antigo;
     } casos[] = {
-        {"a.b", "a_2Eb", "a_b"},   {"a b", "a_20b", "a_b"},   {"a_b", "a_5Fb", "a_b"},
-        {"", "_", "sem-id"},       {"sem-id", "sem-id", "sem-id"},
-        {"5511-9", "5511-9", "5511-9"},
+        {"a.b", "a_2Eb", "a_2Eb", "a_b"},   {"a b", "a_20b", "a_20b", "a_b"},   {"a_b", "a_5Fb", "a_5Fb", "a_b"},
+        {"", "_", "_", "sem-id"},           {"sem-id", "sem-id", "sem-id", "sem-id"},
+        {"5511-9", "5511-9", "5511-9", "5511-9"},
         {"7c9e6679-7425-40de-944b-e07fc1f90ae7", "7c9e6679-7425-40de-944b-e07fc1f90ae7",
-         "7c9e6679-7425-40de-944b-e07fc1f90ae7"},
-        {"\u00e7a", "_C3_A7a", "_a"}, {"../x", "_2E_2E_2Fx", "___x"}, {"A/Z", "A_2FZ", "A_Z"},
+         "7c9e6679-7425-40de-944b-e07fc1f90ae7", "7c9e6679-7425-40de-944b-e07fc1f90ae7"},
+        {"\u00e7a", "_C3_A7a", "_C3_A7a", "_a"}, {"../x", "_2E_2E_2Fx", "_2E_2E_2Fx", "___x"},
+        {"A/Z", "_41_2F_5A", "A_2FZ", "A_Z"},   {"Caixa", "_43aixa", "Caixa", "Caixa"},
     };
     for (const auto& c : casos) {
         EXPECT_EQ(nome_da_pasta(c.conta), c.nome) << c.conta;
+        EXPECT_EQ(nome_anterior_da_pasta(c.conta), c.anterior) << c.conta;
         EXPECT_EQ(nome_antigo_da_pasta(c.conta), c.antigo) << c.conta;
     }
+    // Letter case never tells two folders apart: ids that differ only in it get names that differ
+    // in more than case.
+    for (const auto& [x, y] : {std::pair{"Caixa", "caixa"}, {"AB", "ab"}, {"_4a", "_4A"}, {"a_41", "aA"}})
+        EXPECT_FALSE(mesma_pasta(nome_da_pasta(x), nome_da_pasta(y))) << x << " " << y;
     EXPECT_EQ(pasta_da_conta(std::nullopt, "/tmp/t", "a"), std::filesystem::path("/tmp/t/sessoes/a"));
     EXPECT_EQ(pasta_da_conta(std::filesystem::path("/d"), "/tmp/t", "a"), std::filesystem::path("/d/sessoes/a"));
     EXPECT_TRUE(mesma_pasta("/d/sessoes/Caixa", "/d/sessoes/cAIXA"));
     EXPECT_FALSE(mesma_pasta("/d/sessoes/a_2Eb", "/d/sessoes/a_20b"));
+}
+
+// A folder an earlier version named after an id with capitals moves to the id's own name (at
+// start, or when the id opens), so its lower-case twin starts on a fresh profile; one whose
+// deletion is owed stays where it is, to be deleted.
+TEST(PastaDaConta, PastasDeAntesComMaiusculasMudamDeNome) {
+    teste::PastaTemporaria dados;
+    const auto sessoes = dados.caminho() / "sessoes";
+    teste::escrever(sessoes / "Caixa" / "login", "de Caixa");
+    teste::escrever(sessoes / "Loja" / "login", "de Loja");
+    teste::escrever(sessoes / "Fora" / "login", "a apagar");
+    teste::escrever(sessoes / "A_2FZ" / "login", "de A/Z");
+    renomear_pastas_com_maiusculas(sessoes, [&](const std::filesystem::path& p) { return p == sessoes / "Fora"; });
+    EXPECT_EQ(teste::ler(sessoes / "_43aixa" / "login"), "de Caixa");
+    EXPECT_EQ(teste::ler(sessoes / "_4Coja" / "login"), "de Loja");
+    EXPECT_TRUE(std::filesystem::exists(sessoes / "Fora" / "login"));
+    EXPECT_EQ(pasta_da_conta(dados.caminho(), "/tmp", "caixa"), sessoes / "caixa");
+    EXPECT_EQ(pasta_da_conta(dados.caminho(), "/tmp", "Caixa"), sessoes / "_43aixa");
+    // One with an escape is taken over only by its own id, when it opens.
+    EXPECT_EQ(pasta_da_conta(dados.caminho(), "/tmp", "A/Z"), sessoes / "_41_2F_5A");
+    EXPECT_EQ(teste::ler(sessoes / "_41_2F_5A" / "login"), "de A/Z");
 }
 
 TEST_F(CascaTeste, LigacaoDaWebviewDaConta) {

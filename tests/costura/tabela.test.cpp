@@ -51,6 +51,26 @@ std::vector<ItemMostrado> esperado(const Linha& linha, const std::string& dica, 
 }  // namespace
 
 // The unread count rides on an account page's title: each change reaches ao_mudar_titulo.
+// What fails says so in words a page can show.
+TEST_P(Costura, FalhasDeCriacaoEmPortugues) {
+    auto& p = linha->plataforma();
+    plataforma::OpcoesWebview opcoes;
+    opcoes.rotulo = "5511";
+    opcoes.url = linha->endereco_de_pagina();
+    opcoes.retangulo = {240, 48, 560, 552};
+    auto sem_janela = p.criar_webview("casca", opcoes);
+    ASSERT_FALSE(sem_janela.ok());
+    EXPECT_EQ(sem_janela.erro(), "janela nao encontrada: casca");
+    ASSERT_TRUE(p.criar_janela({"casca", "MIRU", 800, 600, 0, 0}).ok());
+    auto de_novo = p.criar_janela({"casca", "MIRU", 800, 600, 0, 0});
+    ASSERT_FALSE(de_novo.ok());
+    EXPECT_EQ(de_novo.erro(), "janela ja existe: casca");
+    ASSERT_TRUE(p.criar_webview("casca", opcoes).ok());
+    auto repetida = p.criar_webview("casca", opcoes);
+    ASSERT_FALSE(repetida.ok());
+    EXPECT_EQ(repetida.erro(), "webview ja existe: 5511");
+}
+
 TEST_P(Costura, TituloDaPaginaChegaAoMudarTitulo) {
     auto& p = linha->plataforma();
     ASSERT_TRUE(p.criar_janela({"casca", "MIRU", 800, 600, 0, 0}).ok());

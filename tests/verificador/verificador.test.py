@@ -17,6 +17,7 @@ ITENS = [
     "comandos e respostas",
     "nao lidas no titulo e na bandeja",
     "download na pasta Downloads",
+    "a conta aparece na area da conversa",
     "link da conversa no navegador",
     "microfone e notificacoes concedidos, camera nao",
     "atalhos do teclado dentro da conta",

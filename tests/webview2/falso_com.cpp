@@ -79,8 +79,8 @@ class ArgsDeEsquemaExterno final : public Com<Base_ICoreWebView2LaunchingExterna
                                               ICoreWebView2LaunchingExternalUriSchemeEventArgs> {
 public:
     explicit ArgsDeEsquemaExterno(std::string uri) : uri_(std::move(uri)) {}
-    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { return dar(uri_, v); }
-    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override { cancelada = v; return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { MIRU_SO_NO_FIO(); return dar(uri_, v); }
+    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override { MIRU_SO_NO_FIO(); cancelada = v; return S_OK; }
     BOOL cancelada = FALSE;
 
 private:
@@ -385,8 +385,15 @@ HRESULT guardar(ComPtr<H>& onde, H* h, EventRegistrationToken* t) {
 constexpr const wchar_t* kClasseDaView = L"MIRU.Teste.ViewFalsa";
 
 LRESULT CALLBACK procedimento_da_view(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_SETFOCUS)
-        if (auto* c = reinterpret_cast<ControladorFalso*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA))) c->ganhou_o_foco();
+    auto* c = reinterpret_cast<ControladorFalso*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (msg == WM_SETFOCUS && c) c->ganhou_o_foco();
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+        if (c) ++c->pinturas;
+        return 0;
+    }
     return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
@@ -424,7 +431,7 @@ bool DoFio::fora_do_fio(const char* metodo) const {
 
 // --- The environment and its browser process ---
 
-AmbienteFalso::~AmbienteFalso() {
+NavegadorFalso::~NavegadorFalso() {
     if (trava_ != INVALID_HANDLE_VALUE) CloseHandle(trava_);
 }
 
@@ -454,8 +461,9 @@ HRESULT AmbienteFalso::remove_BrowserProcessExited(EventRegistrationToken t) {
     return S_OK;
 }
 
-void AmbienteFalso::controlador_criado() {
+void NavegadorFalso::controlador_criado() {
     ++controladores_;
+    saiu_ = false;
     if (trava_ != INVALID_HANDLE_VALUE || pasta.empty()) return;
     // The browser process creates the folder and keeps files in it open, shared with nobody.
     std::error_code ignorado;
@@ -464,20 +472,24 @@ void AmbienteFalso::controlador_criado() {
                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-void AmbienteFalso::controlador_fechado() {
+void NavegadorFalso::controlador_fechado(std::shared_ptr<NavegadorFalso> eu) {
     if (--controladores_ > 0) return;
     // The browser process takes its time to go, and tells afterwards.
-    ComPtr<AmbienteFalso> eu(this);
     (*fila_)([eu] {
         if (eu->controladores_ == 0 && eu->trava_ != INVALID_HANDLE_VALUE) eu->sair(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_NORMAL);
     });
 }
 
-void AmbienteFalso::derrubar_navegador() { sair(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_FAILED); }
-
-void AmbienteFalso::sair(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND tipo) {
+void NavegadorFalso::sair(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND tipo) {
     if (trava_ != INVALID_HANDLE_VALUE) CloseHandle(trava_);
     trava_ = INVALID_HANDLE_VALUE;
+    saiu_ = true;
+    std::vector<ComPtr<AmbienteFalso>> delas;
+    for (auto* a : ambientes_) delas.emplace_back(a);
+    for (auto& a : delas) a->navegador_saiu(tipo);
+}
+
+void AmbienteFalso::navegador_saiu(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND tipo) {
     ++saidas_do_navegador;
     auto args = novo<ArgsDeSaida>(tipo);
     auto manipuladores = ao_sair_;  // a handler may remove itself
@@ -490,8 +502,10 @@ ControladorFalso::~ControladorFalso() {
     if (janela_) DestroyWindow(janela_);
 }
 
-void ControladorFalso::nascer(ComPtr<AmbienteFalso> ambiente, HWND pai) {
+void ControladorFalso::nascer(ComPtr<AmbienteFalso> ambiente, HWND pai, std::shared_ptr<FilaDaUi> fila) {
     ambiente_ = std::move(ambiente);
+    fila_ = std::move(fila);
+    pai_ = pai;
     ambiente_->controlador_criado();
     if (!IsWindow(pai)) return;
     registrar_classe_da_view();
@@ -501,7 +515,12 @@ void ControladorFalso::nascer(ComPtr<AmbienteFalso> ambiente, HWND pai) {
 }
 
 void ControladorFalso::ganhou_o_foco() {
-    if (ao_focar_) ao_focar_->Invoke(this, nullptr);
+    // The runtime tells later, from its own message, never inside the call that moved the focus.
+    ComPtr<ControladorFalso> eu(this);
+    auto contar = [eu] {
+        if (eu->ao_focar_ && !eu->fechado_) eu->ao_focar_->Invoke(eu.Get(), nullptr);
+    };
+    if (!fila_ || !(*fila_)(contar)) contar();
 }
 
 HRESULT ControladorFalso::get_CoreWebView2(ICoreWebView2** saida) {
@@ -516,7 +535,12 @@ HRESULT ControladorFalso::put_IsVisible(BOOL v) {
     MIRU_SO_NO_FIO();
     if (fechado_) return E_FAIL;
     visivel = v;
-    if (janela_) ShowWindow(janela_, v ? SW_SHOWNA : SW_HIDE);
+    if (janela_) {
+        ShowWindow(janela_, v ? SW_SHOWNA : SW_HIDE);
+        // Its content is a visual the runtime composes: shown, it keeps the frame it last had
+        // until its window is invalidated.
+        if (v) ValidateRect(janela_, nullptr);
+    }
     return S_OK;
 }
 
@@ -592,9 +616,51 @@ bool ControladorFalso::teclar(UINT tecla, bool ctrl, bool shift, bool alt) {
     return args->tratada != FALSE;
 }
 
+HRESULT ControladorFalso::get_RasterizationScale(double* escala) {
+    MIRU_SO_NO_FIO();
+    if (escala == nullptr) return E_POINTER;
+    if (escala_de_rasterizacao) {
+        *escala = *escala_de_rasterizacao;
+        return S_OK;
+    }
+    const UINT dpi = IsWindow(pai_) ? GetDpiForWindow(GetAncestor(pai_, GA_ROOT)) : 0;
+    *escala = dpi ? dpi / 96.0 : 1.0;
+    return S_OK;
+}
+
+HRESULT ControladorFalso::add_RasterizationScaleChanged(ICoreWebView2RasterizationScaleChangedEventHandler* h,
+                                                        EventRegistrationToken* t) {
+    MIRU_SO_NO_FIO();
+    return guardar(ao_mudar_escala_, h, t);
+}
+
+void ControladorFalso::mudar_escala(double escala) {
+    escala_de_rasterizacao = escala;
+    if (ao_mudar_escala_ && !fechado_) ao_mudar_escala_->Invoke(this, nullptr);
+}
+
 // --- The webview ---
 
-WebviewFalsa::WebviewFalsa(std::shared_ptr<FilaDaUi> fila) : ajustes(novo<AjustesFalsos>()), fila_(std::move(fila)) {}
+WebviewFalsa::WebviewFalsa(std::shared_ptr<FilaDaUi> fila)
+    : perfil(novo<PerfilFalso>(fila)), ajustes(novo<AjustesFalsos>()), fila_(std::move(fila)) {}
+
+HRESULT WebviewFalsa::get_Profile(ICoreWebView2Profile** saida) {
+    MIRU_SO_NO_FIO();
+    return perfil.CopyTo(saida);
+}
+
+HRESULT PerfilFalso::SetPermissionState(COREWEBVIEW2_PERMISSION_KIND tipo, LPCWSTR origem,
+                                        COREWEBVIEW2_PERMISSION_STATE estado,
+                                        ICoreWebView2SetPermissionStateCompletedHandler* h) {
+    MIRU_SO_NO_FIO();
+    if (origem == nullptr) return E_INVALIDARG;
+    permissoes.push_back(std::to_string(tipo) + " " + estreito(origem) + " " + std::to_string(estado));
+    if (h) {
+        ComPtr<ICoreWebView2SetPermissionStateCompletedHandler> concluir(h);
+        (*fila_)([concluir] { concluir->Invoke(S_OK); });
+    }
+    return S_OK;
+}
 
 HRESULT WebviewFalsa::get_Settings(ICoreWebView2Settings** saida) {
     MIRU_SO_NO_FIO();
@@ -652,9 +718,15 @@ HRESULT WebviewFalsa::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCo
     chamadas.push_back("executar " + estreito(script));
     if (h) {
         ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> concluir(h);
-        (*fila_)([concluir] { concluir->Invoke(S_OK, L"null"); });
+        if (pagina_travada) execucoes_presas_.push_back(concluir);
+        else (*fila_)([concluir] { concluir->Invoke(S_OK, L"null"); });
     }
     return S_OK;
+}
+
+void WebviewFalsa::destravar() {
+    pagina_travada = false;
+    for (auto& concluir : std::exchange(execucoes_presas_, {})) (*fila_)([concluir] { concluir->Invoke(S_OK, L"null"); });
 }
 
 HRESULT WebviewFalsa::PostWebMessageAsJson(LPCWSTR json) {
@@ -674,10 +746,12 @@ HRESULT WebviewFalsa::add_NavigationStarting(ICoreWebView2NavigationStartingEven
 }
 HRESULT WebviewFalsa::add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* h,
                                                   EventRegistrationToken* t) {
+    MIRU_SO_NO_FIO();
     return guardar(navegacao_de_quadro_, h, t);
 }
 HRESULT WebviewFalsa::add_LaunchingExternalUriScheme(ICoreWebView2LaunchingExternalUriSchemeEventHandler* h,
                                                      EventRegistrationToken* t) {
+    MIRU_SO_NO_FIO();
     return guardar(esquema_externo_, h, t);
 }
 HRESULT WebviewFalsa::add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* h, EventRegistrationToken* t) {
@@ -869,20 +943,29 @@ void FabricaFalsa::responder(Estado& estado, Pedido& pedido, HRESULT hr) {
     auto pronto = std::make_shared<Pronto>(std::move(pedido.pronto));
     if (!*pronto) return;
     if (SUCCEEDED(hr)) {
-        auto& ambiente = estado.ambientes[pedido.ambiente.pasta_de_dados.wstring()];
-        if (!ambiente) ambiente = novo<AmbienteFalso>(pedido.ambiente.pasta_de_dados, estado.fila);
+        const std::wstring chave = pedido.ambiente.pasta_de_dados.wstring();
+        auto& ambiente = estado.ambientes[chave];
+        if (!ambiente) {
+            auto navegador = estado.navegadores[chave].lock();
+            if (!navegador || navegador->saiu()) {
+                navegador = std::make_shared<NavegadorFalso>(pedido.ambiente.pasta_de_dados, estado.fila);
+                estado.navegadores[chave] = navegador;
+            }
+            ambiente = novo<AmbienteFalso>(pedido.ambiente.pasta_de_dados, navegador);
+        }
         pedido.ambiente_criado = ambiente;
     }
     auto ambiente = pedido.ambiente_criado;
     auto controlador = pedido.controlador;
     const HWND pai = pedido.pai;
     // The runtime answers later, on the UI thread.
-    (*estado.fila)([pronto, hr, ambiente, controlador, pai] {
+    auto fila = estado.fila;
+    (*estado.fila)([pronto, hr, ambiente, controlador, pai, fila] {
         if (FAILED(hr)) {
             (*pronto)(hr, nullptr, nullptr);
             return;
         }
-        controlador->nascer(ambiente, pai);
+        controlador->nascer(ambiente, pai, fila);
         (*pronto)(S_OK, ambiente, controlador);
     });
 }

@@ -111,16 +111,46 @@ public:
 
 class ControladorFalso;
 
-// One browser environment per user data folder, as the runtime keeps it: its browser process holds
-// the folder (an open file inside, so it cannot be deleted) from the first controller on, and exits
-// later, through the UI queue, once the last controller closed, raising BrowserProcessExited.
+class AmbienteFalso;
+
+// The browser process of a user data folder, shared by every environment made on that folder while
+// it runs (as the runtime shares it): it holds the folder (an open file inside, so it cannot be
+// deleted) from the first controller on, and exits later, through the UI queue, once the last
+// controller of all of them closed, raising BrowserProcessExited in each.
+class NavegadorFalso {
+public:
+    NavegadorFalso(std::filesystem::path pasta, std::shared_ptr<FilaDaUi> fila)
+        : pasta(std::move(pasta)), fila_(std::move(fila)) {}
+    ~NavegadorFalso();
+    const std::filesystem::path pasta;
+    bool presa() const { return trava_ != INVALID_HANDLE_VALUE; }
+    bool saiu() const { return saiu_; }
+    int controladores() const { return controladores_; }
+
+    void juntar(AmbienteFalso* a) { ambientes_.push_back(a); }
+    void separar(AmbienteFalso* a) { std::erase(ambientes_, a); }
+    void controlador_criado();
+    void controlador_fechado(std::shared_ptr<NavegadorFalso> eu);
+    void sair(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND tipo);
+
+private:
+    std::shared_ptr<FilaDaUi> fila_;
+    HANDLE trava_ = INVALID_HANDLE_VALUE;
+    int controladores_ = 0;
+    bool saiu_ = false;
+    std::vector<AmbienteFalso*> ambientes_;
+};
+
+// One browser environment, on the browser process of its folder.
 class AmbienteFalso final : public Com<Base_ICoreWebView2Environment5, ICoreWebView2Environment,
                                        ICoreWebView2Environment2, ICoreWebView2Environment3,
                                        ICoreWebView2Environment4, ICoreWebView2Environment5> {
 public:
-    AmbienteFalso(std::filesystem::path pasta, std::shared_ptr<FilaDaUi> fila)
-        : pasta(std::move(pasta)), fila_(std::move(fila)) {}
-    ~AmbienteFalso() override;
+    AmbienteFalso(std::filesystem::path pasta, std::shared_ptr<NavegadorFalso> navegador)
+        : pasta(std::move(pasta)), navegador(std::move(navegador)) {
+        this->navegador->juntar(this);
+    }
+    ~AmbienteFalso() override { navegador->separar(this); }
     HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* conteudo, int status, LPCWSTR frase,
                                                         LPCWSTR cabecalhos,
                                                         ICoreWebView2WebResourceResponse** saida) override;
@@ -129,20 +159,19 @@ public:
     HRESULT STDMETHODCALLTYPE remove_BrowserProcessExited(EventRegistrationToken t) override;
 
     const std::filesystem::path pasta;
-    bool pasta_presa() const { return trava_ != INVALID_HANDLE_VALUE; }
+    const std::shared_ptr<NavegadorFalso> navegador;
+    bool pasta_presa() const { return navegador->presa(); }
     int saidas_do_navegador = 0;  // BrowserProcessExited raised
     // The browser process crashes (ProcessFailed's browser kind): it exits at once.
-    void derrubar_navegador();
+    void derrubar_navegador() { navegador->sair(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_FAILED); }
 
     // The controllers' side.
-    void controlador_criado();
-    void controlador_fechado();
+    void controlador_criado() { navegador->controlador_criado(); }
+    void controlador_fechado() { navegador->controlador_fechado(navegador); }
+    // The browser's side.
+    void navegador_saiu(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND tipo);
 
 private:
-    void sair(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND tipo);
-    std::shared_ptr<FilaDaUi> fila_;
-    HANDLE trava_ = INVALID_HANDLE_VALUE;
-    int controladores_ = 0;
     std::map<INT64, ComPtr<ICoreWebView2BrowserProcessExitedEventHandler>> ao_sair_;
     INT64 proximo_ = 1;
 };
@@ -189,6 +218,11 @@ public:
     // keyboard's state holds the modifiers given (GetKeyState reads them) while the handler runs.
     // True when the host took it (put_Handled).
     bool teclar(UINT tecla, bool ctrl, bool shift = false, bool alt = false);
+    HRESULT STDMETHODCALLTYPE get_RasterizationScale(double* escala) override;
+    HRESULT STDMETHODCALLTYPE add_RasterizationScaleChanged(ICoreWebView2RasterizationScaleChangedEventHandler* h,
+                                                            EventRegistrationToken* t) override;
+    // The runtime's scale changed (another monitor, the seller's text size): raises the event.
+    void mudar_escala(double escala);
 
     std::optional<BOOL> visivel;
     double zoom = 1.0;
@@ -196,23 +230,44 @@ public:
     int focos = 0;
     int fechamentos = 0;
     int avisos_de_posicao = 0;
+    int pinturas = 0;  // WM_PAINT of its window
+    // RasterizationScale: the monitor's scale times the text size; unset, the parent's DPI.
+    std::optional<double> escala_de_rasterizacao;
     std::optional<BOOL> soltar_de_fora;
     bool sem_webview = false;  // get_CoreWebView2 fails
     // The controller's own window under a real parent (null under a made-up one).
     HWND janela() const { return janela_; }
 
     // The factory's side: the controller is born into its environment and parent.
-    void nascer(ComPtr<AmbienteFalso> ambiente, HWND pai);
+    void nascer(ComPtr<AmbienteFalso> ambiente, HWND pai, std::shared_ptr<FilaDaUi> fila);
     // Its window got the keyboard (a click, SetFocus or MoveFocus).
     void ganhou_o_foco();
 
 private:
     ComPtr<WebviewFalsa> webview_;
     ComPtr<AmbienteFalso> ambiente_;
+    std::shared_ptr<FilaDaUi> fila_;
     HWND janela_ = nullptr;
     bool fechado_ = false;
     ComPtr<ICoreWebView2FocusChangedEventHandler> ao_focar_;
     ComPtr<ICoreWebView2AcceleratorKeyPressedEventHandler> ao_teclar_;
+    ComPtr<ICoreWebView2RasterizationScaleChangedEventHandler> ao_mudar_escala_;
+    HWND pai_ = nullptr;
+};
+
+// The view's browser profile: the permissions the backend set in it up front.
+class PerfilFalso final : public Com<Base_ICoreWebView2Profile4, ICoreWebView2Profile, ICoreWebView2Profile2,
+                                     ICoreWebView2Profile3, ICoreWebView2Profile4> {
+public:
+    explicit PerfilFalso(std::shared_ptr<FilaDaUi> fila) : fila_(std::move(fila)) {}
+    HRESULT STDMETHODCALLTYPE SetPermissionState(COREWEBVIEW2_PERMISSION_KIND tipo, LPCWSTR origem,
+                                                 COREWEBVIEW2_PERMISSION_STATE estado,
+                                                 ICoreWebView2SetPermissionStateCompletedHandler* h) override;
+    // "<kind> <origin> <state>", in order.
+    std::vector<std::string> permissoes;
+
+private:
+    std::shared_ptr<FilaDaUi> fila_;
 };
 
 class WebviewFalsa final : public Com<Base_ICoreWebView2_24, ICoreWebView2, ICoreWebView2_2, ICoreWebView2_3,
@@ -265,6 +320,8 @@ public:
                                                  EventRegistrationToken* t) override;
     HRESULT STDMETHODCALLTYPE put_IsMuted(BOOL v) override { MIRU_SO_NO_FIO(); sem_som = v; return S_OK; }
     HRESULT STDMETHODCALLTYPE get_IsMuted(BOOL* v) override { MIRU_SO_NO_FIO(); *v = sem_som; return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_Profile(ICoreWebView2Profile** saida) override;
+    ComPtr<PerfilFalso> perfil;
 
     // --- What the test reads ---
     BOOL sem_som = FALSE;
@@ -280,6 +337,9 @@ public:
     // confirmar_scripts(), which queues them.
     bool confirmar_scripts_ja = true;
     std::optional<HRESULT> falha_ao_injetar;
+    // A hung page: ExecuteScript's completions wait until destravar() (which queues them).
+    bool pagina_travada = false;
+    void destravar();
     std::optional<HRESULT> falha_ao_ouvir_mensagens;
     void confirmar_scripts();
 
@@ -320,6 +380,7 @@ public:
 private:
     std::shared_ptr<FilaDaUi> fila_;
     std::deque<ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>> scripts_a_confirmar_;
+    std::vector<ComPtr<ICoreWebView2ExecuteScriptCompletedHandler>> execucoes_presas_;
     ComPtr<ICoreWebView2WebMessageReceivedEventHandler> mensagens_;
     ComPtr<ICoreWebView2NavigationStartingEventHandler> navegacao_;
     ComPtr<ICoreWebView2NavigationStartingEventHandler> navegacao_de_quadro_;
@@ -355,6 +416,9 @@ public:
         std::shared_ptr<FilaDaUi> fila = std::make_shared<FilaDaUi>();
         std::vector<Pedido> pedidos;
         std::map<std::wstring, ComPtr<AmbienteFalso>> ambientes;
+        // The running browser of each folder: a new environment on a folder whose browser has not
+        // exited yet joins it.
+        std::map<std::wstring, std::weak_ptr<NavegadorFalso>> navegadores;
         std::vector<std::filesystem::path> esquecidas;  // esquecer_ambiente()
     };
     explicit FabricaFalsa(std::shared_ptr<Estado> estado) : estado_(std::move(estado)) {}

@@ -98,7 +98,10 @@ TEST(Webview2Politica, EsquemaExternoSempreCanceladoEMailtoNoNavegador) {
         EXPECT_EQ(v.conta().esquema_externo_cancelado(endereco), std::optional<bool>(true)) << endereco;
         EXPECT_EQ(v.casca().esquema_externo_cancelado(endereco), std::optional<bool>(true)) << endereco;
     }
-    // Only mailto: leaves, and through the seller's own default handling (once per view asked).
+    // Only mailto: leaves, through the seller's own default handling (once per view asked), after
+    // the runtime's event returned.
+    EXPECT_TRUE(v.plataforma.enderecos_no_navegador.empty());
+    v.plataforma.executar_fila();
     EXPECT_THAT(v.plataforma.enderecos_no_navegador,
                 ElementsAre("mailto:ana@exemplo.com?subject=pedido", "mailto:ana@exemplo.com?subject=pedido"));
 }
@@ -203,6 +206,11 @@ TEST(Webview2Politica, AjustesFerramentasENotificacoesDaPagina) {
     EXPECT_EQ(v.conta().cliques_na_notificacao, 1);
     // The app's views have no notifications to show.
     EXPECT_FALSE(v.casca().notificar("x", "y"));
+    // Granted in the profile before the page asks, so it shows no banner asking for them.
+    const std::string concedida = std::to_string(COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS) + " https://web.whatsapp.com " +
+                                  std::to_string(COREWEBVIEW2_PERMISSION_STATE_ALLOW);
+    EXPECT_EQ(v.conta().perfil->permissoes, std::vector<std::string>{concedida});
+    EXPECT_TRUE(v.casca().perfil->permissoes.empty());
 }
 
 TEST(Webview2Politica, SemPoliticaAViewFicaFechada) {

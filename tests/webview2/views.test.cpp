@@ -386,8 +386,9 @@ TEST(Webview2CicloDeVida, MostrarEsconderPosicionarFocarEFechar) {
     auto conta = v.conta("5511");
     conta->esconder();
     conta->posicionar({10, 20, 100, 50});
-    v.pronta();
     auto& c = v.controlador();
+    c.escala_de_rasterizacao = 1.5;  // the runtime's, on that monitor
+    v.pronta();
     // What was asked before the controller existed is applied when it arrives, in device pixels.
     ASSERT_TRUE(c.limites);
     EXPECT_EQ(c.limites->left, 15);
@@ -535,7 +536,7 @@ TEST(Webview2Processo, CadaFalhaComOQueARecarregaFaz) {
                           : e.fim == plataforma::FimDoProcesso::encerrado ? "encerrado"
                                                                           : "falha";
         eventos.push_back(e.mudanca == MudancaDoProcesso::terminou      ? std::string("terminou ") + fim
-                          : e.mudanca == MudancaDoProcesso::sem_resposta ? "sem_resposta"
+                          : e.mudanca == plataforma::MudancaDoProcesso::sem_resposta ? "sem_resposta"
                                                                          : "respondendo");
     }).ok());
     ASSERT_TRUE(conta->adicionar_script_de_inicio("MOTOR").ok());
@@ -575,6 +576,38 @@ TEST(Webview2Processo, CadaFalhaComOQueARecarregaFaz) {
     EXPECT_EQ(v.fabrica->esquecidas.size(), 1u);
 }
 
+// ProcessFailed tells only of a page that ignores input, which a hidden account never gets: the
+// probe's script, unanswered by its next tick, says the page went silent (once), and its late
+// answer that it is back.
+TEST(Webview2Processo, PaginaEscondidaQueTravaEPercebidaPelaSonda) {
+    Views v;
+    auto conta = v.conta("5511");
+    std::vector<std::string> eventos;
+    ASSERT_TRUE(conta->ao_mudar_processo([&](const plataforma::EventoDoProcesso& e) {
+                         eventos.push_back(e.mudanca == plataforma::MudancaDoProcesso::sem_resposta ? "sem_resposta"
+                                           : e.mudanca == plataforma::MudancaDoProcesso::respondendo ? "respondendo"
+                                                                                          : "terminou");
+                     }).ok());
+    conta->esconder();
+    v.pronta();
+    auto& view = static_cast<WebviewWebView2&>(*conta);
+    for (int i = 0; i < 3; ++i) {
+        view.sondar();
+        v.plataforma.executar_fila();
+    }
+    EXPECT_TRUE(eventos.empty());
+    v.falsa().pagina_travada = true;
+    view.sondar();
+    view.sondar();
+    view.sondar();
+    EXPECT_EQ(eventos, std::vector<std::string>{"sem_resposta"});
+    v.falsa().falhar_processo(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
+    EXPECT_EQ(eventos, std::vector<std::string>{"sem_resposta"});  // already told
+    v.falsa().destravar();
+    v.plataforma.executar_fila();
+    EXPECT_EQ(eventos, (std::vector<std::string>{"sem_resposta", "respondendo"}));
+}
+
 TEST(Webview2Ambiente, PedeOsRuntimesDaVersaoDoSdk) {
     auto opcoes = opcoes_do_ambiente({"C:\\x", std::nullopt, false, ""});
     LPWSTR versao = nullptr;
@@ -584,8 +617,10 @@ TEST(Webview2Ambiente, PedeOsRuntimesDaVersaoDoSdk) {
     EXPECT_TRUE(std::regex_match(texto, std::regex(R"(\d+\.0\.\d+\.\d+)"))) << texto;
 }
 
-// The window moved to a monitor of another scale: every view is placed again in device pixels,
-// also the account's (which does not follow the window); a move is told to each view's runtime.
+// The window moved to a monitor of another scale, or the seller's text size changed: the view that
+// fills the window takes the window's DPI; the account's is placed in the shell page's CSS pixels,
+// which the runtime draws at its RasterizationScale (the monitor's scale times the text size). A
+// move is told to each view's runtime.
 TEST(Webview2CicloDeVida, NovaEscalaEMovimentoDaJanela) {
     Views v;
     auto casca = v.app("casca");
@@ -593,11 +628,26 @@ TEST(Webview2CicloDeVida, NovaEscalaEMovimentoDaJanela) {
     v.pronta(0);
     v.pronta(1);
     ASSERT_EQ(v.controlador(1).limites->left, 240);
-    v.escala = 1.5;
-    v.views.janela_mudou_de_escala(v.pai);
-    EXPECT_EQ(v.controlador(1).limites->left, 360);
-    EXPECT_EQ(v.controlador(1).limites->right, 360 + 1560);
-    EXPECT_EQ(v.controlador(1).limites->bottom, 72 + 1128);
+    const struct {
+        double dpi, rasterizacao;
+        RECT conta;
+        LONG largura_da_casca;
+    } casos[] = {
+        {1.5, 1.5, {360, 72, 360 + 1560, 72 + 1128}, 1920},   // a 150 % monitor
+        {1.0, 1.25, {300, 60, 300 + 1300, 60 + 940}, 1280},   // text at 125 % on a 100 % one
+        {1.5, 1.875, {450, 90, 450 + 1950, 90 + 1410}, 1920}, // both
+    };
+    for (const auto& c : casos) {
+        v.escala = c.dpi;
+        v.views.janela_mudou_de_escala(v.pai);
+        v.controlador(1).mudar_escala(c.rasterizacao);  // the runtime tells its own
+        const RECT& r = *v.controlador(1).limites;
+        EXPECT_EQ(r.left, c.conta.left) << c.rasterizacao;
+        EXPECT_EQ(r.top, c.conta.top) << c.rasterizacao;
+        EXPECT_EQ(r.right, c.conta.right) << c.rasterizacao;
+        EXPECT_EQ(r.bottom, c.conta.bottom) << c.rasterizacao;
+        EXPECT_EQ(v.controlador(0).limites->right, c.largura_da_casca) << c.rasterizacao;
+    }
     v.views.janela_movida(v.pai);
     EXPECT_EQ(v.controlador(0).avisos_de_posicao, 1);
     EXPECT_EQ(v.controlador(1).avisos_de_posicao, 1);

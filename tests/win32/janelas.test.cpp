@@ -156,8 +156,41 @@ TEST(BandejaWin32, IconeDoPng) {
     EXPECT_EQ(icone_de_png("", 16), nullptr);
 }
 
-// The tray's items reach the host as the shell delivers a menu choice (WM_COMMAND to the
-// backend's window), through the same handler the client installs.
+// Opens the tray's menu as the shell does on a right click of the icon, and clicks the item at
+// `posicao` with the mouse, once `enquanto_aberto` ran with the menu on screen.
+void clicar_no_menu(PlataformaWin32& p, int posicao, std::function<void()> enquanto_aberto = {}) {
+    p.no_fio_da_ui([posicao, enquanto_aberto] {
+        if (enquanto_aberto) enquanto_aberto();
+        HWND popup = FindWindowW(L"#32768", nullptr);
+        auto* menu = popup ? reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0)) : nullptr;
+        RECT r{};
+        if (menu == nullptr || !GetMenuItemRect(nullptr, menu, static_cast<UINT>(posicao), &r)) {
+            ADD_FAILURE() << "o menu da bandeja nao abriu";
+            EndMenu();
+            return;
+        }
+        SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        INPUT clique[2]{};
+        clique[0].type = clique[1].type = INPUT_MOUSE;
+        clique[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        clique[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        SendInput(2, clique, sizeof(INPUT));
+    });
+    // A menu nobody closes would hold the test in its loop.
+    const UINT_PTR guarda = SetTimer(nullptr, 0, 10000, [](HWND, UINT, UINT_PTR, DWORD) { EndMenu(); });
+    SendMessageW(p.janela_oculta(), PlataformaWin32::kMensagemBandeja, 0,
+                 MAKELPARAM(WM_CONTEXTMENU, PlataformaWin32::kIdDoIconeDaBandeja));
+    KillTimer(nullptr, guarda);
+}
+
+std::string png_32() {
+    for (const auto& icone : icones_do_app())
+        if (icone.caminho.ends_with("32x32.png")) return descomprimir(icone).value_or("");
+    return "";
+}
+
+// The tray's items reach the host as the seller clicks them in the menu, through the same
+// handler the client installs.
 TEST(BandejaWin32, AbrirTrazAJanelaESairEncerra) {
     PlataformaWin32 p(false);
     ASSERT_TRUE(p.criar_janela(opcoes("login")).ok());
@@ -167,36 +200,43 @@ TEST(BandejaWin32, AbrirTrazAJanelaESairEncerra) {
     EXPECT_FALSE(de_novo.ok());
     HWND login = hwnd_de(p, "login");
     bool visivel_antes_de_sair = false;
-    PostMessageW(p.janela_oculta(), WM_COMMAND, PlataformaWin32::kPrimeiroItemDoMenu + 0, 0);  // "abrir"
     p.no_fio_da_ui([&] {
+        clicar_no_menu(p, 0);  // "abrir"
         visivel_antes_de_sair = IsWindowVisible(login);
-        PostMessageW(p.janela_oculta(), WM_COMMAND, PlataformaWin32::kPrimeiroItemDoMenu + 1, 0);  // "sair"
+        clicar_no_menu(p, 1);  // "sair"
     });
     EXPECT_EQ(p.executar(), 0);
     EXPECT_TRUE(visivel_antes_de_sair);
     EXPECT_FALSE(IsWindow(login));
 }
 
-// The tray's menu is made again from the latest items each time it opens; only an item with an
-// id can be chosen (a heading or a separator never reaches the host, not even as "").
-TEST(BandejaWin32, SoItensComIdSaoEscolhidos) {
+// The tray's menu is made again from the latest items each time it opens; the item chosen is the
+// one clicked, also when the list changed while the menu was open.
+TEST(BandejaWin32, OItemEscolhidoEOClicadoNoMenu) {
     PlataformaWin32 p(false);
     auto antes = p.atualizar_bandeja("MIRU", {});
     ASSERT_FALSE(antes.ok());
     EXPECT_EQ(antes.erro(), "a bandeja ainda nao existe");
     EXPECT_EQ(p.menu_da_bandeja(), nullptr);
     std::vector<std::string> escolhidos;
-    std::string png;
-    for (const auto& icone : icones_do_app())
-        if (icone.caminho.ends_with("32x32.png")) png = descomprimir(icone).value_or("");
-    ASSERT_TRUE(p.criar_bandeja({"principal", "MIRU", png, {{"abrir", "Abrir o MIRU"}},
+    ASSERT_TRUE(p.criar_bandeja({"principal", "MIRU", png_32(), {{"abrir", "Abrir o MIRU"}},
                                  [&](const std::string& id) { escolhidos.push_back(id); }})
                     .ok());
-    ASSERT_TRUE(p.atualizar_bandeja("MIRU (2)", {{"", "Numeros"}, {"conta:a", "Loja (2)"}, {"", ""}, {"sair", "Fechar o MIRU"}})
-                    .ok());
-    for (UINT posicao = 0; posicao < 5; ++posicao)
-        SendMessageW(p.janela_oculta(), WM_COMMAND, PlataformaWin32::kPrimeiroItemDoMenu + posicao, 0);
-    EXPECT_EQ(escolhidos, (std::vector<std::string>{"conta:a", "sair"}));
+    const std::vector<ItemDeMenu> um_numero{{"", "Numeros"}, {"conta:a", "Loja (2)"}, {"", ""},
+                                            {"registros", "Abrir a pasta de registros"}, {"sair", "Fechar o MIRU"}};
+    ASSERT_TRUE(p.atualizar_bandeja("MIRU (2)", um_numero).ok());
+    for (int posicao : {1, 3, 4}) clicar_no_menu(p, posicao);  // a heading's or a separator's click closes nothing
+    EXPECT_EQ(escolhidos, (std::vector<std::string>{"conta:a", "registros", "sair"}));
+
+    // A number comes on while the menu is open: the click is still on what the seller saw.
+    escolhidos.clear();
+    clicar_no_menu(p, 3, [&] {
+        ASSERT_TRUE(p.atualizar_bandeja("MIRU (2)", {{"", "Numeros"}, {"conta:b", "Caixa"}, {"conta:a", "Loja (2)"},
+                                                     {"", ""}, {"registros", "Abrir a pasta de registros"},
+                                                     {"sair", "Fechar o MIRU"}})
+                        .ok());
+    });
+    EXPECT_EQ(escolhidos, (std::vector<std::string>{"registros"}));
 }
 
 TEST(BandejaWin32, IconePadraoAusente) {

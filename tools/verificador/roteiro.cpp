@@ -3,6 +3,7 @@
 #include "verificador/texto.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -129,6 +130,7 @@ private:
     void download();
     void link();
     void atalhos();
+    void conta_na_area(const JanelaVista& janela);
     void queda_do_canal();
     void proxy();
     void deslogar();
@@ -264,6 +266,7 @@ bool Execucao::preparar() {
     ambiente_["MIRU_CLIENTE_URL"] = enderecos.whatsapp + "?inicio=qr&escanearApos=1500&painel=0&recarregar=0&naoLidas=" +
                                     std::to_string(kNaoLidasPorConta) + "&fronteira=1";
     ambiente_["MIRU_CLIENTE_PROXY"] = "127.0.0.1:" + std::to_string(proxy_->porta());
+    ambiente_do_navegador(ambiente_, ambiente_["MIRU_CLIENTE_PROXY"]);
     ambiente_["MIRU_CLIENTE_PROXY_USUARIO"] = "verificador";
     ambiente_["MIRU_CLIENTE_PROXY_SENHA"] = senha_do_proxy;
     ambiente_["MIRU_CLIENTE_NAVEGADOR"] = texto(este_programa());
@@ -369,8 +372,8 @@ void Execucao::duas_contas() {
         if (!esperar([&] { return log_do_cliente().find("[miru][casca] aba " + c + ": no_ar") != std::string::npos; }, 20))
             return relatorio_.falha(item, "a aba " + c + " nao ficou \"No ar\"");
         std::error_code falha;
-        if (!fs::is_directory(preparo_.pasta_do_app / "sessoes" / c, falha))
-            return relatorio_.falha(item, c + " sem pasta propria em " + texto((preparo_.pasta_do_app / "sessoes")));
+        if (!fs::is_directory(preparo_.pasta_local / "sessoes" / c, falha))
+            return relatorio_.falha(item, c + " sem pasta propria em " + texto((preparo_.pasta_local / "sessoes")));
     }
     contas_no_ar_ = true;
     relatorio_.ok(item, "qr, status ATIVA, abas no ar, uma pasta de perfil cada");
@@ -461,6 +464,21 @@ void Execucao::download() {
         }
 }
 
+// What the screen shows at the conversation area's middle is the account's page (its stripe,
+// #ffe9c7), not the shell page's placeholder under it, nor a view left unpainted.
+void Execucao::conta_na_area(const JanelaVista& janela) {
+    const char* item = "a conta aparece na area da conversa";
+    std::optional<Cor> vista;
+    auto da_faixa = [&] {
+        vista = tela_->cor(janela, kFaixaDoLink[0], kFaixaDoLink[1]);
+        return vista && std::abs(vista->r - 0xff) < 16 && std::abs(vista->g - 0xe9) < 16 && std::abs(vista->b - 0xc7) < 16;
+    };
+    if (esperar(da_faixa, 10)) return relatorio_.ok(item, "a faixa da pagina simulada no meio da area");
+    char cor[16] = "nenhuma";
+    if (vista) std::snprintf(cor, sizeof cor, "#%02x%02x%02x", vista->r, vista->g, vista->b);
+    relatorio_.falha(item, std::string("a cor no meio da area e ") + cor + ", nao a da pagina da conta (#ffe9c7)");
+}
+
 void Execucao::link() {
     const char* item = "link da conversa no navegador";
     auto j = casca();
@@ -469,6 +487,7 @@ void Execucao::link() {
     // target=_blank link.
     if (auto clique = tela_->clicar(*j, kConversa[0], kConversa[1]); !clique) return relatorio_.falha(item, clique.erro());
     pausa(1.5);
+    conta_na_area(*j);
     if (auto clique = tela_->clicar(*j, kFaixaDoLink[0], kFaixaDoLink[1]); !clique) return relatorio_.falha(item, clique.erro());
     const fs::path aberto = raiz_ / "navegador.txt";
     if (!esperar([&] { return ler(aberto).find(kLinkDoCliente) != std::string::npos; }, 20)) {
@@ -545,7 +564,7 @@ void Execucao::proxy() {
 
 void Execucao::deslogar() {
     const char* item = "remover com deslogar apaga o perfil";
-    const fs::path pasta = preparo_.pasta_do_app / "sessoes" / kContas[0];
+    const fs::path pasta = preparo_.pasta_local / "sessoes" / kContas[0];
     std::error_code falha;
     if (!fs::is_directory(pasta, falha)) return relatorio_.falha(item, "sem a pasta " + texto(pasta));
     auto j = casca();
@@ -572,6 +591,7 @@ int Execucao::terminar() {
     if (preparo_.apagar_no_fim && cliente_) {
         std::error_code ignorado;
         fs::remove_all(preparo_.pasta_do_app, ignorado);
+        fs::remove_all(preparo_.pasta_local, ignorado);
     }
     if (opcoes_.manter || (!tudo_ok && cliente_)) relatorio_.nota("logs do cliente e do backend em " + texto(raiz_));
     relatorio_.nota(tudo_ok ? "resultado: tudo ok" : "resultado: FALHA");

@@ -12,8 +12,9 @@
 namespace miru::verificador {
 
 struct Preparo {
-    std::filesystem::path pasta_do_app;  // the client's data folder (its "sessoes" inside)
-    bool apagar_no_fim = false;          // a folder outside the verifier's own, made by this run
+    std::filesystem::path pasta_do_app;    // the client's data folder
+    std::filesystem::path pasta_local;     // where its "sessoes" are (Windows: the local folder)
+    bool apagar_no_fim = false;            // folders outside the verifier's own, made by this run
 };
 
 // A fresh data folder for the client under `raiz` (Linux: the XDG variables), or, where the
@@ -26,6 +27,11 @@ Resultado<void> desviar_erros(const std::filesystem::path& arquivo);
 // Windows: the WebView2 runtime's version, or why there is none. Linux: nullopt (WebKitGTK is
 // the client's own dependency).
 std::optional<Resultado<std::string>> runtime_do_webview();
+
+// What the client's browser needs for this run beyond the client's own settings (Windows: its
+// proxy sends the loopback through too, and a fake microphone and camera); nothing on Linux,
+// where the client's variables say it.
+void ambiente_do_navegador(Ambiente& ambiente, const std::string& proxy);
 
 }  // namespace miru::verificador
 

@@ -22,7 +22,7 @@ Resultado<Preparo> preparar_cliente(const std::filesystem::path& raiz, Ambiente&
     ambiente["XDG_CONFIG_HOME"] = config.string();
     // The single-instance socket lives there: a client the person has open is not this one.
     ambiente["XDG_RUNTIME_DIR"] = execucao.string();
-    return Preparo{dados / "br.com.miru.cliente", false};
+    return Preparo{dados / "br.com.miru.cliente", dados / "br.com.miru.cliente", false};
 }
 
 Resultado<void> desviar_erros(const std::filesystem::path& arquivo) {
@@ -38,4 +38,6 @@ std::optional<Resultado<std::string>> runtime_do_webview() { return std::nullopt
 namespace miru::verificador {
 std::vector<std::string> argumentos_do_programa(int argc, char** argv) { return {argv + 1, argv + argc}; }
 const char* const kNomeDoCliente = "miru-cliente";
+void ambiente_do_navegador(Ambiente&, const std::string&) {}
+
 }  // namespace miru::verificador

@@ -11,16 +11,29 @@
 namespace miru::verificador {
 
 Resultado<Preparo> preparar_cliente(const std::filesystem::path&, Ambiente& ambiente) {
-    // The client keeps its data in the roaming application-data folder, which no variable moves:
-    // a fresh run needs it absent, and the run removes what it made.
-    auto appdata = ambiente.find("APPDATA");
-    if (appdata == ambiente.end() || appdata->second.empty()) return erro("a variavel APPDATA nao existe");
-    const std::filesystem::path pasta = caminho(appdata->second) / "br.com.miru.cliente";
-    std::error_code falha;
-    if (std::filesystem::exists(pasta, falha))
-        return erro("a pasta de dados do cliente ja existe (" + texto(pasta) +
-                    "): o verificador comeca de uma pasta nova; rode-o antes do primeiro uso, ou mova essa pasta");
-    return Preparo{pasta, true};
+    // The client keeps its data in the roaming application-data folder and its browser profiles
+    // in the local one, which no variable moves: a fresh run needs both absent, and the run
+    // removes what it made.
+    std::filesystem::path pastas[2];
+    const char* variaveis[] = {"APPDATA", "LOCALAPPDATA"};
+    for (int i = 0; i < 2; ++i) {
+        auto valor = ambiente.find(variaveis[i]);
+        if (valor == ambiente.end() || valor->second.empty()) return erro(std::string("a variavel ") + variaveis[i] + " nao existe");
+        pastas[i] = caminho(valor->second) / "br.com.miru.cliente";
+        std::error_code falha;
+        if (std::filesystem::exists(pastas[i], falha))
+            return erro("a pasta de dados do cliente ja existe (" + texto(pastas[i]) +
+                        "): o verificador comeca de uma pasta nova; rode-o antes do primeiro uso, ou mova essa pasta");
+    }
+    return Preparo{pastas[0], pastas[1], true};
+}
+
+void ambiente_do_navegador(Ambiente& ambiente, const std::string& proxy) {
+    // Its proxy and pages are on the loopback, which Chromium sends past any proxy unless told;
+    // the proxy is named again here in case the runtime takes this variable instead of the
+    // client's own arguments.
+    ambiente["WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"] =
+        "--proxy-server=" + proxy + " --proxy-bypass-list=<-loopback> --use-fake-device-for-media-stream";
 }
 
 Resultado<void> desviar_erros(const std::filesystem::path& arquivo) {

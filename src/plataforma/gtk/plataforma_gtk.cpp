@@ -70,7 +70,7 @@ void PlataformaGtk::ao_invocar(std::function<Resultado<json>(const Invocacao&)> 
 
 Resultado<std::shared_ptr<Janela>> PlataformaGtk::criar_janela(const OpcoesJanela& opcoes) {
     if (janelas_.contains(opcoes.rotulo))
-        return erro("a window with label `" + opcoes.rotulo + "` already exists");
+        return erro("janela ja existe: " + opcoes.rotulo);
     GtkWidget* janela = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(janela), opcoes.titulo.c_str());
     gtk_window_set_default_size(GTK_WINDOW(janela), static_cast<int>(opcoes.largura),

@@ -125,9 +125,9 @@ Resultado<std::shared_ptr<Webview>> PlataformaGtk::criar_webview(const std::stri
                                                                  const OpcoesWebview& opcoes) {
     // Labels are unique in the application: no account can shadow the app's own webviews.
     if (webviews_.contains(opcoes.rotulo))
-        return erro("a webview with label `" + opcoes.rotulo + "` already exists");
+        return erro("webview ja existe: " + opcoes.rotulo);
     auto janela = janelas_.find(rotulo_da_janela);
-    if (janela == janelas_.end() || janela->second->destruida()) return erro("window not found");
+    if (janela == janelas_.end() || janela->second->destruida()) return erro("janela nao encontrada: " + rotulo_da_janela);
     const bool do_app = opcoes.url.starts_with(std::string(kOrigemDoApp) + "/");
     const std::string segredo = novo_segredo();
     auto vista = nova_vista(opcoes, do_app, segredo);

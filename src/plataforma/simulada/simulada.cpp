@@ -207,7 +207,7 @@ void PlataformaSimulada::ao_invocar(std::function<Resultado<json>(const Invocaca
 Resultado<std::shared_ptr<Janela>> PlataformaSimulada::criar_janela(const OpcoesJanela& opcoes) {
     anotar("criar_janela " + opcoes.rotulo);
     if (falha_ao_criar_janela) return erro(*falha_ao_criar_janela);
-    if (janela(opcoes.rotulo)) return erro("a window with label `" + opcoes.rotulo + "` already exists");
+    if (janela(opcoes.rotulo)) return erro("janela ja existe: " + opcoes.rotulo);
     auto janela = std::make_shared<JanelaSimulada>(*this, opcoes);
     janelas_[opcoes.rotulo] = janela;
     return std::shared_ptr<Janela>(janela);
@@ -217,9 +217,9 @@ Resultado<std::shared_ptr<Webview>> PlataformaSimulada::criar_webview(
     const std::string& rotulo_da_janela, const OpcoesWebview& opcoes) {
     anotar("criar_webview " + opcoes.rotulo);
     if (falha_ao_criar_webview) return erro(*falha_ao_criar_webview);
-    if (!janela(rotulo_da_janela)) return erro("window not found");
+    if (!janela(rotulo_da_janela)) return erro("janela nao encontrada: " + rotulo_da_janela);
     if (webview(opcoes.rotulo))
-        return erro("a webview with label `" + opcoes.rotulo + "` already exists");
+        return erro("webview ja existe: " + opcoes.rotulo);
     auto wv = std::make_shared<WebviewSimulada>(*this, rotulo_da_janela, opcoes);
     webviews_[opcoes.rotulo] = wv;
     return std::shared_ptr<Webview>(wv);

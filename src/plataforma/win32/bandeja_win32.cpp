@@ -127,13 +127,20 @@ bool PlataformaWin32::tratar_aviso(UINT evento) {
 void PlataformaWin32::mostrar_menu() {
     HMENU menu = menu_da_bandeja();
     if (!menu) return;
+    // The items as this menu shows them: the list may change while it is open (a number added),
+    // and the command is the position in the menu the seller clicked in.
+    const std::vector<ItemDeMenu> itens = bandeja_->opcoes.itens;
     POINT ponto{};
     GetCursorPos(&ponto);
     // Without the foreground the menu would not close when the seller clicks elsewhere.
     SetForegroundWindow(oculta_);
-    TrackPopupMenuEx(menu, TPM_RIGHTBUTTON | TPM_BOTTOMALIGN, ponto.x, ponto.y, oculta_, nullptr);
+    const UINT comando = static_cast<UINT>(TrackPopupMenuEx(
+        menu, TPM_RIGHTBUTTON | TPM_BOTTOMALIGN | TPM_RETURNCMD | TPM_NONOTIFY, ponto.x, ponto.y, oculta_, nullptr));
     PostMessageW(oculta_, WM_NULL, 0, 0);
     DestroyMenu(menu);
+    const std::size_t posicao = comando - kPrimeiroItemDoMenu;
+    if (comando < kPrimeiroItemDoMenu || posicao >= itens.size() || itens[posicao].id.empty()) return;
+    if (bandeja_ && bandeja_->opcoes.ao_escolher) bandeja_->opcoes.ao_escolher(itens[posicao].id);
 }
 
 LRESULT PlataformaWin32::tratar_oculta(UINT msg, WPARAM wp, LPARAM lp) {
@@ -152,15 +159,6 @@ LRESULT PlataformaWin32::tratar_oculta(UINT msg, WPARAM wp, LPARAM lp) {
         default:
             tratar_aviso(LOWORD(lp));
             break;
-        }
-        return 0;
-    }
-    if (msg == WM_COMMAND && HIWORD(wp) == 0 && bandeja_) {
-        const std::size_t posicao = LOWORD(wp) - kPrimeiroItemDoMenu;
-        if (LOWORD(wp) >= kPrimeiroItemDoMenu && posicao < bandeja_->opcoes.itens.size() &&
-            !bandeja_->opcoes.itens[posicao].id.empty() && bandeja_->opcoes.ao_escolher) {
-            const std::string id = bandeja_->opcoes.itens[posicao].id;  // the choice may replace the items
-            bandeja_->opcoes.ao_escolher(id);
         }
         return 0;
     }

@@ -158,7 +158,7 @@ Resultado<void> PlataformaWin32::apagar_cookies_do_backend(const std::string& en
 Resultado<std::shared_ptr<Webview>> PlataformaWin32::criar_webview(const std::string& rotulo_da_janela,
                                                                    const OpcoesWebview& opcoes) {
     auto dona = janela(rotulo_da_janela);
-    if (!dona) return erro("window not found");
+    if (!dona) return erro("janela nao encontrada: " + rotulo_da_janela);
     auto criada = views().criar(static_cast<JanelaWin32&>(*dona).hwnd(), opcoes);
     if (criada && opcoes.segue_a_janela) {
         RECT area{};
@@ -365,16 +365,28 @@ void PlataformaWin32::abrir_no_navegador(const std::string& endereco) {
 
 // --- Folders ---
 
-std::optional<std::filesystem::path> PlataformaWin32::pasta_de_dados(const std::string& id_do_app) {
+namespace {
+std::optional<std::filesystem::path> pasta_conhecida(REFKNOWNFOLDERID qual, const std::string& id_do_app) {
     if (id_do_app.empty()) return std::nullopt;
-    wchar_t* roaming = nullptr;
-    if (FAILED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &roaming))) {
-        CoTaskMemFree(roaming);
+    wchar_t* caminho = nullptr;
+    if (FAILED(SHGetKnownFolderPath(qual, KF_FLAG_DEFAULT, nullptr, &caminho))) {
+        CoTaskMemFree(caminho);
         return std::nullopt;
     }
-    std::filesystem::path pasta(roaming);
-    CoTaskMemFree(roaming);
+    std::filesystem::path pasta(caminho);
+    CoTaskMemFree(caminho);
     return pasta / largo(id_do_app);
+}
+}  // namespace
+
+std::optional<std::filesystem::path> PlataformaWin32::pasta_de_dados(const std::string& id_do_app) {
+    return pasta_conhecida(FOLDERID_RoamingAppData, id_do_app);
+}
+
+// A browser's user data folder on a network drive (roaming profiles, folder redirection) is slow
+// and may lose data, Microsoft warns: the profiles live in the machine's own folder.
+std::optional<std::filesystem::path> PlataformaWin32::pasta_local(const std::string& id_do_app) {
+    return pasta_conhecida(FOLDERID_LocalAppData, id_do_app);
 }
 
 std::filesystem::path PlataformaWin32::pasta_de_downloads() {

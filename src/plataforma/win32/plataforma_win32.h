@@ -68,6 +68,7 @@ public:
     Resultado<bool> instancia_unica(const std::string& id_do_app,
                                     std::function<void()> segunda_partida) override;
     std::optional<std::filesystem::path> pasta_de_dados(const std::string& id_do_app) override;
+    std::optional<std::filesystem::path> pasta_local(const std::string& id_do_app) override;
     std::filesystem::path pasta_temporaria() override;
     std::filesystem::path pasta_de_downloads() override;
     void ao_mudar_de_rede_ou_despertar(std::function<void()> aviso) override;
@@ -75,8 +76,8 @@ public:
     int executar() override;
     void sair(int codigo) override;
 
-    // The hidden window that receives the UI-thread queue, the tray's events and its menu
-    // commands (WM_COMMAND with kPrimeiroItemDoMenu + the item's position).
+    // The hidden window that receives the UI-thread queue and the tray's events; the tray's menu
+    // gives back kPrimeiroItemDoMenu + the chosen item's position.
     HWND janela_oculta() const { return oculta_; }
     static constexpr UINT kPrimeiroItemDoMenu = 1000;
     static constexpr UINT kIdDoIconeDaBandeja = 1;

@@ -41,6 +41,33 @@ void WebviewWebView2::aplicar_ajustes() {
     }
     // Dropped files stay allowed (a chat takes them as attachments); a dropped link is a
     // navigation like any other, which the policy judges in NavigationStarting.
+    conceder_notificacoes();
+}
+
+// The origins that may notify get it in the profile before their page asks: the page offers no
+// "turn on notifications" banner when it finds it granted (runtime 1.0.1661+; an older one asks,
+// and PermissionRequested answers).
+void WebviewWebView2::conceder_notificacoes() {
+    if (!opcoes_.politica || opcoes_.politica->origens_com_notificacoes.empty()) return;
+    ComPtr<ICoreWebView2_13> webview13;
+    ComPtr<ICoreWebView2Profile> perfil;
+    ComPtr<ICoreWebView2Profile4> perfil4;
+    if (FAILED(webview_.As(&webview13)) || FAILED(webview13->get_Profile(&perfil)) || !perfil ||
+        FAILED(perfil.As(&perfil4)))
+        return;
+    for (const auto& origem : opcoes_.politica->origens_com_notificacoes) {
+        const std::string rotulo = opcoes_.rotulo;
+        const HRESULT hr = perfil4->SetPermissionState(
+            COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS, largo(origem).c_str(), COREWEBVIEW2_PERMISSION_STATE_ALLOW,
+            manipulador<ICoreWebView2SetPermissionStateCompletedHandler>([rotulo, origem](HRESULT resultado) -> HRESULT {
+                if (FAILED(resultado))
+                    registrar("[miru] notificacoes de " + origem + " nao concedidas em " + rotulo + ": " +
+                              texto_do_hresult(resultado));
+                return S_OK;
+            }).Get());
+        if (FAILED(hr))
+            registrar("[miru] notificacoes de " + origem + " nao concedidas em " + rotulo + ": " + texto_do_hresult(hr));
+    }
 }
 
 namespace {
@@ -117,7 +144,7 @@ void WebviewWebView2::ligar_politica() {
                            LPWSTR uri = nullptr;
                            const std::string endereco = SUCCEEDED(args->get_Uri(&uri)) ? tomar_texto(uri) : "";
                            if (view && view->destino(endereco, true) == DestinoDaNavegacao::no_navegador)
-                               view->dona_.plataforma().abrir_no_navegador(endereco);
+                               abrir_fora(view->dona_.plataforma(), endereco);
                            return S_OK;
                        })
                        .Get(),

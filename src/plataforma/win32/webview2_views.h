@@ -4,11 +4,17 @@
 // views (the miru: scheme registered in it); an ICoreWebView2Controller per view, as a child of
 // its window. Everything here runs on the UI thread.
 //
+// Each view lives in a container child window of its own (WS_CLIPSIBLINGS), the controller's
+// parent: the runtime stacks its controllers' windows in creation order, so a view made after
+// another (or made again) would sit under it. The containers carry the z-order instead, set by
+// this backend: the views the layout places (the accounts) above the ones that fill the window.
+//
 // WebView2 creates its controllers asynchronously, while the seam hands a webview back at once:
 // until the controller is ready a view keeps what it was asked (scripts, handlers, visibility,
 // rectangle) and applies it, in order, before it navigates to its first address.
 #include <windows.h>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -81,6 +87,8 @@ public:
     Resultado<void> ao_mudar_processo(std::function<void(const EventoDoProcesso&)> tratador) override;
     void recarregar() override;
     void encerrar_processo() override;
+    // Whether the page still runs scripts: the timer's tick (a test calls it itself).
+    void sondar();
     // DocumentTitleChanged with get_DocumentTitle (numeros_win32.cpp).
     Resultado<void> ao_mudar_titulo(std::function<void(const std::string&)> tratador) override;
     // After BrowserProcessExited of the view's environment: only then are the folder's files free.
@@ -108,10 +116,17 @@ public:
     // The window's DPI changed or it moved: the bounds again, and the runtime told.
     void aplicar_retangulo();
     void avisar_posicao_da_janela();
+    // The container: its z-order among the window's views (accounts on top), made under `pai`.
+    void criar_recipiente(HWND pai);
+    // Logical to device pixels for this view.
+    double escala() const;
+    void empilhar();
+    HWND recipiente() const { return recipiente_; }
 
 private:
     bool visivel() const;
     void aplicar_ajustes();        // webview2_politica.cpp
+    void conceder_notificacoes();
     void ligar_eventos();          // each in the file of its job
     void ligar_mensagens();        // webview2_mensagens.cpp
     void ligar_documentos();       // webview2_mensagens.cpp
@@ -120,6 +135,7 @@ private:
     void ligar_politica();         // webview2_politica.cpp
     void ligar_processo();         // webview2_processo.cpp
     void recriar();
+    void parar_de_sondar();
     void ligar_titulo();           // numeros_win32.cpp
     void registrar_script(const std::string& script);
     void aplicar_visibilidade();
@@ -127,6 +143,7 @@ private:
     // AcceleratorKeyPressed: the host's chords before the page (webview2_teclado.cpp).
     void ligar_teclado();
     void aplicar_zoom_e_som();
+    void ligar_escala();
     // Closes the controller; with a profile to free, first waits for the browser process's exit.
     void fechar_controlador();
     void agendar_navegacao();
@@ -155,10 +172,17 @@ private:
     std::function<void(const EventoDoProcesso&)> ao_mudar_processo_;
     std::vector<std::string> scripts_da_pagina_;  // every document-start script, for a new controller
     bool recriar_ = false;  // the controller is gone with its browser process: Reload cannot help
+    UINT_PTR sonda_ = 0;    // the probe's timer
+    bool sondando_ = false;
+    bool sem_resposta_ = false;
+    std::uint64_t geracao_da_sonda_ = 0;
+    std::chrono::steady_clock::time_point sonda_enviada_;
     bool navegador_saiu_ = false;
     std::string endereco_de_volta_;  // where a view made again goes instead of its first address
     double zoom_ = 1.0;
     bool sem_som_ = false;
+    HWND recipiente_ = nullptr;  // null under a parent that is not a window (tests)
+    std::optional<bool> controlador_visivel_;  // as last given to the controller
     ComPtr<ICoreWebView2Environment> ambiente_;
     ComPtr<ICoreWebView2Controller> controlador_;
     ComPtr<ICoreWebView2> webview_;

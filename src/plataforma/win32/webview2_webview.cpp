@@ -23,10 +23,11 @@ ViewsWebView2::~ViewsWebView2() {
 Resultado<std::shared_ptr<Webview>> ViewsWebView2::criar(HWND pai, const OpcoesWebview& opcoes) {
     // Labels are unique in the application: no account can shadow the app's own webviews.
     if (views_.contains(opcoes.rotulo))
-        return erro("a webview with label `" + opcoes.rotulo + "` already exists");
+        return erro("webview ja existe: " + opcoes.rotulo);
     const bool do_app = opcoes.url.starts_with(std::string(Plataforma::kOrigemDoApp) + "/");
     auto view = std::make_shared<WebviewWebView2>(*this, opcoes, do_app);
     views_[opcoes.rotulo] = {view, pai};
+    view->criar_recipiente(pai);
     pedir_controlador(view);
     return std::shared_ptr<Webview>(view);
 }
@@ -49,7 +50,7 @@ void ViewsWebView2::pedir_controlador(const std::shared_ptr<WebviewWebView2>& vi
     }
     view->pasta_de_dados_ = pedido.pasta_de_dados;
     std::weak_ptr<WebviewWebView2> fraca = view;
-    fabrica_->criar(pedido, pai_de(opcoes.rotulo),
+    fabrica_->criar(pedido, view->recipiente() ? view->recipiente() : pai_de(opcoes.rotulo),
                     [fraca, viva = viva_](HRESULT hr, ComPtr<ICoreWebView2Environment> ambiente,
                                           ComPtr<ICoreWebView2Controller> controlador) {
                         auto view = fraca.lock();
@@ -83,12 +84,18 @@ void ViewsWebView2::janela_destruida(HWND pai) {
 
 void ViewsWebView2::janela_mudou_de_escala(HWND pai) {
     for (auto& [_, registro] : views_)
-        if (registro.pai == pai) registro.view->aplicar_retangulo();
+        if (registro.pai == pai) {
+            registro.view->aplicar_retangulo();
+            registro.view->empilhar();
+        }
 }
 
 void ViewsWebView2::janela_movida(HWND pai) {
     for (auto& [_, registro] : views_)
-        if (registro.pai == pai) registro.view->avisar_posicao_da_janela();
+        if (registro.pai == pai) {
+            registro.view->avisar_posicao_da_janela();
+            registro.view->empilhar();
+        }
 }
 
 void ViewsWebView2::view_focada(const WebviewWebView2& view) {
@@ -151,6 +158,44 @@ HWND ViewsWebView2::pai_de(const std::string& rotulo) const {
 WebviewWebView2::WebviewWebView2(ViewsWebView2& dona, OpcoesWebview opcoes, bool do_app)
     : dona_(dona), opcoes_(std::move(opcoes)), do_app_(do_app), retangulo_(opcoes_.retangulo) {}
 
+namespace {
+
+constexpr const wchar_t* kClasseDoRecipiente = L"MIRU.Cliente.Recipiente";
+
+const wchar_t* classe_do_recipiente() {
+    static const bool registrada = [] {
+        WNDCLASSEXW classe{};
+        classe.cbSize = sizeof classe;
+        classe.lpfnWndProc = DefWindowProcW;
+        classe.hInstance = GetModuleHandleW(nullptr);
+        classe.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        // No background: the view paints all of it, and an erase would flash before it does.
+        classe.lpszClassName = kClasseDoRecipiente;
+        return RegisterClassExW(&classe) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    }();
+    return registrada ? kClasseDoRecipiente : nullptr;
+}
+
+}  // namespace
+
+void WebviewWebView2::criar_recipiente(HWND pai) {
+    if (!IsWindow(pai) || !classe_do_recipiente()) return;
+    recipiente_ = CreateWindowExW(0, kClasseDoRecipiente, L"", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0,
+                                  0, pai, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (recipiente_ == nullptr)
+        registrar("[miru] sem janela propria para a webview " + opcoes_.rotulo + ": " +
+                  mensagem_do_sistema(GetLastError()));
+    aplicar_retangulo();
+    aplicar_visibilidade();
+}
+
+void WebviewWebView2::empilhar() {
+    if (!recipiente_ || !IsWindow(recipiente_)) return;
+    // The window's own page under everything; an account's view over it, the conversation area.
+    SetWindowPos(recipiente_, opcoes_.segue_a_janela ? HWND_BOTTOM : HWND_TOP, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+}
+
 void WebviewWebView2::ao_ficar_pronta(HRESULT hr, ComPtr<ICoreWebView2Environment> ambiente,
                                       ComPtr<ICoreWebView2Controller> controlador) {
     if (fechada_) {
@@ -171,8 +216,10 @@ void WebviewWebView2::ao_ficar_pronta(HRESULT hr, ComPtr<ICoreWebView2Environmen
     }
     ambiente_ = std::move(ambiente);
     controlador_ = std::move(controlador);
+    controlador_visivel_.reset();
     aplicar_ajustes();
     ligar_eventos();
+    ligar_escala();
     if (do_app_) {
         if (auto ponte = script_da_ponte_do_app("webview2", opcoes_.rotulo)) registrar_script(*ponte);
         else registrar("[miru] falha ao injetar a ponte do app em " + opcoes_.rotulo + ": " + ponte.erro());
@@ -345,18 +392,63 @@ void WebviewWebView2::avisar_posicao_da_janela() {
     if (controlador_) controlador_->NotifyParentWindowPositionChanged();
 }
 
+double WebviewWebView2::escala() const {
+    // A view that fills the window follows the window's own size, in its DPI. The others are placed
+    // in the shell page's CSS pixels, which the runtime draws at the monitor's scale times the
+    // seller's text size: its RasterizationScale.
+    if (!opcoes_.segue_a_janela) {
+        ComPtr<ICoreWebView2Controller3> controlador3;
+        double e = 0;
+        if (controlador_ && SUCCEEDED(controlador_.As(&controlador3)) &&
+            SUCCEEDED(controlador3->get_RasterizationScale(&e)) && e > 0)
+            return e;
+    }
+    return dona_.escala_de(dona_.pai_de(opcoes_.rotulo));
+}
+
+void WebviewWebView2::ligar_escala() {
+    ComPtr<ICoreWebView2Controller3> controlador3;
+    if (opcoes_.segue_a_janela || FAILED(controlador_.As(&controlador3))) return;
+    std::weak_ptr<WebviewWebView2> fraca = weak_from_this();
+    EventRegistrationToken token{};
+    const HRESULT hr = controlador3->add_RasterizationScaleChanged(
+        manipulador<ICoreWebView2RasterizationScaleChangedEventHandler>(
+            [fraca](ICoreWebView2Controller*, IUnknown*) -> HRESULT {
+                if (auto view = fraca.lock(); view && !view->fechada_) view->aplicar_retangulo();
+                return S_OK;
+            })
+            .Get(),
+        &token);
+    if (FAILED(hr))
+        registrar("[miru] falha ao ligar RasterizationScaleChanged em " + opcoes_.rotulo + ": " + texto_do_hresult(hr));
+}
+
 void WebviewWebView2::aplicar_retangulo() {
-    if (!controlador_) return;
     // Logical pixels to the window's device pixels.
-    const double e = dona_.escala_de(dona_.pai_de(opcoes_.rotulo));
+    const double e = escala();
     auto px = [e](double v) { return static_cast<LONG>(std::lround(std::max(0.0, v) * e)); };
     RECT limites{px(retangulo_.x), px(retangulo_.y), px(retangulo_.x) + px(retangulo_.largura),
                  px(retangulo_.y) + px(retangulo_.altura)};
-    controlador_->put_Bounds(limites);
+    if (recipiente_) {
+        // The container is where the view is; the controller fills it.
+        SetWindowPos(recipiente_, nullptr, limites.left, limites.top, limites.right - limites.left,
+                     limites.bottom - limites.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        limites = {0, 0, limites.right - limites.left, limites.bottom - limites.top};
+    }
+    if (controlador_) controlador_->put_Bounds(limites);
 }
 
 void WebviewWebView2::aplicar_visibilidade() {
-    if (controlador_) controlador_->put_IsVisible(visivel() ? TRUE : FALSE);
+    const bool ver = visivel();
+    if (recipiente_) ShowWindow(recipiente_, ver ? SW_SHOWNA : SW_HIDE);
+    if (ver) empilhar();
+    if (!controlador_) return;
+    const bool mudou = controlador_visivel_ != ver;
+    controlador_->put_IsVisible(ver ? TRUE : FALSE);
+    controlador_visivel_ = ver;
+    // A view made visible may keep showing the frame it had when hidden (or nothing) until
+    // something repaints it.
+    if (ver && mudou && recipiente_) RedrawWindow(recipiente_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 void WebviewWebView2::ao_liberar_perfil(std::function<void()> liberado) {
@@ -385,10 +477,13 @@ void WebviewWebView2::fechar() {
     if (fechada_) return;
     fechada_ = true;
     auto guarda = shared_from_this();  // the registry may hold the last reference
+    parar_de_sondar();
     fechar_controlador();
     controlador_.Reset();
     webview_.Reset();
     ambiente_.Reset();
+    if (recipiente_ && IsWindow(recipiente_)) DestroyWindow(recipiente_);
+    recipiente_ = nullptr;
     ao_receber_ = nullptr;
     ao_receber_da_pagina_ = nullptr;
     ao_autenticar_ = nullptr;
