@@ -74,7 +74,8 @@ public:
     // Milliseconds since the epoch (quiet numbers); tests set their own clock.
     void definir_relogio(std::function<std::int64_t()> agora) { agora_ = std::move(agora); }
     using Agendador = std::function<void(std::chrono::steady_clock::duration, std::function<void()>)>;
-    // Runs work on the UI thread later (the end of a quiet hour). Set-up.
+    // Runs work on the UI thread later: the end of a quiet hour, a burst of page notices merged
+    // when its window ends. Set-up.
     void definir_agendador(Agendador agendar) { agendar_ = std::move(agendar); }
     // A page event of an account moves its tab's state; a change is announced. UI thread.
     void ao_evento_da_pagina(const std::string& conta, const std::string& texto);
@@ -97,10 +98,6 @@ public:
 
     webview::WebviewsDasContas& webviews() { return webviews_; }
     webview::AvisosDeDownload& avisos_de_download() { return avisos_de_download_; }
-    // The timer of the account views' page notices (a burst merged shows when its window ends).
-    void definir_agendador(std::function<void(std::chrono::steady_clock::duration, std::function<void()>)> agendar) {
-        agendar_ = std::move(agendar);
-    }
 
 private:
     // The tab made active and laid out, announced; fails when the account has none.
@@ -143,7 +140,6 @@ private:
     std::shared_ptr<EstadoCasca> estado_;
     webview::WebviewsDasContas webviews_;
     webview::AvisosDeDownload avisos_de_download_;
-    std::function<void(std::chrono::steady_clock::duration, std::function<void()>)> agendar_;
     std::function<void(const Resumo&)> ao_resumir_;
     std::optional<Resumo> ultimo_resumo_;  // UI thread
     EsperaDaUi espera_da_ui_;

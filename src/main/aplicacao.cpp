@@ -66,7 +66,6 @@ void Aplicacao::instalar() {
     casca_.definir_agendador(agendar);
     plataforma_.ao_teclar([this](const plataforma::TeclaPressionada& tecla) { return casca_.ao_teclar(tecla); });
     casca_.avisos_de_download().definir_agendador(agendar);
-    casca_.definir_agendador(agendar);
     ligacao_.registrar_comando(comandos_);
     // A sign-out on this machine: the refresh cookie in the host's jar must not renew the
     // session for whoever comes next, whatever the backend answered to the logout.
