@@ -122,7 +122,19 @@ protected:
         return plataforma.webview_simulada(conta);
     }
     void notificar_da_pagina(const std::string& conta) {
+        // The views merge a page's notices within a few seconds; these tests' notices stand
+        // minutes or hours apart, so the window a notice opened is closed right after it.
+        const auto antes = agendados.size();
         pagina(conta)->politica()->notificar({"Cliente Joana", "Oi", {}});
+        std::vector<std::function<void()>> janelas;
+        for (auto i = antes; i < agendados.size();)
+            if (agendados[i].first <= std::chrono::seconds(5)) {
+                janelas.push_back(std::move(agendados[i].second));
+                agendados.erase(agendados.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                ++i;
+            }
+        for (auto& fim : janelas) fim();
     }
 
     teste::Ambiente ambiente;
