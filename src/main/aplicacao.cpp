@@ -13,6 +13,11 @@
 
 namespace miru {
 
+namespace {
+// A day of a very busy number is a few MiB; a page past this is flooding the client.
+constexpr std::size_t kFilaPorConta = std::size_t{32} << 20;
+}  // namespace
+
 Aplicacao::Aplicacao(plataforma::Plataforma& plataforma, RuntimeAssincrono& runtime,
                      Embutidos embutidos, atualizacao::Configuracao atualizacao)
     : plataforma_(plataforma), runtime_(runtime), embutidos_(embutidos),
@@ -182,7 +187,18 @@ Resultado<void> Aplicacao::abrir_casca(const std::string& token) {
         configuracao.ao_mudar = [this](canal::MomentoDoCanal, const canal::EstadoDaConexao& estado) {
             ligacao_.mudar(estado);
         };
+        // A number's mark moves only with what the backend confirmed it read, so a message lost
+        // with a connection is caught up again at the number's next readiness.
+        configuracao.ao_confirmar = [marcas = marcas_](const std::vector<canal::TextoNaFila>& confirmados) {
+            std::vector<std::string> mensagens;
+            for (const auto& t : confirmados)
+                if (t.texto.find(R"("tipo":"mensagem")") != std::string::npos) mensagens.push_back(t.texto);
+            if (!mensagens.empty()) canal::confirmar_mensagens(*marcas, mensagens);
+        };
         canal_ = canal::iniciar_canal(runtime_.contexto(), std::move(configuracao));
+        // What one page may hold in the queue and the store: a flooding number keeps its excess,
+        // never the other numbers' events nor the host's replies.
+        canal_->fila_de_saida->definir_limites({kFilaPorConta, canal::LimitesDaFila{}.total});
         // After a sleep or a network change the connection may be dead without a word from
         // either end: a ping tells, and a dead one is replaced at once.
         plataforma_.ao_mudar_de_rede_ou_despertar([vida = canal_->vida] { vida->verificar_agora(); });
