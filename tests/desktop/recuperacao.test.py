@@ -1,5 +1,6 @@
 """Messages that arrived while the client was closed: the real client, the backend simulator and
 the simulated WhatsApp Web page, whose chats keep what came while nobody listened."""
+import time
 import unittest
 
 from apoio import esperar, TesteComBackend
@@ -20,7 +21,7 @@ class Recuperacao(TesteComBackend):
                 60, 0.3, "ATIVA de rec-a")
         return c
 
-    def test_primeiro_ligamento_nao_relata_historico_e_o_que_chegou_fechado_vem_na_prontidao(self):
+    def test_primeiro_ligamento_nao_relata_historico_o_que_chegou_fechado_vem_uma_vez(self):
         b = self.backend
         token = b.pedir("POST", "/tokens-canal", {"email": "vera@aurora.demo"})["tokenCanal"]
         # A first link: the phone's chats come with it, and none of them is reported.
@@ -35,6 +36,16 @@ class Recuperacao(TesteComBackend):
         esperar(lambda: "3 mensagens recuperadas de rec-a" in c.saida(), 20, 0.3, "a contagem no log")
         textos = [m["mensagem"]["texto"] for m in b.mensagens(contaId="rec-a", tipo="mensagem")]
         self.assertEqual(textos, [f"Chegou com o cliente fechado {i}" for i in (1, 2, 3)])
+        # The backend's pong confirms what it read at most 200 ms after the last text, and the
+        # mark moves as it comes: a second is ample before the kill.
+        time.sleep(1)
+        c.encerrar()
+
+        # Nothing new came: the next start reports none of them again.
+        c = self.abrir(token, "?painel=0")
+        esperar(lambda: "mensagens recuperadas de rec-a" in c.saida(), 30, 0.3, "a recuperacao da terceira partida")
+        self.assertIn("0 mensagens recuperadas de rec-a", c.saida())
+        self.assertEqual(len(b.mensagens(contaId="rec-a", tipo="mensagem")), 3)
 
 
 if __name__ == "__main__":

@@ -215,9 +215,17 @@
     exigirLogin('receber mensagens');
     var itens = typeof lista === 'number' ? padraoDoFechado(lista) : lista || [];
     var agora = agoraEmSegundos();
+    // Backdated a second apart, but never to before what the phone already held: a client
+    // started again within seconds would rightly take those for old news.
+    var piso = 0;
+    Object.keys(estado.historico).forEach(function (id) {
+      estado.historico[id].forEach(function (m) {
+        if (typeof m.t === 'number' && m.t >= piso) piso = m.t + 1;
+      });
+    });
     var ids = itens.map(function (item, i) {
       var o = Object.assign({}, item);
-      if (o.t === undefined) o.t = agora - (itens.length - i);
+      if (o.t === undefined) o.t = Math.max(agora - (itens.length - i), piso + i);
       o.silenciosa = true;
       o.emLote = true;
       return receberMensagem(o);
