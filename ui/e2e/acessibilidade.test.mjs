@@ -332,7 +332,9 @@ describe("the keyboard alone", () => {
       await pagina.getByRole("menu", { name: "Opcoes de Loja Sul" }).waitFor();
       await pagina.keyboard.press("ArrowDown");
       assert.equal(await focado(pagina, "menuitem", "Recarregar a página"), true);
-      await pagina.keyboard.press("ArrowDown");
+      // The colour and quiet choices stand between; the menu's end is one key away.
+      await pagina.keyboard.press("End");
+      await pagina.keyboard.press("ArrowUp");
       assert.equal(await focado(pagina, "menuitem", "Fechar aba"), true);
       await pagina.keyboard.press("Escape");
       await pagina.getByRole("menu").waitFor({ state: "detached" });
