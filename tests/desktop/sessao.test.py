@@ -16,7 +16,7 @@ ENTRAR_NA_JANELA_DE_LOGIN = (229, 408)
 ENTRAR_NA_PAGINA = (323, 502)
 # The "..." of the first tab, then its last item.
 MENU_DA_ABA = (466, 23)  # the tab now shows its number, not its id
-REMOVER_E_SAIR = (358, 196)
+REMOVER_E_SAIR = (358, 424)  # below the colour and quiet choices
 
 
 class Sessao(TesteDesktop):
