@@ -6,6 +6,7 @@ MIRU_PACOTES_APT=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 nsis dpkg-dev autoconf automake libtool
   xvfb xauth x11-utils xdotool imagemagick minisign chromium
+  lintian desktop-file-utils appstream man-db file
 )
 
 miru_instalar_dependencias() {
