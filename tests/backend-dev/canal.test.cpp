@@ -219,7 +219,10 @@ TEST_F(Canal, DuplicadosPeloIdGuardadosUmaVezEContados) {
     const std::string resposta = R"({"comandoId":"k1","resultado":null,"tipo":"resposta"})";
     const std::string status = R"({"contaId":"a","id":"status-1","motivo":null,"status":"CONECTANDO","tipo":"status"})";
     const std::string confirmacao = R"({"contaId":"a","em":"2025-06-01T12:00:00Z","id":"m9:lida","mensagemId":"m9","nivel":"lida","tipo":"confirmacao"})";
-    for (const auto* texto : {&mensagem, &resposta, &status, &confirmacao, &mensagem, &resposta, &status, &confirmacao})
+    // The same id from another number is another text: ids are each page's own.
+    const std::string de_outro_numero = R"({"contaId":"b","em":"2025-06-01T12:00:00Z","id":"m9:lida","mensagemId":"m9","nivel":"lida","tipo":"confirmacao"})";
+    for (const auto* texto : {&mensagem, &resposta, &status, &confirmacao, &de_outro_numero, &mensagem, &resposta,
+                              &status, &confirmacao, &de_outro_numero})
         ws.enviar(*texto);
     ws.enviar(R"({"tipo":"fim","id":"f"})");
     json todas;
@@ -229,8 +232,9 @@ TEST_F(Canal, DuplicadosPeloIdGuardadosUmaVezEContados) {
     }));
     std::vector<std::string> tipos;
     for (const auto& item : todas["itens"]) tipos.push_back(item["mensagem"]["tipo"]);
-    EXPECT_EQ(tipos, (std::vector<std::string>{"mensagem", "resposta", "status", "confirmacao", "status", "fim"}));
-    EXPECT_EQ(todas["duplicados"], 3);
+    EXPECT_EQ(tipos, (std::vector<std::string>{"mensagem", "resposta", "status", "confirmacao", "confirmacao", "status",
+                                               "fim"}));
+    EXPECT_EQ(todas["duplicados"], 4);
 }
 
 // The host's own channel against the simulator: it connects with its token, receives a command,

@@ -67,9 +67,12 @@ std::optional<std::string> chave_de_duplicado(const json& valor) {
     if (tipo == valor.end() || !tipo->is_string()) return std::nullopt;
     const std::string& nome = tipo->get_ref<const std::string&>();
     if (nome == "status" || nome == "qr") return std::nullopt;
+    // An event's id is its page's own: two numbers may well both have a message "…_0001".
+    std::string conta;
+    if (auto c = valor.find("contaId"); c != valor.end() && c->is_string()) conta = c->get<std::string>();
     for (const char* membro : {"comandoId", "id", "mensagemId", "chamadaId"}) {
         auto id = valor.find(membro);
-        if (id != valor.end() && id->is_string()) return nome + ":" + id->get<std::string>();
+        if (id != valor.end() && id->is_string()) return conta + "/" + nome + ":" + id->get<std::string>();
     }
     return std::nullopt;
 }
@@ -89,6 +92,7 @@ void CentralDoCanal::receber(std::uint64_t conexao, const std::string& texto) {
     if (mensagem.valor.is_discarded()) mensagem.valor = nullptr;
 
     if (auto chave = chave_de_duplicado(mensagem.valor)) {
+        *chave = mensagem.usuario_id + "/" + *chave;
         if (!ids_vistos_.insert(*chave).second) {
             ++duplicados_;
             registrar("[backend-dev][canal] c" + std::to_string(conexao) + " duplicado descartado (" + *chave +
