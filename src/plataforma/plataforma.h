@@ -153,7 +153,7 @@ public:
     // Runs in the top document; the outcome is not reported.
     virtual void executar_script(const std::string& script) = 0;
     // The same for a function body and its arguments.
-    virtual void chamar(const ChamadaNaPagina& chamada) { executar_script(como_script(chamada)); }
+    virtual void chamar(const ChamadaNaPagina& chamada) = 0;
     // Page messages posted with window.chrome.webview.postMessage; non-strings never arrive.
     virtual Resultado<void> ao_receber_mensagem(std::function<void(const std::string&)> tratador) = 0;
     // Basic-authentication challenges. A view without a handler cancels every challenge.
@@ -387,9 +387,7 @@ public:
     virtual std::optional<std::filesystem::path> pasta_de_dados(const std::string& id_do_app) = 0;
     // What must stay on this machine, never follow the user to a file server (the browser
     // profiles): Windows' local application data; elsewhere the data folder itself.
-    virtual std::optional<std::filesystem::path> pasta_local(const std::string& id_do_app) {
-        return pasta_de_dados(id_do_app);
-    }
+    virtual std::optional<std::filesystem::path> pasta_local(const std::string& id_do_app) = 0;
     virtual std::filesystem::path pasta_temporaria() = 0;
 
     // --- The machine's network and sleep (set-up) ---

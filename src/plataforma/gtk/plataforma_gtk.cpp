@@ -128,6 +128,9 @@ std::optional<std::filesystem::path> PlataformaGtk::pasta_de_dados(const std::st
     return std::filesystem::path(base) / id;
 }
 
+// XDG data is this machine's own already (roaming profiles are a Windows thing).
+std::optional<std::filesystem::path> PlataformaGtk::pasta_local(const std::string& id) { return pasta_de_dados(id); }
+
 // Never a predictable name in a folder others can write to: the user's runtime folder, or a new
 // folder made with mkdtemp in the system's temporary folder. Empty when neither can be made.
 std::filesystem::path PlataformaGtk::pasta_temporaria() {

@@ -151,6 +151,7 @@ public:
     Resultado<bool> instancia_unica(const std::string& id_do_app,
                                     std::function<void()> segunda_partida) override;
     std::optional<std::filesystem::path> pasta_de_dados(const std::string& id_do_app) override;
+    std::optional<std::filesystem::path> pasta_local(const std::string& id_do_app) override;
     std::filesystem::path pasta_temporaria() override;
     int executar() override;
     void sair(int codigo) override;

@@ -18,6 +18,9 @@ void WebviewSimulada::executar_script(const std::string& script) {
     if (!fechada_) scripts_executados_.push_back(script);
 }
 
+// Recorded as the script it stands for, so tests read one list.
+void WebviewSimulada::chamar(const ChamadaNaPagina& chamada) { executar_script(como_script(chamada)); }
+
 Resultado<void> WebviewSimulada::ao_receber_mensagem(std::function<void(const std::string&)> t) {
     if (falha_ao_ouvir) return erro(*falha_ao_ouvir);
     ao_receber_ = std::move(t);
@@ -297,6 +300,8 @@ std::optional<std::filesystem::path> PlataformaSimulada::pasta_de_dados(const st
     if (!dados) return std::nullopt;
     return *dados / id;
 }
+
+std::optional<std::filesystem::path> PlataformaSimulada::pasta_local(const std::string& id) { return pasta_de_dados(id); }
 
 std::filesystem::path PlataformaSimulada::pasta_temporaria() { return temporaria; }
 

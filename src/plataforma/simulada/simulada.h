@@ -20,6 +20,7 @@ public:
     const std::string& rotulo() const override { return opcoes_.rotulo; }
     Resultado<void> adicionar_script_de_inicio(const std::string& script) override;
     void executar_script(const std::string& script) override;
+    void chamar(const ChamadaNaPagina& chamada) override;
     Resultado<void> ao_receber_mensagem(std::function<void(const std::string&)> tratador) override;
     Resultado<void> ao_pedir_autenticacao(
         std::function<RespostaDeAutenticacao(const PedidoDeAutenticacao&)> t) override;
@@ -151,6 +152,7 @@ public:
     Resultado<bool> instancia_unica(const std::string& id_do_app,
                                     std::function<void()> segunda_partida) override;
     std::optional<std::filesystem::path> pasta_de_dados(const std::string& id_do_app) override;
+    std::optional<std::filesystem::path> pasta_local(const std::string& id_do_app) override;
     std::filesystem::path pasta_temporaria() override;
     Resultado<PassoDaVendedora> instalar_atualizacao(const PacoteDeAtualizacao& pacote) override;
     Resultado<void> pode_instalar_atualizacao() override;

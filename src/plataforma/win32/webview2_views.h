@@ -67,6 +67,7 @@ public:
     const std::string& rotulo() const override { return opcoes_.rotulo; }
     Resultado<void> adicionar_script_de_inicio(const std::string& script) override;
     void executar_script(const std::string& script) override;
+    void chamar(const ChamadaNaPagina& chamada) override;
     Resultado<void> ao_receber_mensagem(std::function<void(const std::string&)> tratador) override;
     // WebView2 raises WebMessageReceived for the top-level document only: every message it gives
     // is the top document's, with the address WebView2 reports for it.

@@ -309,6 +309,9 @@ Resultado<void> WebviewWebView2::adicionar_script_de_inicio(const std::string& s
     return sucesso();
 }
 
+// ExecuteScript has no arguments of its own: the call goes as one script.
+void WebviewWebView2::chamar(const ChamadaNaPagina& chamada) { executar_script(como_script(chamada)); }
+
 void WebviewWebView2::executar_script(const std::string& script) {
     // Before its first document a view has no page to run in: the script is dropped, as any
     // script sent to a page that is not loaded is.
