@@ -910,9 +910,46 @@
       if (estado.autenticada && estado.tela === 'principal') receberMensagem({ de: '5511912345678', texto: 'Ainda tem em azul?' });
     }, intervalo);
   }
+  // `rajada=N&rajadaApos=MS`: MS ms after first going on the air, N customers write (one message
+  // each, from 55119556 00001…, "Rajada 1"…), 10 every 100 ms (a page may post 200 a second), once
+  // per profile: a restart adds none. The pace comes from a worker's clock: a hidden view's own
+  // timers are slowed down to about one a second and less.
+  var MARCA_DA_RAJADA = 'whatsapp-simulado:rajada';
+  var rajadaAgendada = false;
+  function relogioDeFundo(ms, aCada) {
+    var codigo = 'setInterval(function () { postMessage(0); }, ' + ms + ');';
+    try {
+      var trabalhador = new Worker(URL.createObjectURL(new Blob([codigo], { type: 'text/javascript' })));
+      trabalhador.onmessage = aCada;
+      return function () { trabalhador.terminate(); };
+    } catch (e) {
+      var id = setInterval(aCada, ms);
+      return function () { clearInterval(id); };
+    }
+  }
+  function agendarRajada() {
+    var n = Math.floor(Number(parametros.rajada));
+    if (rajadaAgendada || !(n > 0) || localStorage.getItem(MARCA_DA_RAJADA)) return;
+    rajadaAgendada = true;
+    var inicio = Date.now() + Math.max(0, Number(parametros.rajadaApos) || 0);
+    var feitas = 0;
+    var parar = relogioDeFundo(100, function () {
+      if (Date.now() < inicio) return;
+      if (!estado.autenticada || estado.tela !== 'principal') return parar();
+      if (feitas === 0) localStorage.setItem(MARCA_DA_RAJADA, '1');
+      for (var i = 0; i < 10 && feitas < n; i++) {
+        feitas++;
+        receberMensagem({ de: '55119556' + ('0000' + feitas).slice(-5), texto: 'Rajada ' + feitas, emLote: true });
+      }
+      salvarHistorico();
+      desenhar();
+      if (feitas >= n) parar();
+    });
+  }
   function aoFicarNoAr() {
     agendarTrava();
     agendarMensagens();
+    agendarRajada();
     if (parametros.naoLidas !== undefined) definirNaoLidas(parametros.naoLidas);
     var atraso = Number(parametros.sairApos);
     if (saidaAgendada || parametros.sairApos === undefined || !isFinite(atraso)) return;
