@@ -19,6 +19,9 @@ namespace miru::canal {
 void vigiar(asio::ip::tcp::socket& soquete, const PrazosDoCanal& prazos) {
     boost::system::error_code ignorado;
     soquete.set_option(asio::socket_base::keep_alive(true), ignorado);
+    // Each event is its own small frame and a ping follows them: Nagle would hold a frame back
+    // until the last one's ACK came (the backend's delayed ACK: milliseconds per event).
+    soquete.set_option(asio::ip::tcp::no_delay(true), ignorado);
     using std::chrono::duration_cast;
     [[maybe_unused]] const int ocioso = static_cast<int>(prazos.ocioso.count());
     [[maybe_unused]] const int intervalo = static_cast<int>(prazos.entre_sondas.count());
