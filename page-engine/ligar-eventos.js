@@ -246,6 +246,10 @@
   var SEMANA_S = 7 * 24 * 3600;
   var POR_CONVERSA = 200;
   var POR_RECUPERACAO = 2000;
+  // The host takes at most 200 page messages a second from a view (a burst of 1,000 passes) and
+  // refuses the rest: a catch-up goes at 100 a second, leaving room for the live events.
+  var RECUPERADAS_POR_LOTE = 100;
+  var ENTRE_LOTES_MS = 1000;
 
   function segundos(msg) {
     return typeof msg.t === 'number' && isFinite(msg.t) ? msg.t : null;
@@ -354,6 +358,12 @@
           function proxima() {
             if (i >= novas.length) {
               pronto();
+              return;
+            }
+            if (i > 0 && i % RECUPERADAS_POR_LOTE === 0) {
+              setTimeout(function () {
+                relatar(novas[i++], proxima);
+              }, ENTRE_LOTES_MS);
               return;
             }
             relatar(novas[i++], proxima);

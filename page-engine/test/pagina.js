@@ -48,12 +48,18 @@ export async function abrirPagina({ busca = '', scripts = true, waJs = '' } = {}
   const w = dom.window;
   usarRelogioFalso(w);
   const postadas = [];
+  const instantes = []; // the fake clock's time of each of postadas
+
   // The dispatcher's word to the host that the document can take commands, set apart so the
   // tests see the page's events only.
   const prontidao = [];
   w.chrome = {
     webview: {
-      postMessage: (texto) => (JSON.parse(texto).tipo === 'miru:canal-pronto' ? prontidao : postadas).push(texto)
+      postMessage: (texto) => {
+        if (JSON.parse(texto).tipo === 'miru:canal-pronto') return prontidao.push(texto);
+        instantes.push(Date.now());
+        return postadas.push(texto);
+      }
     }
   };
 
@@ -74,8 +80,11 @@ export async function abrirPagina({ busca = '', scripts = true, waJs = '' } = {}
     /** Page messages of one kind (or all but milestones when no kind is given). */
     de: (tipo) => pagina.mensagens().filter((m) => (tipo ? m.tipo === tipo : m.tipo !== 'etapa')),
     etapas: () => pagina.mensagens().filter((m) => m.tipo === 'etapa').map((m) => m.dados.nome),
+    /** When each of mensagems() was posted, on the fake clock (ms). */
+    instantes: () => [...instantes],
     limpar: () => {
       postadas.length = 0;
+      instantes.length = 0;
     },
     avancar: (ms) => vi.advanceTimersByTimeAsync(ms),
     /** Waits out the 250 ms binding poll. */

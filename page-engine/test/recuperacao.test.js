@@ -23,15 +23,30 @@ async function ligada(busca = CONECTADA) {
 }
 
 // Runs a catch-up and waits for its summary; gives the `mensagem` events it reported and the summary.
+// `instantes`: when each reported message was posted (the fake clock's ms).
 async function recuperar(pagina, marca) {
   const antes = pagina.mensagens().length;
   pagina.window.miruRecuperarMensagens({ marca });
-  for (let i = 0; i < 200 && !pagina.de('miru:recuperacao').length; i++) await pagina.avancar(0);
+  // A large catch-up is paced: after the promises settle, the clock moves on.
+  for (let i = 0; i < 500 && !pagina.de('miru:recuperacao').length; i++) await pagina.avancar(i < 200 ? 0 : 100);
   const novas = pagina.mensagens().slice(antes);
+  const quando = pagina.instantes().slice(antes);
   const resumos = novas.filter((m) => m.tipo === 'miru:recuperacao');
   expect(resumos).toHaveLength(1);
   pagina.limpar();
-  return { mensagens: novas.filter((m) => m.tipo === 'mensagem').map((m) => m.dados), resumo: resumos[0].dados };
+  const eventos = novas.map((m, i) => ({ m, t: quando[i] })).filter(({ m }) => m.tipo === 'mensagem');
+  return { mensagens: eventos.map(({ m }) => m.dados), instantes: eventos.map(({ t }) => t), resumo: resumos[0].dados };
+}
+
+// The host refuses what a view posts over 200 messages in a second.
+const POR_SEGUNDO_NO_HOST = 200;
+function maisNumSegundo(instantes) {
+  let maximo = 0;
+  for (let i = 0, j = 0; i < instantes.length; i++) {
+    while (instantes[i] - instantes[j] >= 1000) j++;
+    maximo = Math.max(maximo, i - j + 1);
+  }
+  return maximo;
 }
 
 describe('catching up at readiness', () => {
@@ -136,9 +151,11 @@ describe('bounds', () => {
       for (let i = 0; i < 210; i++)
         chegadas.push({ de: '55119000' + String(c).padStart(5, '0'), texto: 'm' + i, t: T - 3000 + i * 11 + c });
     pagina.sim.chegaramComOClienteFechado(chegadas);
-    const { mensagens, resumo } = await recuperar(pagina, { t: 0, ids: [] });
+    const { mensagens, instantes, resumo } = await recuperar(pagina, { t: 0, ids: [] });
     expect(resumo).toEqual({ relatadas: 2000, deixadas: 200, conversasCortadas: 11, marca: null });
     expect(mensagens).toHaveLength(2000);
+    // Within what the host takes from a page, so none of them is refused on the way.
+    expect(maisNumSegundo(instantes)).toBeLessThanOrEqual(POR_SEGUNDO_NO_HOST);
     const tempos = mensagens.map((m) => m.t);
     expect(tempos).toEqual([...tempos].sort((a, b) => a - b));
     expect(tempos[tempos.length - 1]).toBe(T - 3000 + 209 * 11 + 10);
