@@ -20,6 +20,14 @@ def processos(programa):
     return {int(p) for p in r.stdout.split()}
 
 
+def pai(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return int(f.read().rsplit(")", 1)[1].split()[1])
+    except OSError:
+        return None
+
+
 def descendentes(pid):
     filhos = subprocess.run(["pgrep", "-P", str(pid)], capture_output=True, text=True).stdout.split()
     todos = set()
@@ -58,16 +66,18 @@ class Demo(unittest.TestCase):
         colar = next(l for l in self.ler().splitlines() if l.strip().startswith("curl") and "demo-1" in l)
         enviado = subprocess.run(colar, shell=True, capture_output=True, text=True, timeout=30)
         self.assertIn("comandoId", enviado.stdout, enviado.stdout + enviado.stderr)
+        # Other suites may run backends of their own meanwhile: only this run's tree counts.
         filhos = descendentes(primeiro.pid)
-        backends = processos("miru-backend-dev") - antes
+        backends = processos("miru-backend-dev") & filhos
         self.assertEqual(len(backends), 1, self.ler())
-        self.assertTrue(backends <= filhos)
 
         segundo = subprocess.run([os.path.join(RAIZ, "run")], cwd=RAIZ, env=self.ambiente,
                                  capture_output=True, text=True, timeout=60)
         self.assertEqual(segundo.returncode, 0, segundo.stdout + segundo.stderr)
         self.assertIn("ja esta rodando", segundo.stdout)
-        self.assertEqual(processos("miru-backend-dev") - antes, backends)
+        # What a second run started would outlive it, handed to init.
+        self.assertEqual(processos("miru-backend-dev") & descendentes(primeiro.pid), backends)
+        self.assertEqual({p for p in processos("miru-backend-dev") - antes if pai(p) == 1}, set())
         self.assertEqual(len(processos("miru-cliente") & descendentes(primeiro.pid)), 1)
 
         os.killpg(primeiro.pid, signal.SIGINT)
