@@ -551,14 +551,15 @@ private:
             }
             std::optional<TextoNaFila> texto;
             if (fila.bytes_nao_confirmados() < prazos.janela) texto = fila.enviar_proximo();
-            const auto agora = std::chrono::steady_clock::now();
             if (!texto) {
-                if (conexao.sondar || (conexao.textos_sem_ping && agora - conexao.ultimo_ping >= prazos.entre_pings)) {
+                // Nothing more to write now (the queue is empty or the window full): the ping
+                // goes at once, so what the backend reads is confirmed and a link that ends later
+                // resends none of it. The 200-ms batching is for texts that keep flowing.
+                if (conexao.sondar || conexao.textos_sem_ping) {
                     if (!co_await pingar(ws, conexao)) co_return;
                     continue;
                 }
-                sinal_.expires_at(conexao.textos_sem_ping ? conexao.ultimo_ping + prazos.entre_pings
-                                                          : asio::steady_timer::time_point::max());
+                sinal_.expires_at(asio::steady_timer::time_point::max());
                 co_await sinal_.async_wait(com_erro(ec));
                 continue;
             }
