@@ -107,8 +107,9 @@ TEST_F(CascaTeste, ComandosAntesDaCasca) {
     EXPECT_FALSE(plataforma.webview("a"));
 }
 
-// Each command's argument shape: the first missing or mistyped argument is refused in its own
-// words before the command runs (nothing created, nothing announced), with or without the shell.
+// Each command's argument shape (every argument appears in a row): the first missing or mistyped
+// argument is refused in its own words before the command runs (nothing created, nothing
+// announced), with or without the shell.
 TEST_F(CascaTeste, ArgumentosAusentesOuDeTipoErradoSaoRecusados) {
     struct Caso {
         const char* comando;
@@ -127,9 +128,12 @@ TEST_F(CascaTeste, ArgumentosAusentesOuDeTipoErradoSaoRecusados) {
         {"aba_remover", {{"contaId", "a"}, {"deslogar", "sim"}}, "argumento deslogar precisa ser booleano"},
         {"aba_remover", {{"contaId", 1}, {"deslogar", "sim"}}, "argumento contaId precisa ser texto"},
         {"aba_recarregar", {{"contaId", true}}, "argumento contaId precisa ser texto"},
+        {"aba_recarregar", json::object(), "argumento ausente: contaId"},
         {"aba_apelidar", {{"contaId", "a"}}, "argumento ausente: apelido"},
+        {"aba_apelidar", {{"apelido", "x"}}, "argumento ausente: contaId"},
         {"aba_apelidar", {{"contaId", "a"}, {"apelido", 3}}, "argumento apelido precisa ser texto"},
         {"aba_colorir", {{"contaId", "a"}}, "argumento ausente: cor"},
+        {"aba_colorir", {{"contaId", 2}, {"cor", 1}}, "argumento contaId precisa ser texto"},
         {"aba_colorir", {{"contaId", "a"}, {"cor", "1"}}, "argumento cor precisa ser numero"},
         {"aba_silenciar", {{"por", "1h"}}, "argumento ausente: contaId"},
         {"aba_silenciar", {{"contaId", "a"}, {"por", 1}}, "argumento por precisa ser texto"},
@@ -139,6 +143,9 @@ TEST_F(CascaTeste, ArgumentosAusentesOuDeTipoErradoSaoRecusados) {
         {"casca_definir_area_conversa", {{"x", 0}, {"y", "0"}, {"largura", 0}, {"altura", 0}},
          "argumento y precisa ser numero"},
         {"casca_definir_area_conversa", {{"x", 0}, {"y", 0}, {"largura", 0}}, "argumento ausente: altura"},
+        {"casca_definir_area_conversa", {{"y", 0}, {"largura", 0}, {"altura", 0}}, "argumento ausente: x"},
+        {"casca_definir_area_conversa", {{"x", 0}, {"y", 0}, {"largura", false}, {"altura", 0}},
+         "argumento largura precisa ser numero"},
         // The value checks that follow the shape.
         {"aba_abrir", {{"contaId", ""}, {"apelido", "x"}}, "contaId vazio"},
         {"aba_abrir_conversa", {{"contaId", "a"}, {"conversaId", "a@c.us"}}, "conversaId invalido"},
