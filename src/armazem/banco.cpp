@@ -54,8 +54,8 @@ fs::path com_sufixo(const fs::path& arquivo, const std::string& sufixo) {
 // The file exists and only its owner may read it before SQLite writes a byte; SQLite gives its
 // -wal and -shm files the database file's permissions.
 Resultado<void> preparar_arquivo(const fs::path& arquivo) {
-    if (auto pasta = plataforma::criar_pasta_privada(arquivo.parent_path()); !pasta) return pasta;
-    if (auto criado = plataforma::criar_arquivo_novo(arquivo); !criado) return erro(criado.erro());
+    TENTAR(plataforma::criar_pasta_privada(arquivo.parent_path()));
+    TENTAR(plataforma::criar_arquivo_novo(arquivo));
     std::error_code ec;
     fs::permissions(arquivo, fs::perms::owner_read | fs::perms::owner_write,
                     fs::perm_options::replace | fs::perm_options::nofollow, ec);
@@ -183,12 +183,11 @@ Resultado<sqlite3_stmt*> Banco::preparar(std::string_view sql, const std::vector
 }
 
 Resultado<void> Banco::executar_travado(std::string_view sql, const std::vector<Valor>& parametros) {
-    auto comando = preparar(sql, parametros);
-    if (!comando) return erro(comando.erro());
+    sqlite3_stmt* comando = TENTAR(preparar(sql, parametros));
     int c;
-    while ((c = sqlite3_step(*comando)) == SQLITE_ROW) {
+    while ((c = sqlite3_step(comando)) == SQLITE_ROW) {
     }
-    sqlite3_reset(*comando);
+    sqlite3_reset(comando);
     if (c != SQLITE_DONE) return erro(texto_do_erro(conexao_, c));
     return sucesso();
 }
@@ -200,28 +199,27 @@ Resultado<void> Banco::executar(std::string_view sql, const std::vector<Valor>& 
 
 Resultado<std::vector<Linha>> Banco::consultar(std::string_view sql, const std::vector<Valor>& parametros) {
     std::lock_guard guarda(trava_);
-    auto comando = preparar(sql, parametros);
-    if (!comando) return erro(comando.erro());
+    sqlite3_stmt* comando = TENTAR(preparar(sql, parametros));
     std::vector<Linha> linhas;
     int c;
-    while ((c = sqlite3_step(*comando)) == SQLITE_ROW) {
+    while ((c = sqlite3_step(comando)) == SQLITE_ROW) {
         Linha linha;
-        const int colunas = sqlite3_column_count(*comando);
+        const int colunas = sqlite3_column_count(comando);
         for (int i = 0; i < colunas; ++i) {
-            switch (sqlite3_column_type(*comando, i)) {
-                case SQLITE_INTEGER: linha.emplace_back(std::int64_t{sqlite3_column_int64(*comando, i)}); break;
-                case SQLITE_FLOAT: linha.emplace_back(sqlite3_column_double(*comando, i)); break;
+            switch (sqlite3_column_type(comando, i)) {
+                case SQLITE_INTEGER: linha.emplace_back(std::int64_t{sqlite3_column_int64(comando, i)}); break;
+                case SQLITE_FLOAT: linha.emplace_back(sqlite3_column_double(comando, i)); break;
                 case SQLITE_NULL: linha.emplace_back(nullptr); break;
                 default: {
-                    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(*comando, i));
-                    const int tamanho = sqlite3_column_bytes(*comando, i);
+                    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(comando, i));
+                    const int tamanho = sqlite3_column_bytes(comando, i);
                     linha.emplace_back(std::string(bytes ? bytes : "", static_cast<std::size_t>(tamanho)));
                 }
             }
         }
         linhas.push_back(std::move(linha));
     }
-    sqlite3_reset(*comando);
+    sqlite3_reset(comando);
     if (c != SQLITE_DONE) return erro(texto_do_erro(conexao_, c));
     return linhas;
 }

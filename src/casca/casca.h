@@ -1,6 +1,6 @@
 #pragma once
-// The accounts shell: the shell state, the tabs' host commands, opening a tab (abrir_aba), the
-// layout of the account webviews over the conversation area, and the tab announcements.
+// The accounts shell: what the rest of the host holds of it. Its work is spread by job over the
+// files of this folder (README.md has the map); this class keeps their shared state.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -18,11 +18,13 @@
 #include "casca/estado_casca.h"
 #include "casca/perfis_a_apagar.h"
 #include "casca/resumo.h"
+#include "casca/vista_da_conta.h"
 #include "servicos/arquivos_embutidos.h"
 #include "servicos/comandos.h"
 #include "plataforma/plataforma.h"
 #include "webview/contas.h"
 #include "webview/downloads.h"
+#include "webview/politica.h"
 
 namespace miru::casca {
 
@@ -34,14 +36,6 @@ inline constexpr const char* kErroSemCasca = "casca nao iniciada";
 inline constexpr const char* kEventoZoom = "abas://zoom";
 // F1 or Ctrl+/ pressed where the page could not see it (inside an account view).
 inline constexpr const char* kEventoAtalhos = "abas://atalhos";
-
-// The title of an account page's notification: the number's colour mark, the tab as the seller
-// reads it (abas/nome.h), then the page's own title.
-std::string titulo_da_notificacao(const abas::RegistroAbas& registro, const std::string& conta,
-                                  const std::string& titulo_da_pagina);
-
-// Browser arguments of the account webviews when a proxy is in use.
-std::string argumentos_com_proxy(const std::string& proxy);
 
 class Casca {
 public:
@@ -100,17 +94,19 @@ public:
     webview::AvisosDeDownload& avisos_de_download() { return avisos_de_download_; }
 
 private:
-    // The tab made active and laid out, announced; fails when the account has none.
+    // The tab made active, laid out and announced: the one way a tab comes forward. Fails when
+    // the account has none (nothing changes then).
     Resultado<void> ativar(const std::string& conta);
+    // After the registry changed which views are open or active.
+    void dispor_e_anunciar();
     Resultado<void> remover(const std::string& conta, bool deslogar);
     void resumir_se_mudou();
+    // What an account's view does with its downloads and its page's notifications.
+    webview::AcoesDaConta acoes_da_vista(const std::string& conta);
     // A closed view let go of its profile: the folder is deleted when that is still owed and no
     // open tab uses it, then the numbers that waited for it open.
     void perfil_liberado(const std::filesystem::path& pasta);
     bool pasta_em_uso(const std::filesystem::path& pasta) const;
-    // Once: the profiles of an earlier version, kept in the roaming data folder, to the local one.
-    // False when they stay where they were.
-    bool mudar_sessoes(const std::filesystem::path& de, const std::filesystem::path& para);
     void avisar_que_caiu(const std::string& conta, const std::string& nome, const std::string& motivo);
     void notificar_da_pagina(const std::string& conta, const plataforma::NotificacaoDaPagina& notificacao);
     // The tab that the keyboard moves to, made active with the keyboard in its composer.
@@ -119,6 +115,9 @@ private:
     // The seller's settings of an open number changed: kept, applied to its view, announced.
     void ajustar(const std::string& conta, const std::function<void(AjustesDoNumero&)>& mudar);
     void aplicar_ajustes_na_vista(const std::string& conta, const AjustesDoNumero& ajustes);
+    // A number being opened: its kept settings (a new one's free colour, an expired quiet
+    // dropped), kept again and applied to its new view.
+    AjustesDoNumero retomar_ajustes(const std::string& conta);
     // A quiet of an hour or eight ends by itself: the view gets its sound back, the tab its bell.
     void vigiar_silencio(const std::string& conta, const AjustesDoNumero& ajustes);
     // The first colour that no open number has (the least used one when all are taken).

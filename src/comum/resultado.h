@@ -53,4 +53,24 @@ private:
 
 inline Resultado<void> sucesso() { return {}; }
 
+namespace detalhe {
+template <class T>
+T valor_de(Resultado<T>&& resultado) {
+    return std::move(resultado).valor();
+}
+inline void valor_de(Resultado<void>&&) {}
+}  // namespace detalhe
+
 }  // namespace miru
+
+// TENTAR(expr): the value of a Resultado, or its error returned at once from the enclosing
+// function (which returns some Resultado). It stands for the hand-written
+// `auto x = f(); if (!x) return erro(x.erro());`. A GNU statement expression (GCC and Clang,
+// mingw-w64 too); `__extension__` keeps a pedantic build quiet about it here alone.
+#define TENTAR(expressao)                                                    \
+    __extension__({                                                          \
+        auto&& miru_tentado_ = (expressao);                                  \
+        if (!miru_tentado_.ok()) return ::miru::erro(miru_tentado_.erro());  \
+        ::miru::detalhe::valor_de(std::move(miru_tentado_));                 \
+    })
+

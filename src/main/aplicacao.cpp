@@ -75,9 +75,8 @@ void Aplicacao::instalar() {
     // A sign-out on this machine: the refresh cookie in the host's jar must not renew the
     // session for whoever comes next, whatever the backend answered to the logout.
     comandos_.registrar("app_apagar_cookies", [this](const nlohmann::json&) -> Resultado<nlohmann::json> {
-        auto endereco = endereco_no_backend(ambiente::endereco_api(), "/v1/auth/refresh");
-        if (!endereco) return erro(endereco.erro());
-        if (auto apagados = plataforma_.apagar_cookies_do_backend(*endereco); !apagados) {
+        const auto endereco = TENTAR(endereco_no_backend(ambiente::endereco_api(), "/v1/auth/refresh"));
+        if (auto apagados = plataforma_.apagar_cookies_do_backend(endereco); !apagados) {
             registrar("[miru] cookies do backend nao apagados: " + apagados.erro());
             return erro(apagados.erro());
         }

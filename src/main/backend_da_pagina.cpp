@@ -36,8 +36,7 @@ bool eh_pedido_ao_backend(std::string_view caminho) {
 }
 
 Resultado<std::string> endereco_no_backend(std::string_view base, std::string_view caminho) {
-    auto endereco = auth::analisar_endereco(base);
-    if (!endereco) return erro(endereco.erro());
+    const auto endereco = TENTAR(auth::analisar_endereco(base));
     if (!eh_pedido_ao_backend(caminho)) return erro("caminho fora do backend: " + std::string(caminho));
 
     std::string_view so_caminho = caminho.substr(0, caminho.find_first_of("?#"));
@@ -50,11 +49,11 @@ Resultado<std::string> endereco_no_backend(std::string_view base, std::string_vi
     for (unsigned char c : caminho)
         if (c <= 0x20 || c == 0x7f) return erro("caminho invalido: " + std::string(caminho));
 
-    const std::string_view sem_esquema = base.substr(endereco->comTls ? 8 : 7);
+    const std::string_view sem_esquema = base.substr(endereco.comTls ? 8 : 7);
     const std::string_view autoridade = sem_esquema.substr(0, sem_esquema.find('/'));
-    std::string url = endereco->comTls ? "https://" : "http://";
+    std::string url = endereco.comTls ? "https://" : "http://";
     url += autoridade;
-    url += auth::alvo_da_requisicao(*endereco, caminho.substr(0, caminho.find('#')));
+    url += auth::alvo_da_requisicao(endereco, caminho.substr(0, caminho.find('#')));
     return url;
 }
 

@@ -1,5 +1,7 @@
 #include "servicos/comandos.h"
 
+#include <algorithm>
+
 namespace miru {
 
 bool chamador_permitido(const plataforma::Invocacao& invocacao) {
@@ -7,18 +9,19 @@ bool chamador_permitido(const plataforma::Invocacao& invocacao) {
            invocacao.origem == plataforma::Plataforma::kOrigemDoApp;
 }
 
-void ComandosDoHost::registrar(const std::string& nome, Tratador tratador) {
-    tratadores_[nome] = std::move(tratador);
+void ComandosDoHost::registrar(const std::string& nome, Forma forma, Tratador tratador) {
+    comandos_[nome] = {std::move(forma), std::move(tratador)};
 }
 
 Resultado<json> ComandosDoHost::invocar(const plataforma::Invocacao& invocacao) const {
     if (!chamador_permitido(invocacao))
         return erro("comando " + invocacao.comando + " nao permitido para esta janela");
-    auto it = tratadores_.find(invocacao.comando);
-    if (it == tratadores_.end()) return erro("comando " + invocacao.comando + " nao encontrado");
+    auto it = comandos_.find(invocacao.comando);
+    if (it == comandos_.end()) return erro("comando " + invocacao.comando + " nao encontrado");
     const json vazio = json::object();
     const json& argumentos = invocacao.argumentos.is_object() ? invocacao.argumentos : vazio;
-    return it->second(argumentos);
+    TENTAR(conferir_argumentos(argumentos, it->second.forma));
+    return it->second.tratador(argumentos);
 }
 
 namespace {
@@ -43,6 +46,24 @@ Resultado<bool> argumento_booleano(const json& argumentos, const char* nome) {
 
 Resultado<double> argumento_numero(const json& argumentos, const char* nome) {
     return ler<double>(argumentos, nome, "numero", [](const json& v) { return v.is_number(); });
+}
+
+Resultado<std::vector<std::string>> argumento_lista_de_textos(const json& argumentos, const char* nome) {
+    return ler<std::vector<std::string>>(argumentos, nome, "lista de textos", [](const json& v) {
+        return v.is_array() && std::all_of(v.begin(), v.end(), [](const json& item) { return item.is_string(); });
+    });
+}
+
+Resultado<void> conferir_argumentos(const json& argumentos, const Forma& forma) {
+    for (const auto& [nome, tipo] : forma) {
+        switch (tipo) {
+            case TipoDoArgumento::texto: TENTAR(argumento_texto(argumentos, nome)); break;
+            case TipoDoArgumento::booleano: TENTAR(argumento_booleano(argumentos, nome)); break;
+            case TipoDoArgumento::numero: TENTAR(argumento_numero(argumentos, nome)); break;
+            case TipoDoArgumento::lista_de_textos: TENTAR(argumento_lista_de_textos(argumentos, nome)); break;
+        }
+    }
+    return sucesso();
 }
 
 }  // namespace miru

@@ -14,16 +14,13 @@ std::string pagina(const char* arquivo) {
 
 Resultado<void> criar_login(plataforma::Plataforma& p) {
     plataforma::OpcoesJanela opcoes{kLogin, "Entrar no MIRU", 460, 580, 380, 480};
-    auto janela = p.criar_janela_com_webview(opcoes, pagina("login.html"), webview::politica_do_app());
-    if (!janela) return erro(janela.erro());
-    (*janela)->mostrar();
+    TENTAR(p.criar_janela_com_webview(opcoes, pagina("login.html"), webview::politica_do_app()))->mostrar();
     return sucesso();
 }
 
 Resultado<void> criar_casca(plataforma::Plataforma& p) {
     plataforma::OpcoesJanela opcoes{kCasca, "MIRU", 1280, 800, 1024, 640};
-    auto janela = p.criar_janela(opcoes);
-    if (!janela) return erro(janela.erro());
+    auto janela = TENTAR(p.criar_janela(opcoes));
     plataforma::OpcoesWebview interface;
     interface.rotulo = kCasca;
     interface.url = pagina("index.html");
@@ -32,10 +29,10 @@ Resultado<void> criar_casca(plataforma::Plataforma& p) {
     interface.politica = webview::politica_do_app();
     auto webview = p.criar_webview(kCasca, interface);
     if (!webview) {
-        (*janela)->destruir();
+        janela->destruir();
         return erro(webview.erro());
     }
-    (*janela)->mostrar();
+    janela->mostrar();
     return sucesso();
 }
 

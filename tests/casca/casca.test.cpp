@@ -107,20 +107,62 @@ TEST_F(CascaTeste, ComandosAntesDaCasca) {
     EXPECT_FALSE(plataforma.webview("a"));
 }
 
+// Each command's argument shape (every argument appears in a row): the first missing or mistyped
+// argument is refused in its own words before the command runs (nothing created, nothing
+// announced), with or without the shell.
 TEST_F(CascaTeste, ArgumentosAusentesOuDeTipoErradoSaoRecusados) {
-    abrir_casca();
-    const std::pair<const char*, json> casos[] = {
-        {"aba_ativar", json::object()},
-        {"aba_ativar", {{"contaId", 5}}},
-        {"aba_remover", {{"contaId", "a"}}},
-        {"aba_remover", {{"contaId", "a"}, {"deslogar", "sim"}}},
-        {"aba_apelidar", {{"contaId", "a"}}},
-        {"aba_reordenar", {{"ordem", "a"}}},
-        {"aba_reordenar", {{"ordem", {"a", 1}}}},
-        {"casca_definir_area_conversa", {{"x", 0}, {"y", "0"}, {"largura", 0}, {"altura", 0}}},
+    struct Caso {
+        const char* comando;
+        json argumentos;
+        const char* erro;
     };
-    for (const auto& [nome, args] : casos) EXPECT_FALSE(comando(nome, args).ok()) << nome << " " << args;
-    EXPECT_EQ(anuncios(), 0u);
+    const Caso casos[] = {
+        {"aba_ativar", json::object(), "argumento ausente: contaId"},
+        {"aba_ativar", {{"contaId", 5}}, "argumento contaId precisa ser texto"},
+        {"aba_abrir_conversa", {{"conversaId", "1@c.us"}}, "argumento ausente: contaId"},
+        {"aba_abrir_conversa", {{"contaId", "a"}}, "argumento ausente: conversaId"},
+        {"aba_abrir_conversa", {{"contaId", "a"}, {"conversaId", 1}}, "argumento conversaId precisa ser texto"},
+        {"aba_abrir", {{"contaId", "a"}}, "argumento ausente: apelido"},
+        {"aba_abrir", {{"contaId", nullptr}, {"apelido", "x"}}, "argumento contaId precisa ser texto"},
+        {"aba_remover", {{"contaId", "a"}}, "argumento ausente: deslogar"},
+        {"aba_remover", {{"contaId", "a"}, {"deslogar", "sim"}}, "argumento deslogar precisa ser booleano"},
+        {"aba_remover", {{"contaId", 1}, {"deslogar", "sim"}}, "argumento contaId precisa ser texto"},
+        {"aba_recarregar", {{"contaId", true}}, "argumento contaId precisa ser texto"},
+        {"aba_recarregar", json::object(), "argumento ausente: contaId"},
+        {"aba_apelidar", {{"contaId", "a"}}, "argumento ausente: apelido"},
+        {"aba_apelidar", {{"apelido", "x"}}, "argumento ausente: contaId"},
+        {"aba_apelidar", {{"contaId", "a"}, {"apelido", 3}}, "argumento apelido precisa ser texto"},
+        {"aba_colorir", {{"contaId", "a"}}, "argumento ausente: cor"},
+        {"aba_colorir", {{"contaId", 2}, {"cor", 1}}, "argumento contaId precisa ser texto"},
+        {"aba_colorir", {{"contaId", "a"}, {"cor", "1"}}, "argumento cor precisa ser numero"},
+        {"aba_silenciar", {{"por", "1h"}}, "argumento ausente: contaId"},
+        {"aba_silenciar", {{"contaId", "a"}, {"por", 1}}, "argumento por precisa ser texto"},
+        {"aba_reordenar", json::object(), "argumento ausente: ordem"},
+        {"aba_reordenar", {{"ordem", "a"}}, "argumento ordem precisa ser lista de textos"},
+        {"aba_reordenar", {{"ordem", {"a", 1}}}, "argumento ordem precisa ser lista de textos"},
+        {"casca_definir_area_conversa", {{"x", 0}, {"y", "0"}, {"largura", 0}, {"altura", 0}},
+         "argumento y precisa ser numero"},
+        {"casca_definir_area_conversa", {{"x", 0}, {"y", 0}, {"largura", 0}}, "argumento ausente: altura"},
+        {"casca_definir_area_conversa", {{"y", 0}, {"largura", 0}, {"altura", 0}}, "argumento ausente: x"},
+        {"casca_definir_area_conversa", {{"x", 0}, {"y", 0}, {"largura", false}, {"altura", 0}},
+         "argumento largura precisa ser numero"},
+        // The value checks that follow the shape.
+        {"aba_abrir", {{"contaId", ""}, {"apelido", "x"}}, "contaId vazio"},
+        {"aba_abrir_conversa", {{"contaId", "a"}, {"conversaId", "a@c.us"}}, "conversaId invalido"},
+        {"aba_colorir", {{"contaId", "a"}, {"cor", 1.5}}, "cor invalida"},
+        {"aba_silenciar", {{"contaId", "a"}, {"por", "2h"}}, "silencio invalido: 2h"},
+    };
+    for (const bool com_casca : {false, true}) {
+        if (com_casca) abrir_casca();
+        const auto chamadas = plataforma.chamadas.size();
+        for (const auto& caso : casos) {
+            auto r = comando(caso.comando, caso.argumentos);
+            ASSERT_FALSE(r.ok()) << caso.comando << " " << caso.argumentos;
+            EXPECT_EQ(r.erro(), caso.erro) << caso.comando << " " << caso.argumentos;
+        }
+        EXPECT_EQ(plataforma.chamadas.size(), chamadas);
+        EXPECT_EQ(anuncios(), 0u);
+    }
 }
 
 TEST_F(CascaTeste, AbrirCriaWebviewComPerfilProprioEAtiva) {
