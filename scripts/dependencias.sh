@@ -6,7 +6,7 @@ MIRU_PACOTES_APT=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 nsis dpkg-dev autoconf automake libtool
   xvfb xauth x11-utils xdotool imagemagick minisign chromium hunspell-pt-br tcl squid apache2-utils
-  lintian desktop-file-utils appstream man-db file
+  lintian desktop-file-utils appstream man-db file tesseract-ocr tesseract-ocr-por
 )
 
 miru_instalar_dependencias() {

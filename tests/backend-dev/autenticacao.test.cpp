@@ -295,6 +295,55 @@ TEST_F(Autenticacao, SairEncerraOTokenEOCookieDaSessao) {
     EXPECT_EQ(outra.pedir("POST", "/v1/auth/refresh", std::nullopt, {{"x-quorvel-csrf", "1"}}).status, 401u);
 }
 
+// A failure asked for through /dev/falhas stands in for a backend in trouble: the request gets the
+// backend's own error body and does nothing, so a failed logout leaves the session alive.
+TEST_F(Autenticacao, FalhaPedidaPeloControleRespondeOErroENaoFazNada) {
+    auto http = cliente();
+    auto controle = cliente();
+    const std::string token = login_da_pagina(http, "vera@aurora.demo").json_do_corpo()["accessToken"];
+    const Cabecalhos portador = {{"Authorization", "Bearer " + token}};
+    const Cabecalhos csrf = {{"x-quorvel-csrf", "1"}};
+    ASSERT_EQ(controle.post("/dev/falhas", {{"metodo", "POST"}, {"caminho", "/v1/auth/logout"}}).status, 201u);
+    ASSERT_EQ(controle.post("/dev/falhas", {{"caminho", "/v1/inicio"}, {"status", 404}}).status, 201u);
+
+    auto saida = http.pedir("POST", "/v1/auth/logout", std::nullopt, portador);
+    EXPECT_EQ(saida.status, 500u);
+    EXPECT_EQ(codigo_do_erro(saida), "ERRO_INTERNO");
+    EXPECT_TRUE(atributos_do_cookie(saida, "miru_renovacao").empty());
+    EXPECT_EQ(eu(http, token).status, 200u);
+    EXPECT_EQ(http.pedir("POST", "/v1/auth/refresh", std::nullopt, csrf).status, 200u);
+    auto inicio = http.get("/v1/inicio?x=1", portador);
+    EXPECT_EQ(inicio.status, 404u);
+    EXPECT_EQ(codigo_do_erro(inicio), "NAO_ENCONTRADO");
+    // Another method on the same path, and the control endpoint itself, are untouched.
+    EXPECT_EQ(http.get("/v1/auth/logout").status, 405u);
+    EXPECT_EQ(controle.get("/dev/falhas").json_do_corpo()["itens"].size(), 2u);
+
+    EXPECT_EQ(controle.pedir("DELETE", "/dev/falhas").status, 204u);
+    EXPECT_EQ(http.get("/v1/inicio", portador).status, 200u);
+    EXPECT_EQ(http.pedir("POST", "/v1/auth/logout", std::nullopt, portador).status, 204u);
+    EXPECT_EQ(eu(http, token).status, 401u);
+}
+
+TEST_F(Autenticacao, FalhaPedidaRecusaOQueNaoSabeFazer) {
+    const std::pair<json, const char*> casos[] = {
+        {json{{"caminho", "/dev/falhas"}}, "/caminho"},
+        {json{{"caminho", "/v1/inicio?x=1"}}, "/caminho"},
+        {json{{"status", 500}}, "/caminho"},
+        {json{{"caminho", "/v1/inicio"}, {"status", 200}}, "/status"},
+        {json{{"caminho", "/v1/inicio"}, {"status", "500"}}, "/status"},
+        {json{{"caminho", "/v1/inicio"}, {"status", 600}}, "/status"},
+    };
+    auto controle = cliente();
+    for (const auto& [corpo, campo] : casos) {
+        SCOPED_TRACE(corpo.dump());
+        auto recusa = controle.post("/dev/falhas", corpo);
+        EXPECT_EQ(recusa.status, 400u);
+        EXPECT_EQ(recusa.json_do_corpo()["erros"][0]["campo"], campo);
+    }
+    EXPECT_TRUE(controle.get("/dev/falhas").json_do_corpo()["itens"].empty());
+}
+
 TEST_F(Autenticacao, TemaGuardaClaroEscuroOuNulo) {
     auto http = cliente();
     const std::string token = login_da_pagina(http, "lia@aurora.demo").json_do_corpo()["accessToken"];

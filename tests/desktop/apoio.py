@@ -159,6 +159,23 @@ class Tela:
             return c is not None and c[0] > 200 and c[1] < 130 and c[2] < 90
         esperar(laranja, prazo, 0.25, o_que)
 
+    def texto(self, janela, x, y, largura, altura):
+        """The words drawn in that rectangle of the window, as OCR (tesseract, Portuguese) reads them."""
+        imagem = subprocess.run(["import", "-window", str(janela), "-crop", f"{largura}x{altura}+{x}+{y}", "png:-"],
+                                env=self.ambiente, capture_output=True, check=True).stdout
+        lido = subprocess.run(["tesseract", "stdin", "stdout", "-l", "por"], input=imagem, capture_output=True,
+                              check=True).stdout.decode()
+        return " ".join(lido.split())
+
+    def pixels(self, janela):
+        """The window's pixels as (width, height, rgb bytes, 3 per pixel, row by row)."""
+        geometria = self.x("xdotool", "getwindowgeometry", "--shell", str(janela))
+        medidas = dict(l.split("=", 1) for l in geometria.splitlines() if "=" in l)
+        largura, altura = int(medidas["WIDTH"]), int(medidas["HEIGHT"])
+        dados = subprocess.run(["import", "-window", str(janela), "-depth", "8", "rgb:-"], env=self.ambiente,
+                               capture_output=True, check=True).stdout
+        return largura, altura, dados
+
     def foto(self, nome):
         os.makedirs(ARTEFATOS, exist_ok=True)
         self.x("import", "-window", "root", os.path.join(ARTEFATOS, nome + ".png"), verificar=False)

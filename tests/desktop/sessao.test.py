@@ -2,6 +2,7 @@
 folder each time: the host's login, the page's session across restarts, a tab opened with "+",
 and a revoked channel token."""
 import os
+import sqlite3
 import stat
 import time
 import unittest
@@ -17,6 +18,8 @@ ENTRAR_NA_PAGINA = (323, 502)
 # The "..." of the first tab, then its last item.
 MENU_DA_ABA = (466, 23)  # the tab now shows its number, not its id
 REMOVER_E_SAIR = (358, 424)  # below the colour and quiet choices
+# "Sair da conta" at the foot of the side menu (the 800-pixel-tall window).
+SAIR_DA_CONTA = (215, 768)
 
 
 class Sessao(TesteDesktop):
@@ -117,6 +120,46 @@ class Sessao(TesteDesktop):
         self.assertFalse(any("entrou pela pagina" in l for l in self.backend.linhas_do_log()[marca:]))
         time.sleep(1.5)
         self.tela.foto("sessao-pagina-depois-do-reinicio")
+
+    def cookies_de_renovacao(self):
+        jarro = os.path.join(self.pasta_do_app, "app", "cookies-do-backend.sqlite")
+        with sqlite3.connect(f"file:{jarro}?mode=ro", uri=True) as banco:
+            return banco.execute("SELECT name FROM moz_cookies WHERE name = 'miru_renovacao'").fetchall()
+
+    def test_sair_com_o_backend_falhando_e_reiniciar_mostra_a_entrada(self):
+        b = self.backend
+        token = b.pedir("POST", "/tokens-canal", {"email": EMAIL})["tokenCanal"]
+        c = self.abrir(token)
+        casca = self.tela.janela("MIRU", cliente=c)
+        self.entrar_na_pagina(casca)
+        self.assertEqual(len(self.cookies_de_renovacao()), 1)
+        # The server keeps the session: its logout answers 500 and forgets nothing.
+        b.pedir("POST", "/falhas", {"metodo": "POST", "caminho": "/v1/auth/logout"})
+        time.sleep(1)
+        marca = len(b.linhas_do_log())
+        self.tela.clicar(casca, *SAIR_DA_CONTA)
+        time.sleep(0.7)
+        self.tela.foto("sessao-sair-pergunta")
+        # The question opens on "Cancelar": Tab to "Sair da conta".
+        self.tela.x("xdotool", "key", "Tab")
+        self.tela.x("xdotool", "key", "Return")
+        b.esperar_log("POST /v1/auth/logout 500", depois=marca)
+        self.tela.esperar_laranja(casca, *ENTRAR_NA_PAGINA, "a entrada da pagina depois de sair")
+        # The host dropped the refresh cookie the server still honours.
+        esperar(lambda: self.cookies_de_renovacao() == [], 10, 0.2, "o cookie de renovacao apagado")
+
+        # The seller closes the client, the next one opens it on this machine.
+        self.tela.pedir_fechamento(casca)
+        c.esperar_fim()
+        marca = len(b.linhas_do_log())
+        c = self.abrir(token)
+        casca = self.tela.janela("MIRU", cliente=c)
+        self.tela.esperar_laranja(casca, *ENTRAR_NA_PAGINA, "a entrada da pagina depois do reinicio")
+        time.sleep(3)
+        self.tela.foto("sessao-sair-com-falha-reinicio")
+        linhas = b.linhas_do_log()[marca:]
+        self.assertEqual([l for l in linhas if "POST /v1/auth/refresh 200" in l or "GET /v1/me 200" in l], [],
+                         "\n".join(linhas))
 
     def test_mais_abre_uma_aba_que_fica_no_ar_e_responde(self):
         b = self.backend

@@ -58,8 +58,20 @@ std::optional<Resposta> recusar_host(const Pedido& pedido) {
 
 }  // namespace
 
+std::optional<Resposta> Backend::falha_pedida(const Pedido& pedido) {
+    // Only the app's own paths: the control endpoint that set a failure must still clear it.
+    if (!pedido.caminho.starts_with("/v1/")) return std::nullopt;
+    auto guarda = estado_.travar();
+    for (const auto& falha : estado_.falhas_pedidas) {
+        if ((falha.metodo.empty() || falha.metodo == pedido.metodo) && falha.caminho == pedido.caminho)
+            return problema(falha.status, falha.codigo, "Falha pedida pelo controle");
+    }
+    return std::nullopt;
+}
+
 Resposta Backend::atender(Pedido& pedido) {
     if (auto recusa = recusar_host(pedido)) return *recusa;
+    if (auto falha = falha_pedida(pedido)) return *falha;
     return rotas_.atender(pedido);
 }
 

@@ -70,6 +70,9 @@ public:
     std::uint16_t porta() const { return porta_; }
 
 private:
+    // The answer of a failure asked for through /dev/falhas, when one matches the request.
+    std::optional<Resposta> falha_pedida(const Pedido& pedido);
+
     Estado estado_;
     CentralDoCanal central_;
     TabelaDeRotas rotas_;

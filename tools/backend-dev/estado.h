@@ -106,6 +106,15 @@ struct ComputadorLembrado {
     std::optional<Instante> expira;
 };
 
+// A failure asked for through /dev/falhas: requests of that method and path answer this problem
+// instead of doing their work (nothing of the session or the data changes).
+struct FalhaPedida {
+    std::string metodo;   // "GET", "POST"...; empty: any method
+    std::string caminho;  // exact, still percent-encoded, without the query
+    unsigned status = 500;
+    std::string codigo;
+};
+
 struct FalhasDeLogin {
     int seguidas = 0;
     std::optional<Instante> bloqueado_ate;
@@ -142,6 +151,7 @@ public:
     Cofre<ComputadorLembrado> computadores_lembrados;
     std::map<std::string, FalhasDeLogin> falhas_por_email;  // keyed by the lower-case e-mail
     bool recuperacao_ligada = true;
+    std::vector<FalhaPedida> falhas_pedidas;
 
 private:
     std::mutex trava_;

@@ -204,6 +204,44 @@ for (const { tema, esquema } of TEMAS) {
         }, opcoes);
       });
 
+      it("the home's failures, a bubble whose number has no tab, a sign-out the server refused", async () => {
+        const empresa = criarEmpresa({ papel: "operador" });
+        let inicioFalha = true;
+        const servidor = await servir((pedido) => {
+          if (inicioFalha && pedido.caminho === "/v1/inicio") return { status: 500, json: { codigo: "ERRO_INTERNO", correlacaoId: "corr-axe-1" } };
+          if (pedido.caminho === "/v1/auth/logout") return { status: 500, json: { codigo: "ERRO_INTERNO" } };
+          return empresa.api(pedido);
+        });
+        await comNavegador(async (pagina, contexto) => {
+          await contexto.clock.install();
+          await pagina.goto(`${servidor.endereco}/#/`);
+          const caixa = pagina.locator(".caixa-erro");
+          await caixa.waitFor({ timeout: 15_000 });
+          await semViolacoes(pagina, onde("home, its first load failed"));
+
+          inicioFalha = false;
+          await caixa.getByRole("button", { name: "Tentar de novo" }).click();
+          const campo = pagina.getByRole("region", { name: "Esperando resposta" });
+          await campo.getByRole("link").first().waitFor();
+          inicioFalha = true;
+          // The next 30-second refresh fails: the last list stays, marked as not current.
+          await pagina.clock.fastForward(31_000);
+          await campo.locator(".campo-espera-parado").waitFor();
+          await caixa.waitFor();
+          await semViolacoes(pagina, onde("home, a list that is not current"));
+
+          // No host here, so no number has a tab: the bubble says so and offers to open it.
+          await campo.getByRole("link").first().click();
+          await campo.getByRole("alert").waitFor();
+          await semViolacoes(pagina, onde("bubble, its number has no tab"));
+
+          await pagina.getByRole("button", { name: "Sair da conta" }).click();
+          await pagina.getByRole("dialog").getByRole("button", { name: "Sair da conta" }).click();
+          await pagina.getByRole("heading", { name: "Entrar" }).waitFor();
+          await semViolacoes(pagina, onde("signed out, the refused logout waiting to go again"));
+        }, opcoes);
+      });
+
       it("no server at start, a blacklist removal that failed, the users' search", async () => {
         const empresa = criarEmpresa({ papel: "admin" });
         let fora = true;

@@ -209,6 +209,54 @@ describe("teams", () => {
   }
 });
 
+/**
+ * Where each row's action buttons lie against the table's scroll box and the window, with the
+ * table scrolled as it opens: none may wait behind a horizontal scroll.
+ */
+function acoesForaDeVista(tabela) {
+  return tabela.evaluate((t) => {
+    const caixa = t.closest(".rolagem-tabela").getBoundingClientRect();
+    const fora = [];
+    for (const botao of t.querySelectorAll("tbody td:last-child button")) {
+      const r = botao.getBoundingClientRect();
+      if (r.left < caixa.left - 1 || r.right > caixa.right + 1 || r.right > window.innerWidth)
+        fora.push(`${botao.getAttribute("aria-label") ?? botao.textContent} em ${Math.round(r.left)}–${Math.round(r.right)}`);
+    }
+    return fora;
+  });
+}
+
+describe("users and teams beside the side menu in a 900×700 window", () => {
+  for (const { tema, esquema } of TEMAS) {
+    it(`keeps every row's actions in view, and the teams' table fits (${tema})`, async () => {
+      const { servidor } = await servir({ papel: "admin" });
+      await comNavegador(
+        async (pagina) => {
+          // Opened first, before any other screen brought its style sheet along.
+          for (const [rota, cabe] of [
+            ["/usuarios", false],
+            ["/equipes", true],
+          ]) {
+            await pagina.goto(`${servidor.endereco}/#${rota}`);
+            const tabela = pagina.getByRole("table");
+            await tabela.locator("tbody td:last-child button").first().waitFor();
+            await pronta(pagina);
+            assert.deepEqual(await acoesForaDeVista(tabela), [], rota);
+            const larguras = await pagina.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
+            assert.ok(larguras[0] <= larguras[1], `${rota}: the window scrolls sideways (${larguras})`);
+            if (cabe) {
+              const [conteudo, caixa] = await tabela.evaluate((t) => [t.scrollWidth, t.closest(".rolagem-tabela").clientWidth]);
+              assert.ok(conteudo <= caixa, `${rota}: the table (${conteudo} px) is wider than its box (${caixa} px)`);
+            }
+            await fotografar(pagina, `estreita${rota.replace("/", "-")}-${tema}`);
+          }
+        },
+        { esquema, largura: 900, altura: 700 },
+      );
+    });
+  }
+});
+
 describe("users", () => {
   for (const { tema, esquema } of TEMAS) {
     it(`lists the people with their cells and actions (${tema})`, async () => {

@@ -50,6 +50,9 @@ Resposta indice(Backend& backend, Pedido&) {
              "POST /dev/revogar {token} | {email}",
              "POST /dev/tokens-canal {email, rotulo?}",
              "GET /dev/totp?email=",
+             "POST /dev/falhas {caminho, metodo?, status?, codigo?}",
+             "GET /dev/falhas",
+             "DELETE /dev/falhas",
          }},
     });
 }
@@ -186,6 +189,57 @@ Resposta codigo_totp_atual(Backend& backend, Pedido& pedido) {
                                     {"validoAte", canal::formatar_instante(fim_do_passo)}});
 }
 
+json para_json(const FalhaPedida& falha) {
+    return {{"metodo", falha.metodo.empty() ? json(nullptr) : json(falha.metodo)},
+            {"caminho", falha.caminho},
+            {"status", falha.status},
+            {"codigo", falha.codigo}};
+}
+
+// From now on, requests of that method (any, without one) and path answer the problem asked
+// for; a second failure on the same method and path replaces the first.
+Resposta pedir_falha(Backend& backend, Pedido& pedido) {
+    auto corpo = pedido.objeto();
+    if (!corpo) return requisicao_invalida("/", "o corpo precisa ser um objeto JSON");
+    FalhaPedida falha;
+    falha.caminho = texto_ou(*corpo, "caminho", "");
+    if (!falha.caminho.starts_with("/v1/"))
+        return requisicao_invalida("/caminho", "informe um caminho que comece com /v1/");
+    if (falha.caminho.find('?') != std::string::npos)
+        return requisicao_invalida("/caminho", "o caminho vai sem a consulta");
+    falha.metodo = texto_ou(*corpo, "metodo", "");
+    const auto status = corpo->value("status", json(500u));
+    if (!status.is_number_unsigned() || status.get<unsigned>() < 400 || status.get<unsigned>() > 599)
+        return requisicao_invalida("/status", "um status de erro, de 400 a 599");
+    falha.status = status.get<unsigned>();
+    falha.codigo = texto_ou(*corpo, "codigo", falha.status >= 500 ? "ERRO_INTERNO" : "NAO_ENCONTRADO");
+    auto& estado = backend.estado();
+    auto guarda = estado.travar();
+    std::erase_if(estado.falhas_pedidas, [&](const FalhaPedida& f) {
+        return f.metodo == falha.metodo && f.caminho == falha.caminho;
+    });
+    estado.falhas_pedidas.push_back(falha);
+    registrar("[backend-dev][controle] falha pedida: " + (falha.metodo.empty() ? "*" : falha.metodo) + " " +
+              falha.caminho + " " + std::to_string(falha.status) + " " + falha.codigo);
+    return Resposta::com_json(201, para_json(falha));
+}
+
+Resposta ver_falhas(Backend& backend, Pedido&) {
+    auto& estado = backend.estado();
+    auto guarda = estado.travar();
+    json itens = json::array();
+    for (const auto& falha : estado.falhas_pedidas) itens.push_back(para_json(falha));
+    return Resposta::com_json(200, {{"itens", itens}});
+}
+
+Resposta limpar_falhas(Backend& backend, Pedido&) {
+    auto& estado = backend.estado();
+    auto guarda = estado.travar();
+    estado.falhas_pedidas.clear();
+    registrar("[backend-dev][controle] falhas pedidas desfeitas");
+    return Resposta::vazia(204);
+}
+
 }  // namespace
 
 void rotas_de_controle(TabelaDeRotas& rotas, Backend& b) {
@@ -197,6 +251,9 @@ void rotas_de_controle(TabelaDeRotas& rotas, Backend& b) {
     rotas.adicionar("POST", "/dev/revogar", so_json([&b](Pedido& p) { return revogar(b, p); }));
     rotas.adicionar("POST", "/dev/tokens-canal", so_json([&b](Pedido& p) { return emitir_token_de_canal(b, p); }));
     rotas.adicionar("GET", "/dev/totp", [&b](Pedido& p) { return codigo_totp_atual(b, p); });
+    rotas.adicionar("POST", "/dev/falhas", so_json([&b](Pedido& p) { return pedir_falha(b, p); }));
+    rotas.adicionar("GET", "/dev/falhas", [&b](Pedido& p) { return ver_falhas(b, p); });
+    rotas.adicionar("DELETE", "/dev/falhas", [&b](Pedido& p) { return limpar_falhas(b, p); });
 }
 
 }  // namespace miru::simulador
