@@ -51,7 +51,7 @@ class Numeros(TesteDesktop):
 
     def quedas(self):
         # Other notices share the bus (the update pass, failing here, says so on each start).
-        return [a for a in self.barramento.recebidos() if a["titulo"].startswith("O número ")]
+        return [a for a in self.barramento.recebidos() if a["titulo"].startswith("O numero ")]
 
     def estavel(self, casca, x, y):
         """The pixel's colour once it has stayed the same for 2 s (the page has left its sign-in
@@ -91,8 +91,8 @@ class Numeros(TesteDesktop):
 
         # The number drops (banned): one notification, with the reason in words.
         aviso = esperar(lambda: self.quedas(), 40, 0.2, "a notificacao da queda")[0]
-        self.assertEqual(aviso["titulo"], "O número +55 11 98765-4321 saiu do ar")
-        self.assertEqual(aviso["corpo"], "O WhatsApp bloqueou este número")
+        self.assertEqual(aviso["titulo"], "O numero +55 11 98765-4321 saiu do ar")
+        self.assertEqual(aviso["corpo"], "O WhatsApp bloqueou este numero")
         self.assertIn("[miru][casca] aba conta-a: caiu", c.saida())
         esperar(lambda: self.tela.janelas("MIRU"), 20, 0.2, "o titulo sem contagem depois da queda")
 
