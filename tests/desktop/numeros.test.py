@@ -79,13 +79,13 @@ class Numeros(TesteDesktop):
         # The page's title reached the host: the window's title carries the total.
         esperar(lambda: self.tela.janelas(r"MIRU \(3\)"), 20, 0.2, "o titulo 'MIRU (3)': " + c.saida()[-600:])
         self.tela.clicar(casca, *PRIMEIRA_ABA)  # the conversation opens, the badge on its tab
-        time.sleep(1)
+        time.sleep(1)  # only for the screenshot
         self.tela.foto("numeros-contador-na-aba")
 
         # The tray lists the number with its state and count (the menu's first line is the total).
         icone = self.tela.icone_da_bandeja()
         self.tela.x("xdotool", "mousemove", "--window", str(icone), "8", "8", "click", "3")
-        time.sleep(1)
+        time.sleep(1)  # only for the screenshot of the open menu
         self.tela.foto("numeros-menu-da-bandeja")
         self.tela.x("xdotool", "key", "Escape")
 
@@ -100,6 +100,7 @@ class Numeros(TesteDesktop):
         b.comando("conta-b", "abrirSessao")
         b.esperar_mensagem(lambda m: "ATIVA" in str(m), 60, o_que="conta-b no ar", contaId="conta-b",
                            tipo="status", desde=marca)
+        # Before an absence check (no green): a while for conta-b's page to be drawn in the area.
         time.sleep(1.5)
         self.assertFalse(self.verde(casca), "conta-b, no ar, esta na area: sem a faixa verde do QR")
         self.tela.foto("numeros-outra-aba-ativa")
@@ -116,6 +117,7 @@ class Numeros(TesteDesktop):
         sem_faixa = self.estavel(casca, *NA_FAIXA)
 
         retransmissor.parar()
+        # Before an absence check: 10 s into the drop the bar must still not be there.
         time.sleep(10)
         self.assertEqual(self.tela.cor(casca, *NA_FAIXA), sem_faixa, "a faixa espera 15 s")
         esperar(lambda: self.tela.cor(casca, *NA_FAIXA) != sem_faixa, 15, 0.3, "a faixa sem conexao")
