@@ -4,7 +4,8 @@ set(MIRU_GERADO "${CMAKE_BINARY_DIR}/gerado")
 file(MAKE_DIRECTORY "${MIRU_GERADO}")
 
 # npm ci when the lock changes (npm rewrites node_modules/.package-lock.json on every install),
-# then the project's build script; `saida` is the folder the build writes.
+# then the project's build script; `saida` is the folder the build writes, further arguments are
+# files outside the project that its build reads.
 function(miru_projeto_npm nome pasta saida)
   find_program(NPM npm REQUIRED)
   if(NOT EXISTS "${pasta}/package.json")
@@ -24,7 +25,7 @@ function(miru_projeto_npm nome pasta saida)
     COMMAND "${NPM}" run build --silent
     COMMAND "${CMAKE_COMMAND}" -E touch "${CMAKE_BINARY_DIR}/npm-${nome}.construido"
     WORKING_DIRECTORY "${pasta}"
-    DEPENDS "${pasta}/node_modules/.package-lock.json" ${_fontes}
+    DEPENDS "${pasta}/node_modules/.package-lock.json" ${_fontes} ${ARGN}
     COMMENT "npm run build (${nome})" VERBATIM)
   set(MIRU_NPM_${nome} "${CMAKE_BINARY_DIR}/npm-${nome}.construido" PARENT_SCOPE)
 endfunction()
@@ -39,7 +40,9 @@ endfunction()
 
 if(MIRU_PAGINAS)
   miru_projeto_npm(ui "${MIRU_PASTA_UI}" "${MIRU_PASTA_UI}/dist")
-  miru_projeto_npm(motor "${MIRU_PASTA_MOTOR}" "${MIRU_PASTA_MOTOR}/dist")
+  # The dispatcher names the product version, read from the project line at build time.
+  miru_projeto_npm(motor "${MIRU_PASTA_MOTOR}" "${MIRU_PASTA_MOTOR}/dist" "${MIRU_PASTA_MOTOR}/versao.mjs"
+                   "${MIRU_PASTA_MOTOR}/scripts/build.mjs" "${CMAKE_SOURCE_DIR}/CMakeLists.txt")
   set(_dist_ui "${MIRU_PASTA_UI}/dist")
   set(_dist_motor "${MIRU_PASTA_MOTOR}/dist")
 else()

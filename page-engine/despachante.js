@@ -7,9 +7,9 @@
   if (window.top !== window) return;
 
   // Ends the detail of methods this client does not carry, so a reply in the
-  // backend's logs says which release answered; keep it in step with the product
-  // version in the application manifest.
-  var ROTULO_DA_VERSAO = 'MIRU Cliente 0.1.0';
+  // backend's logs says which release answered; the build writes in the product
+  // version of the application manifest (versao.mjs).
+  var ROTULO_DA_VERSAO = 'MIRU Cliente @MIRU_VERSAO@';
 
   var TIPOS_DE_MIDIA = {
     imagem: 'image',

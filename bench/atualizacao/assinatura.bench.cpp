@@ -43,7 +43,9 @@ const Assinado kAssinado = assinar();
 
 void BM_VerificarPacote(benchmark::State& estado) {
     for (auto _ : estado) {
-        auto r = miru::atualizacao::verificar(kAssinado.chave, kAssinado.assinatura, kAssinado.pacote);
+        // As the update task checks: the trusted comment, then the package's bytes.
+        auto r = miru::atualizacao::verificar_comentario(kAssinado.chave, kAssinado.assinatura);
+        if (r) r = miru::atualizacao::verificar_arquivo(kAssinado.chave, kAssinado.assinatura, kAssinado.pacote);
         if (!r) estado.SkipWithError(r.erro().c_str());
     }
     estado.SetBytesProcessed(static_cast<int64_t>(estado.iterations()) * static_cast<int64_t>(kAssinado.pacote.size()));

@@ -1,5 +1,9 @@
+import { mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { afterEach, describe, expect, test } from 'vitest';
 import { embrulharComando } from '../compor.js';
+import { comVersao, versaoDoProduto } from '../versao.mjs';
 import { AGORA, abrirPagina } from './pagina.js';
 
 let pagina;
@@ -7,7 +11,7 @@ afterEach(() => pagina?.fechar());
 
 const CONECTADA = '?inicio=conectada&numero=5511900001111';
 const SINCRONIZANDO = '?inicio=sincronizando&numero=5511900001111';
-const ROTULO = ' ainda nao implementado no cliente (MIRU Cliente 0.1.0)';
+const ROTULO = ` ainda nao implementado no cliente (MIRU Cliente ${versaoDoProduto()})`;
 
 async function conectada() {
   pagina = await abrirPagina({ busca: CONECTADA });
@@ -391,5 +395,27 @@ describe('readiness', () => {
     expect(pagina.prontidao()).toEqual([]);
     await pagina.avancar(2000);
     expect(pagina.prontidao()).toHaveLength(1);
+  });
+});
+
+describe('the release named in replies', () => {
+  const pasta = mkdtempSync(join(tmpdir(), 'versao-'));
+  const ler = (texto) => {
+    const arquivo = join(pasta, 'CMakeLists.txt');
+    writeFileSync(arquivo, texto);
+    return versaoDoProduto(arquivo);
+  };
+
+  test.each([
+    ['cmake_minimum_required(VERSION 3.25)\nproject(miru_cliente VERSION 2.7.1 LANGUAGES C CXX)\n', '2.7.1'],
+    ['project(miru_cliente\n        VERSION 0.3.0)\n', '0.3.0'],
+    ['project(outro VERSION 9.9.9)\nproject(miru_cliente VERSION 1.0)\n', '1.0'],
+  ])('is the project version of the manifest: %j', (texto, versao) => {
+    expect(ler(texto)).toBe(versao);
+  });
+
+  test('a build without it stops instead of naming no release', () => {
+    expect(() => ler('cmake_minimum_required(VERSION 3.25)\nproject(miru_cliente LANGUAGES C CXX)\n')).toThrow();
+    expect(() => comVersao("var ROTULO_DA_VERSAO = 'MIRU Cliente 0.1.0';", '1.0')).toThrow();
   });
 });

@@ -8,13 +8,14 @@ import { fileURLToPath } from 'node:url';
 import { JSDOM } from 'jsdom';
 import { vi } from 'vitest';
 import { comporScriptDeInicio } from '../compor.js';
+import { comVersao } from '../versao.mjs';
 
 const raiz = join(dirname(fileURLToPath(import.meta.url)), '..');
 const pastaDoSimulado = join(raiz, '..', 'tools', 'whatsapp-simulado');
 
 export const textos = {
   ponte: readFileSync(join(raiz, 'ponte.js'), 'utf8'),
-  despachante: readFileSync(join(raiz, 'despachante.js'), 'utf8'),
+  despachante: comVersao(readFileSync(join(raiz, 'despachante.js'), 'utf8')),
   ligarEventos: readFileSync(join(raiz, 'ligar-eventos.js'), 'utf8')
 };
 export const scriptDeInicio = comporScriptDeInicio({ ...textos, waJs: '' });

@@ -39,7 +39,7 @@ struct Aba {
     std::string motivo_de_saida = {};
     // Why the page stopped while it is "parou" ("falha", "memoria" or "sem_resposta").
     std::string motivo_da_parada = {};
-    // "Número N" of a tab without a name: the smallest number no open tab held when it opened,
+    // "Numero N" of a tab without a name: the smallest number no open tab held when it opened,
     // kept while it stays open, so the tab bar, the tray and the notices all say the same.
     std::size_t numero_de_abertura = 0;
     // The seller's own settings of the number (casca/ajustes_dos_numeros.h): its colour in the

@@ -19,7 +19,7 @@ std::string nome_para_mostrar(const Aba& aba, std::size_t posicao) {
     });
     if (!em_branco && aba.apelido != aba.conta_id) return aba.apelido;
     if (!aba.numero.empty()) return numero_para_mostrar(aba.numero);
-    return "Número " + std::to_string(aba.numero_de_abertura > 0 ? aba.numero_de_abertura : posicao);
+    return "Numero " + std::to_string(aba.numero_de_abertura > 0 ? aba.numero_de_abertura : posicao);
 }
 
 }  // namespace miru::abas

@@ -1,7 +1,7 @@
 #pragma once
 // How a tab is called where the seller reads it (the tray, the notifications): its own nickname;
 // without one, its number once the page reported it ("+55 11 98765-4321"); before that
-// "Número N", N its position from 1. Never the raw account id.
+// "Numero N", N its position from 1. Never the raw account id.
 #include <cstddef>
 #include <string>
 

@@ -126,9 +126,4 @@ Resultado<void> verificar_comentario(const ChavePublicaMinisign& chave, const As
     return sucesso();
 }
 
-Resultado<void> verificar(const ChavePublicaMinisign& chave, const AssinaturaMinisign& a, std::string_view dados) {
-    if (auto arquivo = verificar_arquivo(chave, a, dados); !arquivo) return arquivo;
-    return verificar_comentario(chave, a);
-}
-
 }  // namespace miru::atualizacao

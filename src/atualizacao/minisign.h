@@ -39,8 +39,5 @@ Resultado<void> verificar_comentario(const ChavePublicaMinisign& chave, const As
 // The key id and the file signature over `dados`.
 Resultado<void> verificar_arquivo(const ChavePublicaMinisign& chave, const AssinaturaMinisign& assinatura,
                                   std::string_view dados);
-// Both.
-Resultado<void> verificar(const ChavePublicaMinisign& chave, const AssinaturaMinisign& assinatura,
-                          std::string_view dados);
 
 }  // namespace miru::atualizacao

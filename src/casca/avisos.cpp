@@ -17,7 +17,7 @@ std::string titulo_da_notificacao(const abas::RegistroAbas& registro, const std:
     const std::string nome = aba != registro.abas.end()
                                  ? std::string(marca_da_cor(aba->second.cor)) + " " +
                                        abas::nome_para_mostrar(aba->second, lugar)
-                                 : "Número " + std::to_string(lugar);
+                                 : "Numero " + std::to_string(lugar);
     return titulo_da_pagina.empty() ? nome : nome + ": " + titulo_da_pagina;
 }
 
@@ -49,9 +49,9 @@ void Casca::mostrar_conta(const std::string& conta) {
 // A number that drops is told at once, wherever the seller is looking; its click leads to the
 // tab, whose conversation area shows the QR code to connect it again.
 void Casca::avisar_que_caiu(const std::string& conta, const std::string& nome, const std::string& motivo) {
-    const char* corpo = motivo == "BANIDO" ? "O WhatsApp bloqueou este número"
-                                           : "O WhatsApp encerrou a sessão neste computador";
-    plataforma_.notificar("O número " + nome + " saiu do ar", corpo, [this, conta] { mostrar_conta(conta); });
+    const char* corpo = motivo == "BANIDO" ? "O WhatsApp bloqueou este numero"
+                                           : "O WhatsApp encerrou a sessao neste computador";
+    plataforma_.notificar("O numero " + nome + " saiu do ar", corpo, [this, conta] { mostrar_conta(conta); });
 }
 
 }  // namespace miru::casca

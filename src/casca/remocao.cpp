@@ -17,13 +17,22 @@ Resultado<void> Casca::remover(const std::string& conta, bool deslogar) {
             if (auto it = r.abas.find(conta); it != r.abas.end()) pasta_da_aba = it->second.pasta_de_perfil;
         });
     if (pasta_da_aba) registrar("[miru][casca] aba " + conta + " removida" + (deslogar ? " com deslogar" : ""));
-    // Only the profile of a tab that was open is the page's to delete: the folder it used. It is
-    // owed from now on (the list survives a crash, or a browser that never lets go) and deleted
-    // once the view's browser has let go of its files.
+    // An open tab's profile is owed from now on (the list survives a crash, or a browser that never
+    // lets go) and deleted once the view's browser has let go of its files. An id without a tab
+    // has no view holding anything: the folder its name gives is tried at once, and one that is
+    // not there is logged like any failed deletion. The app's own views keep theirs.
     std::function<void()> apagar;
     if (deslogar && pasta_da_aba) {
         perfis_a_apagar_.anotar(*pasta_da_aba);
         apagar = [this, pasta = *pasta_da_aba] { perfil_liberado(pasta); };
+    } else if (deslogar && !rotulo_do_app(conta)) {
+        auto pasta = pasta_da_conta(pasta_local_, plataforma_.pasta_temporaria(), conta,
+                                    [this](const std::filesystem::path& p) {
+                                        return pasta_em_uso(p) || perfis_a_apagar_.anotado(p);
+                                    });
+        // Already owed: it goes when its browser lets go, as for the tab it was.
+        if (!perfis_a_apagar_.anotado(pasta))
+            apagar = [this, pasta = std::move(pasta)] { perfis_a_apagar_.apagar(pasta); };
     }
     std::erase_if(esperando_o_perfil_, [&](const AberturaEsperando& a) { return a.conta == conta; });
     if (!rotulo_do_app(conta)) {

@@ -13,7 +13,7 @@ const char* rotulo(abas::EstadoAba estado) {
         case abas::EstadoAba::pedindo_qr: return "Aguardando leitura do QR";
         case abas::EstadoAba::no_ar: return "No ar";
         case abas::EstadoAba::caiu: return "Fora do ar";
-        case abas::EstadoAba::parou: return "A página parou";
+        case abas::EstadoAba::parou: return "A pagina parou";
     }
     return "Conectando";
 }
@@ -44,11 +44,11 @@ std::string titulo_da_janela(const Resumo& resumo) {
 std::string dica_da_bandeja(const Resumo& resumo) {
     if (resumo.linhas.empty()) return "MIRU";
     const std::string lidas = resumo.nao_lidas == 0
-                                  ? "nenhuma mensagem não lida"
-                                  : contagem(resumo.nao_lidas, "mensagem não lida", "mensagens não lidas");
+                                  ? "nenhuma mensagem nao lida"
+                                  : contagem(resumo.nao_lidas, "mensagem nao lida", "mensagens nao lidas");
     const int abertos = static_cast<int>(resumo.linhas.size());
     return "MIRU — " + lidas + " · " + std::to_string(resumo.no_ar) + " de " +
-           contagem(abertos, "número no ar", "números no ar");
+           contagem(abertos, "numero no ar", "numeros no ar");
 }
 
 const char* marca_da_cor(int cor) {
@@ -59,7 +59,7 @@ const char* marca_da_cor(int cor) {
 
 std::string texto_da_linha(const LinhaDoResumo& linha) {
     std::string texto = std::string(marca_da_cor(linha.cor)) + " " + linha.nome + " — " + rotulo(linha.estado);
-    if (linha.nao_lidas > 0) texto += " · " + contagem(linha.nao_lidas, "não lida", "não lidas");
+    if (linha.nao_lidas > 0) texto += " · " + contagem(linha.nao_lidas, "nao lida", "nao lidas");
     return texto;
 }
 

@@ -34,7 +34,7 @@ const char* marca_da_cor(int cor);
 std::string titulo_da_janela(const Resumo& resumo);
 // "MIRU" with no number open; else the unread total and how many numbers are on the air.
 std::string dica_da_bandeja(const Resumo& resumo);
-// "{marca da cor} {nome} — {estado}", and " · N não lidas" when there are any.
+// "{marca da cor} {nome} — {estado}", and " · N nao lidas" when there are any.
 std::string texto_da_linha(const LinhaDoResumo& linha);
 
 }  // namespace miru::casca

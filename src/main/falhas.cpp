@@ -101,7 +101,7 @@ void anunciar_falhas_anteriores(plataforma::Plataforma& p) {
     for (const auto& relatorio : novas)
         registrar("[miru] uma execucao anterior fechou de forma inesperada; relatorio: " + relatorio.string());
     if (novas.empty()) return;
-    p.notificar(kTituloDaFalha, "Um relatório foi salvo na pasta de registros. Clique para abrir a pasta.",
+    p.notificar(kTituloDaFalha, "Um relatorio foi salvo na pasta de registros. Clique para abrir a pasta.",
                 [&p] { abrir_pasta_dos_registros(p); });
 }
 

@@ -170,7 +170,9 @@ std::string_view parte(const UriTextRangeA& r) {
 }  // namespace
 
 Resultado<std::string> url_do_whatsapp(const std::optional<std::string>& valor) {
-    if (!valor) return std::string(kWhatsappPadrao);
+    // Taken as written: a value with a space before its scheme names no address of ours.
+    if (!valor || !(valor->starts_with("https://") || valor->starts_with("http://")))
+        return std::string(kWhatsappPadrao);
     const std::string texto = codificar_para_analise(*valor);
     UriUriA uri;
     const char* onde = nullptr;
@@ -187,7 +189,7 @@ Resultado<std::string> url_do_whatsapp(const std::optional<std::string>& valor) 
     return std::string(kWhatsappPadrao);
 }
 
-Resultado<std::string> endereco_whatsapp() { return url_do_whatsapp(ler("MIRU_CLIENTE_URL")); }
+Resultado<std::string> endereco_whatsapp() { return url_do_whatsapp(ler_cru("MIRU_CLIENTE_URL")); }
 
 std::string nome_do_computador() {
     return ler("COMPUTERNAME").value_or(kNomeDoComputadorPadrao);

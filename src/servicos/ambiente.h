@@ -31,15 +31,15 @@ std::string endereco_api();           // MIRU_CLIENTE_API_URL
 std::string endereco_canal();         // MIRU_CLIENTE_CANAL_URL
 std::string endereco_download();      // MIRU_CLIENTE_DOWNLOAD_URL: no trailing "/", default when unset
 std::string endereco_manifesto();     // endereco_download() + "/latest.json"
-// MIRU_CLIENTE_URL, trimmed and judged by a URL parser: an https address, or an http one whose host
-// is "localhost" or ends with ".localhost", is used; unset, blank, not valid UTF-8 or any other
-// scheme or host selects the default; text that does not parse as an absolute URL with a host is
-// an error. The address returned is exactly the text that was judged (spaces, quotes, braces and
+// MIRU_CLIENTE_URL, not trimmed, judged by a URL parser: a value beginning with "https://", or with
+// "http://" and whose host is "localhost" or ends with ".localhost", is used; unset, not valid UTF-8,
+// anything before the scheme (a space too), or any other scheme or host selects the default; text
+// that begins so but does not parse as an absolute URL with a host is an error. The address returned is exactly the text that was judged (spaces, quotes, braces and
 // non-ASCII bytes outside the host percent-encoded first, as a browser would).
 Resultado<std::string> endereco_whatsapp();
 std::string nome_do_computador();     // COMPUTERNAME
 
-// The pure rule behind endereco_whatsapp(), for tests: `valor` already trimmed (nullopt: unset).
+// The pure rule behind endereco_whatsapp(), for tests: `valor` as read (nullopt: unset).
 Resultado<std::string> url_do_whatsapp(const std::optional<std::string>& valor);
 
 struct Proxy {

@@ -537,8 +537,9 @@ TEST_F(Atualizacao, MinisignReal) {
         auto assinatura = ler_assinatura(base64(teste::ler(pasta / "real.minisig")));
         ASSERT_TRUE(chave && assinatura);
         EXPECT_EQ(assinatura->pre_hash, !legado);
-        EXPECT_TRUE(verificar(*chave, *assinatura, kPacote));
-        EXPECT_FALSE(verificar(*chave, *assinatura, kPacote + "!"));
+        EXPECT_TRUE(verificar_comentario(*chave, *assinatura));
+        EXPECT_TRUE(verificar_arquivo(*chave, *assinatura, kPacote));
+        EXPECT_FALSE(verificar_arquivo(*chave, *assinatura, kPacote + "!"));
 
         const teste_minisign::Assinador nosso;
         teste::escrever(pasta / "nosso.minisig", nosso.assinar(kPacote, comentario("0.2.0"), legado));

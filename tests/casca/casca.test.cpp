@@ -494,8 +494,7 @@ TEST_F(CascaTeste, LayoutMostraSoAAtivaNaArea) {
 }
 
 // The labels of the app's own views are not account ids: no tab command or backend command
-// reaches the shell page or the login page through them, and no profile but an open tab's is
-// deleted.
+// reaches the shell page or the login page through them, and their profiles are never deleted.
 TEST_F(CascaTeste, ComandosSoAlcancamAbasDeContas) {
     abrir_casca();
     ASSERT_TRUE(plataforma.criar_janela({"login", "Entrar no MIRU", 460, 580, 380, 480}).ok());
@@ -506,7 +505,7 @@ TEST_F(CascaTeste, ComandosSoAlcancamAbasDeContas) {
         ASSERT_TRUE(plataforma.criar_webview(rotulo, opcoes).ok());
     }
     abrir({"a"});
-    for (const char* rotulo : {"casca", "login", "nunca-aberta"})
+    for (const char* rotulo : {"casca", "login"})
         teste::escrever(dados.caminho() / "sessoes" / rotulo / "perfil", "chaves");
 
     teste::CapturaDeLog log;
@@ -518,12 +517,36 @@ TEST_F(CascaTeste, ComandosSoAlcancamAbasDeContas) {
         EXPECT_FALSE(plataforma.webview(rotulo)->fechada());
         EXPECT_EQ(comando("aba_ativar", {{"contaId", rotulo}}).erro(), "numero nao esta aberto");
     }
-    ASSERT_TRUE(comando("aba_remover", {{"contaId", "nunca-aberta"}, {"deslogar", true}}).ok());
     plataforma.executar_fila();
-    for (const char* rotulo : {"casca", "login", "nunca-aberta"})
+    for (const char* rotulo : {"casca", "login"})
         EXPECT_TRUE(std::filesystem::exists(dados.caminho() / "sessoes" / rotulo / "perfil")) << rotulo;
     EXPECT_EQ(ids(), std::vector<std::string>{"a"});
     EXPECT_TRUE(log.comecando_com("[miru][casca] nao apaguei").empty());
+}
+
+// Signing out a number that has no tab (closed before, or from another run) still deletes the
+// folder its id names; one that is not there is logged, and the unchanged list is announced.
+TEST_F(CascaTeste, DeslogarSemAbaApagaAPastaDoId) {
+    abrir_casca();
+    abrir({"a"});
+    const auto fechada = dados.caminho() / "sessoes" / "fechada";
+    const auto aberta = dados.caminho() / "sessoes" / "a";
+    teste::escrever(fechada / "perfil", "chaves");
+    teste::escrever(aberta / "perfil", "chaves");
+    teste::CapturaDeLog log;
+    const auto antes = anuncios();
+    ASSERT_TRUE(comando("aba_remover", {{"contaId", "fechada"}, {"deslogar", true}}).ok());
+    plataforma.executar_fila();
+    EXPECT_FALSE(std::filesystem::exists(fechada));
+    EXPECT_TRUE(std::filesystem::exists(aberta / "perfil")) << "the open tab's profile is not touched";
+    EXPECT_TRUE(log.comecando_com("[miru][casca] nao apaguei").empty());
+
+    ASSERT_TRUE(comando("aba_remover", {{"contaId", "nunca.vista"}, {"deslogar", true}}).ok());
+    plataforma.executar_fila();
+    EXPECT_EQ(log.comecando_com("[miru][casca] nao apaguei a pasta de " +
+                                (dados.caminho() / "sessoes" / "nunca_2Evista").string() + ": ").size(), 1u);
+    EXPECT_EQ(anuncios(), antes + 2);
+    EXPECT_EQ(ids(), std::vector<std::string>{"a"});
 }
 
 TEST_F(CascaTeste, SemJanelaDaCascaOuUrlInvalida) {
@@ -998,7 +1021,7 @@ TEST_F(CascaTeste, NotificacaoDaPaginaLevaOApelidoEAbreAConversa) {
     for (const char* conta : {"a", "b"})
         plataforma.webview_simulada(conta)->politica()->notificar({"Cliente Joana", "Oi, tem em azul?", [&] { ++cliques_na_pagina; }});
     ASSERT_EQ(plataforma.notificacoes.size(), 2u);
-    EXPECT_EQ(plataforma.notificacoes[0].titulo, "🔴 Número 1: Cliente Joana");
+    EXPECT_EQ(plataforma.notificacoes[0].titulo, "🔴 Numero 1: Cliente Joana");
     EXPECT_EQ(plataforma.notificacoes[1].titulo, "🟠 Vendas: Cliente Joana");
     EXPECT_EQ(plataforma.notificacoes[1].corpo, "Oi, tem em azul?");
 

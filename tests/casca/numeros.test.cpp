@@ -41,12 +41,12 @@ TEST(NomeParaMostrar, ApelidoProprioDepoisONumeroDepoisAPosicao) {
         const char* esperado;
     };
     const Caso casos[] = {
-        {aba_de_teste("8e090562-e1b7", "8e090562-e1b7"), 2, "Número 2"},
+        {aba_de_teste("8e090562-e1b7", "8e090562-e1b7"), 2, "Numero 2"},
         {aba_de_teste("8e090562-e1b7", "8e090562-e1b7", "5511987654321"), 2, "+55 11 98765-4321"},
         {aba_de_teste("c", "c", "551133334444"), 1, "+55 11 3333-4444"},
         {aba_de_teste("c", "c", "14155550100"), 1, "+14155550100"},
         {aba_de_teste("c", "Loja Centro", "5511987654321"), 1, "Loja Centro"},
-        {aba_de_teste("c", "   "), 3, "Número 3"},
+        {aba_de_teste("c", "   "), 3, "Numero 3"},
     };
     for (const auto& c : casos) EXPECT_EQ(abas::nome_para_mostrar(c.aba, c.posicao), c.esperado) << c.aba.apelido;
 }
@@ -133,22 +133,22 @@ TEST_F(Numeros, QuedaAvisaUmaVezComOMotivoEmPalavras) {
         std::vector<const char*> eventos;
         std::vector<std::pair<std::string, std::string>> avisos;  // title, body
     };
-    const std::string sessao = "O WhatsApp encerrou a sessão neste computador";
-    const std::string bloqueio = "O WhatsApp bloqueou este número";
+    const std::string sessao = "O WhatsApp encerrou a sessao neste computador";
+    const std::string bloqueio = "O WhatsApp bloqueou este numero";
     const char* pronta = R"({"tipo":"pronta","dados":"5511987654321"})";
     const char* logout = R"({"tipo":"logout","dados":null})";
     const char* banida = R"({"tipo":"motivo_saida","dados":"account_locked"})";
     const char* outro_motivo = R"({"tipo":"motivo_saida","dados":"user_initiated"})";
     const char* qr = R"({"tipo":"qr","dados":"2@x"})";
     const Caso casos[] = {
-        {"sessao encerrada", {pronta, logout}, {{"O número +55 11 98765-4321 saiu do ar", sessao}}},
-        {"banida", {pronta, banida, logout}, {{"O número +55 11 98765-4321 saiu do ar", bloqueio}}},
-        {"outro motivo", {pronta, outro_motivo, logout}, {{"O número +55 11 98765-4321 saiu do ar", sessao}}},
-        {"sem numero ainda", {qr, logout}, {{"O número Número 1 saiu do ar", sessao}}},
-        {"duas quedas seguidas", {pronta, logout, logout}, {{"O número +55 11 98765-4321 saiu do ar", sessao}}},
-        {"volta sem aviso", {pronta, logout, qr, pronta}, {{"O número +55 11 98765-4321 saiu do ar", sessao}}},
+        {"sessao encerrada", {pronta, logout}, {{"O numero +55 11 98765-4321 saiu do ar", sessao}}},
+        {"banida", {pronta, banida, logout}, {{"O numero +55 11 98765-4321 saiu do ar", bloqueio}}},
+        {"outro motivo", {pronta, outro_motivo, logout}, {{"O numero +55 11 98765-4321 saiu do ar", sessao}}},
+        {"sem numero ainda", {qr, logout}, {{"O numero Numero 1 saiu do ar", sessao}}},
+        {"duas quedas seguidas", {pronta, logout, logout}, {{"O numero +55 11 98765-4321 saiu do ar", sessao}}},
+        {"volta sem aviso", {pronta, logout, qr, pronta}, {{"O numero +55 11 98765-4321 saiu do ar", sessao}}},
         {"cai de novo", {pronta, logout, qr, pronta, banida, logout},
-         {{"O número +55 11 98765-4321 saiu do ar", sessao}, {"O número +55 11 98765-4321 saiu do ar", bloqueio}}},
+         {{"O numero +55 11 98765-4321 saiu do ar", sessao}, {"O numero +55 11 98765-4321 saiu do ar", bloqueio}}},
         {"so no ar", {qr, pronta}, {}},
     };
     int n = 0;
@@ -178,7 +178,7 @@ TEST_F(Numeros, NumeroDeAberturaDadoAoAbrirEOMesmoNoAvisoDepoisDeMexerNasAbas) {
     pagina("y")->postar(R"({"tipo":"qr","dados":"2@x"})");
     pagina("y")->postar(R"({"tipo":"logout","dados":null})");
     ASSERT_EQ(plataforma.notificacoes.size(), 1u);
-    EXPECT_EQ(plataforma.notificacoes[0].titulo, "O número Número 2 saiu do ar");
+    EXPECT_EQ(plataforma.notificacoes[0].titulo, "O numero Numero 2 saiu do ar");
 }
 
 TEST_F(Numeros, RegistroDaAbaGuardaNumeroEMotivoEnquantoForaDoAr) {
@@ -192,7 +192,7 @@ TEST_F(Numeros, RegistroDaAbaGuardaNumeroEMotivoEnquantoForaDoAr) {
     wv->postar(R"({"tipo":"logout","dados":null})");
     EXPECT_EQ(aba("loja")["motivoSaida"], "BANIDO");
     ASSERT_EQ(plataforma.notificacoes.size(), 1u);
-    EXPECT_EQ(plataforma.notificacoes[0].titulo, "O número Loja Centro saiu do ar") << "a nickname wins";
+    EXPECT_EQ(plataforma.notificacoes[0].titulo, "O numero Loja Centro saiu do ar") << "a nickname wins";
     wv->postar(R"({"tipo":"qr","dados":"2@x"})");
     EXPECT_FALSE(aba("loja").contains("motivoSaida"));
     // What the page calls its number must be digits: anything else is not kept.
@@ -235,22 +235,22 @@ TEST(ResumoDosNumeros, Textos) {
     EXPECT_EQ(titulo_da_janela(vazio), "MIRU");
     EXPECT_EQ(dica_da_bandeja(vazio), "MIRU");
     Resumo r;
-    r.linhas = {{"a", "Loja Centro", abas::EstadoAba::no_ar, 1, 0}, {"b", "Número 2", abas::EstadoAba::caiu, 0, 4},
+    r.linhas = {{"a", "Loja Centro", abas::EstadoAba::no_ar, 1, 0}, {"b", "Numero 2", abas::EstadoAba::caiu, 0, 4},
                 {"c", "+55 11 3333-4444", abas::EstadoAba::pedindo_qr, 4, 7}};
     r.nao_lidas = 5;
     r.no_ar = 1;
     EXPECT_EQ(titulo_da_janela(r), "MIRU (5)");
-    EXPECT_EQ(dica_da_bandeja(r), "MIRU — 5 mensagens não lidas · 1 de 3 números no ar");
-    EXPECT_EQ(texto_da_linha(r.linhas[0]), "🔴 Loja Centro — No ar · 1 não lida");
-    EXPECT_EQ(texto_da_linha(r.linhas[1]), "🔵 Número 2 — Fora do ar");
-    EXPECT_EQ(texto_da_linha(r.linhas[2]), "⚫ +55 11 3333-4444 — Aguardando leitura do QR · 4 não lidas");
+    EXPECT_EQ(dica_da_bandeja(r), "MIRU — 5 mensagens nao lidas · 1 de 3 numeros no ar");
+    EXPECT_EQ(texto_da_linha(r.linhas[0]), "🔴 Loja Centro — No ar · 1 nao lida");
+    EXPECT_EQ(texto_da_linha(r.linhas[1]), "🔵 Numero 2 — Fora do ar");
+    EXPECT_EQ(texto_da_linha(r.linhas[2]), "⚫ +55 11 3333-4444 — Aguardando leitura do QR · 4 nao lidas");
     Resumo um;
     um.linhas = {{"a", "Loja", abas::EstadoAba::no_ar, 1}};
     um.nao_lidas = 1;
     um.no_ar = 1;
-    EXPECT_EQ(dica_da_bandeja(um), "MIRU — 1 mensagem não lida · 1 de 1 número no ar");
+    EXPECT_EQ(dica_da_bandeja(um), "MIRU — 1 mensagem nao lida · 1 de 1 numero no ar");
     um.nao_lidas = 0;
-    EXPECT_EQ(dica_da_bandeja(um), "MIRU — nenhuma mensagem não lida · 1 de 1 número no ar");
+    EXPECT_EQ(dica_da_bandeja(um), "MIRU — nenhuma mensagem nao lida · 1 de 1 numero no ar");
 }
 
 }  // namespace

@@ -244,7 +244,7 @@ TEST_F(Vendedor, CorDeCadaNumero) {
     // Its notifications carry it where only text is shown.
     notificar_da_pagina("a");
     ASSERT_EQ(plataforma.notificacoes.size(), 1u);
-    EXPECT_EQ(plataforma.notificacoes[0].titulo, "🟤 Número 1: Cliente Joana");
+    EXPECT_EQ(plataforma.notificacoes[0].titulo, "🟤 Numero 1: Cliente Joana");
 
     // Every colour taken: the least used one, the first of them.
     abrir({"f", "g", "h", "i"});
@@ -283,12 +283,12 @@ TEST_F(Vendedor, NumeroSilenciadoNaoAvisaMasContaEAvisaQueCaiu) {
     notificar_da_pagina("a");
     notificar_da_pagina("b");
     ASSERT_EQ(plataforma.notificacoes.size(), 1u);
-    EXPECT_EQ(plataforma.notificacoes[0].titulo, "🟠 Número 2: Cliente Joana");
+    EXPECT_EQ(plataforma.notificacoes[0].titulo, "🟠 Numero 2: Cliente Joana");
     pagina("a")->mudar_titulo("(4) WhatsApp");
     EXPECT_EQ(aba("a")["naoLidas"], 4);
     pagina("a")->postar(R"({"tipo":"logout","dados":null})");
     ASSERT_EQ(plataforma.notificacoes.size(), 2u);
-    EXPECT_EQ(plataforma.notificacoes[1].titulo.find("O número "), 0u) << "a number that drops is always told";
+    EXPECT_EQ(plataforma.notificacoes[1].titulo.find("O numero "), 0u) << "a number that drops is always told";
 
     // The hour is over: the timer gives its sound and notices back.
     ASSERT_FALSE(agendados.empty());

@@ -115,6 +115,7 @@ class Tela:
     def escolher_na_bandeja(self, posicao):
         """Opens the tray icon's menu and picks the item at `posicao` (1 = first)."""
         icone = self.icone_da_bandeja()
+        # The toolkit's menu says nothing when it is up or has moved: paced.
         self.x("xdotool", "mousemove", "--window", str(icone), "8", "8", "click", "3")
         time.sleep(0.7)
         for _ in range(posicao):

@@ -79,16 +79,16 @@ class Fronteira(TesteComBackend):
         b.comando(conta, "abrirSessao")
         b.esperar_log("POST /v1/auth/refresh 401", depois=marca)
         self.tela.esperar_laranja(casca, *ENTRAR_NA_PAGINA, "o formulario de entrada da pagina")
-        time.sleep(2)  # the account's view exists by now, hidden behind the sign-in
+        # The account's view exists, hidden behind the sign-in, once its page speaks.
+        esperar(lambda: f"[miru][casca] aba {conta}: " in c.saida(), 30, 0.2, "a pagina da conta: " + c.saida()[-600:])
         self.tela.digitar(casca, EMAIL, SENHA)
         b.esperar_log("entrou pela pagina", depois=marca)
-        # The page lists the tabs when its layout mounts after the sign-in; asking for the
-        # session again announces them to it.
-        time.sleep(1)
-        b.comando(conta, "abrirSessao")
-        time.sleep(1)
+        # The page lists the tabs when its layout mounts after the sign-in (the home then asks for
+        # its data); asking for the session again announces them to it.
+        b.esperar_log("GET /v1/inicio", depois=marca)
+        b.resposta(b.comando(conta, "abrirSessao"))
         self.tela.clicar(casca, *CONVERSA)
-        time.sleep(1.5)
+        time.sleep(1.5)  # only for the screenshot: the reports below wait for themselves
         self.tela.foto("fronteira-conversa")
 
         # Permissions: the page itself gets notifications and the microphone, never the camera;
@@ -125,6 +125,7 @@ class Fronteira(TesteComBackend):
             linhas = [l for l in c.saida().splitlines() if "download" in l]
             raise AssertionError(f"{e}: {feitos}; {linhas}")
         self.esperar_relato(conta, "downloads-pedidos")
+        # Before an absence check (no sixth file): a while for a late one to land.
         time.sleep(1)
         self.assertEqual(sorted(os.listdir(self.baixados)), esperados)
         conteudos = {}
@@ -171,6 +172,8 @@ class Fronteira(TesteComBackend):
                 b.mensagens(contaId="fronteira-b", tipo="status"), 40, 0.3, "a segunda conta")
 
         # In conversation mode the "Sair da conta?" dialog shows over the area, answerable.
+        # The page's own drawing (the conversation, its dialog) says nothing the test can ask
+        # but pixels: these pauses let it be drawn for the click and the screenshots.
         self.tela.clicar(casca, *CONVERSA)
         time.sleep(1)
         self.tela.clicar(casca, *SAIR_DA_CONTA)

@@ -51,7 +51,7 @@ class Numeros(TesteDesktop):
 
     def quedas(self):
         # Other notices share the bus (the update pass, failing here, says so on each start).
-        return [a for a in self.barramento.recebidos() if a["titulo"].startswith("O número ")]
+        return [a for a in self.barramento.recebidos() if a["titulo"].startswith("O numero ")]
 
     def estavel(self, casca, x, y):
         """The pixel's colour once it has stayed the same for 2 s (the page has left its sign-in
@@ -79,20 +79,20 @@ class Numeros(TesteDesktop):
         # The page's title reached the host: the window's title carries the total.
         esperar(lambda: self.tela.janelas(r"MIRU \(3\)"), 20, 0.2, "o titulo 'MIRU (3)': " + c.saida()[-600:])
         self.tela.clicar(casca, *PRIMEIRA_ABA)  # the conversation opens, the badge on its tab
-        time.sleep(1)
+        time.sleep(1)  # only for the screenshot
         self.tela.foto("numeros-contador-na-aba")
 
         # The tray lists the number with its state and count (the menu's first line is the total).
         icone = self.tela.icone_da_bandeja()
         self.tela.x("xdotool", "mousemove", "--window", str(icone), "8", "8", "click", "3")
-        time.sleep(1)
+        time.sleep(1)  # only for the screenshot of the open menu
         self.tela.foto("numeros-menu-da-bandeja")
         self.tela.x("xdotool", "key", "Escape")
 
         # The number drops (banned): one notification, with the reason in words.
         aviso = esperar(lambda: self.quedas(), 40, 0.2, "a notificacao da queda")[0]
-        self.assertEqual(aviso["titulo"], "O número +55 11 98765-4321 saiu do ar")
-        self.assertEqual(aviso["corpo"], "O WhatsApp bloqueou este número")
+        self.assertEqual(aviso["titulo"], "O numero +55 11 98765-4321 saiu do ar")
+        self.assertEqual(aviso["corpo"], "O WhatsApp bloqueou este numero")
         self.assertIn("[miru][casca] aba conta-a: caiu", c.saida())
         esperar(lambda: self.tela.janelas("MIRU"), 20, 0.2, "o titulo sem contagem depois da queda")
 
@@ -100,6 +100,7 @@ class Numeros(TesteDesktop):
         b.comando("conta-b", "abrirSessao")
         b.esperar_mensagem(lambda m: "ATIVA" in str(m), 60, o_que="conta-b no ar", contaId="conta-b",
                            tipo="status", desde=marca)
+        # Before an absence check (no green): a while for conta-b's page to be drawn in the area.
         time.sleep(1.5)
         self.assertFalse(self.verde(casca), "conta-b, no ar, esta na area: sem a faixa verde do QR")
         self.tela.foto("numeros-outra-aba-ativa")
@@ -116,6 +117,7 @@ class Numeros(TesteDesktop):
         sem_faixa = self.estavel(casca, *NA_FAIXA)
 
         retransmissor.parar()
+        # Before an absence check: 10 s into the drop the bar must still not be there.
         time.sleep(10)
         self.assertEqual(self.tela.cor(casca, *NA_FAIXA), sem_faixa, "a faixa espera 15 s")
         esperar(lambda: self.tela.cor(casca, *NA_FAIXA) != sem_faixa, 15, 0.3, "a faixa sem conexao")

@@ -119,6 +119,7 @@ class Paginas(TesteComBackend):
         self.matar(pid)
         esperar(lambda: "parada apos 3 recargas em 5 min" in c.saida(), 20, 0.2, "a pagina parada")
         self.status("morre", "CONECTANDO", desde, 20)
+        # Before an absence check (no ATIVA from a stopped page): a while for one to come.
         time.sleep(3)
         self.assertFalse([m for m in self.backend.mensagens(contaId="morre", tipo="status", desde=desde)
                           if m["mensagem"].get("status") == "ATIVA"])
@@ -126,7 +127,7 @@ class Paginas(TesteComBackend):
 
         # "Recarregar a página" from the tab's menu brings it back.
         self.tela.clicar(casca, *OPCOES_DA_PRIMEIRA_ABA["parou"])
-        time.sleep(0.5)
+        time.sleep(0.5)  # the page's menu opens with nothing to ask but pixels: for the screenshot and the keys
         self.tela.foto("paginas-menu-da-aba")
         self.tela.x("xdotool", "key", "--clearmodifiers", "Down", "Return")
         esperar(lambda: "pagina da conta morre: recarregada a pedido" in c.saida(), 20, 0.2,
@@ -156,12 +157,12 @@ class Paginas(TesteComBackend):
         # The side menu may still be taking its place on a slow machine: click until the list is asked.
         def na_blacklist():
             self.tela.clicar(casca, *MENU_BLACKLIST)
-            time.sleep(2)
+            time.sleep(2)  # between clicks: time for the list's request to show in the log
             return any("GET /v1/optout" in l for l in b.linhas_do_log()[marca:])
         esperar(na_blacklist, 30, 0.5, "a blacklist aberta pelo menu")
         # No account is open: these are the shell's (its page's and any spare one).
         antes = processos_web(c.processo.pid)
-        time.sleep(2)
+        time.sleep(2)  # only for the screenshot
         self.tela.foto("paginas-casca-antes")
         marca = len(b.linhas_do_log())
         self.matar(antes)
@@ -172,7 +173,7 @@ class Paginas(TesteComBackend):
         b.esperar_log("GET /v1/me 200", depois=marca)
         b.esperar_log("GET /v1/optout", depois=marca)
         self.assertFalse([l for l in b.linhas_do_log()[marca:] if "POST /v1/auth/login" in l])
-        time.sleep(2)
+        time.sleep(2)  # only for the screenshot
         self.tela.foto("paginas-casca-depois")
 
 
@@ -192,7 +193,7 @@ class Paginas(TesteComBackend):
 
         # The first tab ("sai") is closed from its menu: its page's processes go with it.
         self.tela.clicar(casca, *OPCOES_DA_PRIMEIRA_ABA["no_ar"])
-        time.sleep(0.5)
+        time.sleep(0.5)  # the page's menu opens with nothing to ask but pixels: for the screenshot and the keys
         self.tela.foto("paginas-fechar-aba")
         # "Fechar aba" is the menu's last item but one.
         self.tela.x("xdotool", "key", "--clearmodifiers", "End", "Up", "Return")
@@ -202,6 +203,7 @@ class Paginas(TesteComBackend):
         primeira = self.conexoes()
         self.assertEqual(len(primeira), 1, primeira)
         logind.acordar()
+        # Before an absence check (no reconnection): longer than the wake-up's own check takes.
         time.sleep(8)
         self.assertEqual(self.conexoes(), primeira)
         self.assertNotIn("reconectando", c.saida())
@@ -217,6 +219,7 @@ class Paginas(TesteComBackend):
         replay = b.esperar_mensagem(lambda m: m.get("contaId") == "fica", 20, o_que="o reenvio de fica",
                                     tipo="status", conexao=nova)
         self.assertIn("ATIVA", str(replay))
+        # Before an absence check: the replay goes in account order, "sai" after "fica".
         time.sleep(1)
         self.assertEqual([m for m in b.mensagens(tipo="status", conexao=nova) if m["mensagem"].get("contaId") == "sai"],
                          [], "a aba fechada nao volta no reenvio")

@@ -1,6 +1,9 @@
 """Messages that arrived while the client was closed: the real client, the backend simulator and
 the simulated WhatsApp Web page, whose chats keep what came while nobody listened."""
-import time
+import contextlib
+import json
+import os
+import sqlite3
 import unittest
 
 from apoio import esperar, TesteComBackend
@@ -36,9 +39,19 @@ class Recuperacao(TesteComBackend):
         esperar(lambda: "3 mensagens recuperadas de rec-a" in c.saida(), 20, 0.3, "a contagem no log")
         textos = [m["mensagem"]["texto"] for m in b.mensagens(contaId="rec-a", tipo="mensagem")]
         self.assertEqual(textos, [f"Chegou com o cliente fechado {i}" for i in (1, 2, 3)])
-        # The backend's pong confirms what it read at most 200 ms after the last text, and the
-        # mark moves as it comes: a second is ample before the kill.
-        time.sleep(1)
+        # The backend's pong confirms what it read, and the mark moves as it comes: the kill waits
+        # for the mark to hold the last of them.
+        ultima = b.mensagens(contaId="rec-a", tipo="mensagem")[-1]["mensagem"]["id"]
+        armazem = os.path.join(self.dados, "br.com.miru.cliente", "armazem.sqlite")
+
+        def marcada():
+            try:
+                with contextlib.closing(sqlite3.connect(f"file:{armazem}?mode=ro", uri=True)) as banco:
+                    linha = banco.execute("SELECT ids FROM marcas_de_mensagens WHERE conta = 'rec-a'").fetchone()
+            except sqlite3.Error:
+                return False
+            return linha is not None and ultima in json.loads(linha[0])
+        esperar(marcada, 20, 0.2, "a marca de rec-a na ultima mensagem confirmada")
         c.encerrar()
 
         # Nothing new came: the next start reports none of them again.

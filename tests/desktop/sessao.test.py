@@ -66,7 +66,7 @@ class Sessao(TesteDesktop):
         self.backend.esperar_log("GET /v1/me 200", depois=marca)
         linhas = self.backend.linhas_do_log()[marca:]
         self.assertFalse(any("POST /v1/auth/refresh 401" in l for l in linhas), "\n".join(linhas))
-        time.sleep(1.5)
+        time.sleep(1.5)  # only for the screenshot
         self.tela.foto("sessao-um-login-casca")
 
     def test_com_segunda_etapa_a_janela_pede_o_codigo_e_explica_o_desafio_do_canal(self):
@@ -77,7 +77,7 @@ class Sessao(TesteDesktop):
         self.tela.digitar(login, "ana@aurora.demo", SENHA)
         # The page path asks for the code: the window shows its code stage, the first box focused.
         pagina = self.backend.esperar_log("POST /v1/auth/login 200", depois=marca)
-        time.sleep(1.5)
+        time.sleep(1.5)  # the code stage is drawn with nothing to ask but pixels: for the screenshot and the typing
         self.tela.foto("sessao-login-codigo")
         codigo = self.backend.pedir("GET", "/totp?email=ana%40aurora.demo")["codigo"]
         self.tela.x("xdotool", "type", "--delay", "40", codigo)
@@ -87,6 +87,7 @@ class Sessao(TesteDesktop):
         # The host's own login then meets the challenge it cannot answer: the window stays, and says why.
         totp = self.backend.esperar_log("POST /v1/auth/totp 200", depois=pagina)
         self.backend.esperar_log("POST /v1/auth/login 200", depois=totp + 1)
+        # Before an absence check (no shell window, no token file): a while for either to appear.
         time.sleep(2)
         self.tela.foto("sessao-login-desafio-do-canal")
         self.assertEqual(self.tela.janelas("MIRU"), [])
@@ -118,7 +119,7 @@ class Sessao(TesteDesktop):
         self.backend.esperar_log("POST /v1/auth/refresh 200", depois=marca)
         self.backend.esperar_log("GET /v1/me 200", depois=marca)
         self.assertFalse(any("entrou pela pagina" in l for l in self.backend.linhas_do_log()[marca:]))
-        time.sleep(1.5)
+        time.sleep(1.5)  # only for the screenshot
         self.tela.foto("sessao-pagina-depois-do-reinicio")
 
     def cookies_de_renovacao(self):
@@ -168,7 +169,7 @@ class Sessao(TesteDesktop):
         casca = self.tela.janela("MIRU", cliente=c)
         esperar(lambda: b.pedir("GET", "/conexoes")["itens"], 30, 0.3, "o canal conectado")
         self.entrar_na_pagina(casca)
-        time.sleep(1)
+        time.sleep(1)  # the tab bar's "+" is drawn a moment after the home asks for its data: only pixels say when
         self.tela.clicar(casca, *MAIS)
 
         qr = b.esperar_mensagem(lambda m: m.get("tipo") == "qr", o_que="o qr da aba nova")
@@ -176,9 +177,9 @@ class Sessao(TesteDesktop):
         time.sleep(1.5)  # "+" opened the conversation: the account's page shows over its area
         self.tela.foto("sessao-aba-qr")
         b.esperar_mensagem(lambda m: "ATIVA" in str(m), 60, o_que="status ATIVA", contaId=conta, tipo="status")
-        time.sleep(1)
+        esperar(lambda: f"[miru][casca] aba {conta}: no_ar" in c.saida(), 20, 0.2,
+                "a aba no ar: " + c.saida()[-600:])
         self.tela.foto("sessao-aba-no-ar")
-        self.assertIn(f"[miru][casca] aba {conta}: no_ar", c.saida())
 
         resultado = b.resposta(b.comando(conta, "enviarTexto",
                                          {"destino": "5511999990000@c.us", "texto": "Oi do teste"}))
@@ -188,6 +189,8 @@ class Sessao(TesteDesktop):
         # "Remover e sair do WhatsApp" from the tab's menu deletes the account's profile folder.
         pasta = os.path.join(self.pasta_do_app, "sessoes", conta)
         self.assertTrue(os.path.isdir(pasta))
+        # The page's menu and its question open with nothing to ask but pixels: a pause before
+        # each click, key and screenshot.
         self.tela.clicar(casca, *MENU_DA_ABA)
         time.sleep(0.7)
         self.tela.foto("sessao-menu-da-aba")
@@ -197,9 +200,8 @@ class Sessao(TesteDesktop):
         self.tela.foto("sessao-remover-pergunta")
         self.tela.x("xdotool", "key", "Tab")
         self.tela.x("xdotool", "key", "Return")
-        time.sleep(1)
-        self.tela.foto("sessao-aba-removida")
         esperar(lambda: not os.path.exists(pasta), 20, 0.2, "a pasta da conta apagada: " + c.saida()[-800:])
+        self.tela.foto("sessao-aba-removida")
 
         # A command for the removed account finds no webview, and says so.
         b.comando(conta, "enviarTexto", {"destino": "5511999990000@c.us", "texto": "depois"})

@@ -76,7 +76,7 @@ class Vendedor(TesteDesktop):
     def teclas(self, *teclas):
         for t in teclas:
             self.tela.x("xdotool", "key", "--delay", "60", t)
-            time.sleep(0.4)
+            time.sleep(0.4)  # a key's effect (a switch, a menu) has no signal of its own: paced
 
     def escrito_em(self, casca, texto, desde):
         """Types into whatever has the keyboard and sends it (Return): the number whose page
@@ -90,9 +90,9 @@ class Vendedor(TesteDesktop):
     def test_teclas_de_dentro_da_conta_e_a_ortografia(self):
         c, casca = self.abrir()
         self.no_ar("conta-a", "conta-b")  # conta-b is the active one
-        time.sleep(1)
+        time.sleep(1)  # conta-b's page is drawn in the area with nothing to ask but pixels
         self.tela.clicar(casca, *NO_CAMPO)  # the keyboard is inside conta-b's WhatsApp
-        time.sleep(0.5)
+        time.sleep(0.5)  # only for the screenshot
         self.tela.foto("vendedor-duas-contas")
 
         for teclas, conta in [(["ctrl+1"], "conta-a"), (["ctrl+Tab"], "conta-b"),
@@ -107,7 +107,7 @@ class Vendedor(TesteDesktop):
         # the context menu key: WebKit's menu has its corrections.
         self.teclas("ctrl+1")
         self.tela.x("xdotool", "type", "--delay", "30", "Obrigado pela mensagen")
-        time.sleep(1)
+        time.sleep(1)  # the checker marks the word with nothing to ask but pixels
         self.teclas("ctrl+shift+Left", "Menu")
         esperar(lambda: "[miru][casca] corrigir em conta-a:" in c.saida(), 15, 0.2,
                 "as sugestoes de ortografia: " + c.saida()[-800:])
@@ -119,15 +119,16 @@ class Vendedor(TesteDesktop):
         self.teclas("ctrl+a", "BackSpace")
         antes = c.saida().count("corrigir em")
         self.tela.x("xdotool", "type", "--delay", "30", "Obrigado pela mensagem")
-        time.sleep(1)
+        time.sleep(1)  # the checker looks at the word with nothing to ask but pixels
         self.teclas("ctrl+shift+Left", "Menu")
+        # Before an absence check (no corrections line): as long as the misspelled word's took.
         time.sleep(1.5)
         self.assertEqual(c.saida().count("corrigir em"), antes, "uma palavra certa nao tem correcao")
         self.teclas("Escape", "ctrl+a", "BackSpace")
 
         # F1 from inside the page: the shortcuts dialog over the conversation.
         self.teclas("F1")
-        time.sleep(1)
+        time.sleep(1)  # only for the screenshot
         self.tela.foto("vendedor-atalhos")
         self.teclas("Escape")
 
@@ -141,7 +142,7 @@ class Vendedor(TesteDesktop):
     def test_faixa_silencio_e_tamanho_do_texto(self):
         c, casca = self.abrir(SIMULADO + "&mensagemACada=1500")
         self.no_ar("conta-a", "conta-b")
-        time.sleep(1)
+        time.sleep(1)  # the tab bar is drawn with nothing to ask but pixels, and the click needs it
         # The strip names the active number, in its colour.
         self.tela.clicar(casca, *PRIMEIRA_ABA)
         esperar(lambda: perto(self.tela.cor(casca, *NA_FAIXA), VERMELHO), 15, 0.3,
@@ -151,16 +152,20 @@ class Vendedor(TesteDesktop):
         # conta-a quiet for an hour from its tab's menu (past its two items and the eight
         # colours to "Por 1 hora").
         self.tela.clicar(casca, *OPCOES_DA_PRIMEIRA)
-        time.sleep(0.5)
+        time.sleep(0.5)  # the page's menu opens with nothing to ask but pixels: for the screenshot and the keys
         self.tela.foto("vendedor-menu-da-aba")
         self.teclas(*(["Down"] * 10), "Return")
         esperar(lambda: "[miru][casca] aviso da conta conta-a silenciado" in c.saida(), 20, 0.3,
                 "um aviso de conta-a retido: " + c.saida()[-600:])
         self.tela.foto("vendedor-silenciado")
         antes_a, antes_b = len(self.avisos_de("🔴")), len(self.avisos_de("🟠"))
-        time.sleep(6)
+        retidos = c.saida().count("[miru][casca] aviso da conta conta-a silenciado")
+        # Both pages go on with their messages: conta-b's next notice comes, and conta-a's next
+        # is held back rather than shown.
+        esperar(lambda: len(self.avisos_de("🟠")) > antes_b, 20, 0.3, "conta-b avisa")
+        esperar(lambda: c.saida().count("[miru][casca] aviso da conta conta-a silenciado") > retidos, 20, 0.3,
+                "outro aviso de conta-a retido")
         self.assertEqual(len(self.avisos_de("🔴")), antes_a, "conta-a silenciada nao avisa")
-        self.assertGreater(len(self.avisos_de("🟠")), antes_b, "conta-b avisa")
 
         # A notification of conta-b clicked: conta-b takes the conversation, the strip says so.
         self.barramento.clicar(self.avisos_de("🟠")[-1])

@@ -287,9 +287,9 @@ TEST_F(NumerosNaBandeja, UmItemPorNumeroEAEscolhaLevaAAba) {
     plataforma.webview_simulada("a")->postar(R"({"tipo":"pronta","dados":"5511987654321"})");
     plataforma.webview_simulada("a")->mudar_titulo("(3) WhatsApp");
 
-    EXPECT_EQ(plataforma.bandeja->dica, "MIRU — 3 mensagens não lidas · 1 de 2 números no ar");
-    EXPECT_EQ(itens(), (std::vector<std::string>{"conta:a|🔴 Loja Centro — No ar · 3 não lidas",
-                                                 "conta:b|🟠 Número 2 — Conectando", "|", "abrir|Abrir o MIRU",
+    EXPECT_EQ(plataforma.bandeja->dica, "MIRU — 3 mensagens nao lidas · 1 de 2 numeros no ar");
+    EXPECT_EQ(itens(), (std::vector<std::string>{"conta:a|🔴 Loja Centro — No ar · 3 nao lidas",
+                                                 "conta:b|🟠 Numero 2 — Conectando", "|", "abrir|Abrir o MIRU",
                                                  "sair|Fechar o MIRU", "registros|Abrir a pasta de registros"}));
     EXPECT_EQ(plataforma.janela_simulada("casca")->titulo(), "MIRU (3)");
 
@@ -303,8 +303,8 @@ TEST_F(NumerosNaBandeja, UmItemPorNumeroEAEscolhaLevaAAba) {
     // A number that has gone: its item leaves the menu, and a late choice of it changes nothing.
     ASSERT_TRUE(comando("aba_remover", {{"contaId", "a"}, {"deslogar", false}}).ok());
     // It keeps the number it opened with, as the tab bar does, though it now stands first.
-    EXPECT_EQ(itens().front(), "conta:b|🟠 Número 2 — Conectando");
-    EXPECT_EQ(plataforma.bandeja->dica, "MIRU — nenhuma mensagem não lida · 0 de 1 número no ar");
+    EXPECT_EQ(itens().front(), "conta:b|🟠 Numero 2 — Conectando");
+    EXPECT_EQ(plataforma.bandeja->dica, "MIRU — nenhuma mensagem nao lida · 0 de 1 numero no ar");
     plataforma.escolher_na_bandeja("conta:a");
     EXPECT_EQ((*comando("abas_listar")).size(), 1u);
 }

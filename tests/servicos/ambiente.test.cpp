@@ -79,9 +79,11 @@ TEST(Ambiente, EnderecoDoWhatsapp) {
         {"http://localhost", "http://localhost"},
         {"http://localhost?x=1", "http://localhost?x=1"},
         {"http://a.localhost#y", "http://a.localhost#y"},
-        // trimmed like every other variable
-        {" https://web.exemplo/", "https://web.exemplo/"},
-        {"https://web.exemplo/  ", "https://web.exemplo/"},
+        // taken as written, not trimmed: a space before the scheme selects the default
+        {" https://web.exemplo/", padrao},
+        {"\thttp://localhost/", padrao},
+        {"https://web.exemplo/  ", "https://web.exemplo/%20%C2%A0"},
+        {"", padrao},
         // spaces and the like outside the host are escaped as a browser would
         {"https://web.exemplo/a b?q=c d#e f", "https://web.exemplo/a%20b?q=c%20d#e%20f"},
         {"https://web.exemplo/ç", "https://web.exemplo/%C3%A7"},
@@ -107,7 +109,7 @@ TEST(Ambiente, EnderecoDoWhatsapp) {
         {"web.exemplo/", padrao},
     };
     for (const auto& [valor, esperado] : casos) {
-        auto r = ambiente::url_do_whatsapp(ambiente::aparar_unicode(valor));
+        auto r = ambiente::url_do_whatsapp(std::string(valor));
         EXPECT_EQ(r ? *r : invalido, esperado) << valor;
     }
     Ambiente ambiente;
@@ -115,7 +117,9 @@ TEST(Ambiente, EnderecoDoWhatsapp) {
     EXPECT_EQ(*ambiente::endereco_whatsapp(), padrao);
     ambiente.definir("MIRU_CLIENTE_URL", "  \t");
     EXPECT_EQ(*ambiente::endereco_whatsapp(), padrao);
-    ambiente.definir("MIRU_CLIENTE_URL", " http://localhost:9/wa/ ");
+    ambiente.definir("MIRU_CLIENTE_URL", " http://localhost:9/wa/");
+    EXPECT_EQ(*ambiente::endereco_whatsapp(), padrao);
+    ambiente.definir("MIRU_CLIENTE_URL", "http://localhost:9/wa/");
     EXPECT_EQ(*ambiente::endereco_whatsapp(), "http://localhost:9/wa/");
 }
 

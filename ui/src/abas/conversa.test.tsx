@@ -4,6 +4,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { renderizarAplicacao, semSessao, sessaoValida, usuario } from "../testes/aplicacao";
 import { ponteFalsa } from "../testes/ponteFalsa";
 import type { Aba } from "../plataforma/abas";
+import { criarRelatorArea } from "./areaConversa";
 
 const LISTA: Aba[] = [
   { contaId: "a", apelido: "Loja Centro", estado: "no_ar", ativa: true },
@@ -55,6 +56,25 @@ describe("conversation area", () => {
     expect(areas().at(-1)).toEqual({ x: 0, y: 0, largura: 0, altura: 0 });
     await userEvent.click(screen.getByRole("button", { name: "Conversa" }));
     await waitFor(() => expect(areas().at(-1)).toEqual({ x: 60, y: 49, largura: 700, altura: 551 }));
+  });
+
+  it("a report the host refused is sent again, the same rectangle too; one it took is not", async () => {
+    let recusas = 1;
+    const { ponte, comandos } = ponteFalsa({
+      casca_definir_area_conversa: () => {
+        if (recusas-- > 0) throw "casca nao iniciada";
+        return null;
+      },
+    });
+    const relatar = criarRelatorArea(ponte);
+    const area = { x: 248, y: 49, largura: 1032, altura: 751 };
+    relatar(area);
+    // The reporter's own handler of the refusal runs before this one.
+    await vi.mocked(ponte.invoke).mock.results[0].value.catch(() => {});
+    relatar(area);
+    await vi.mocked(ponte.invoke).mock.results[1].value;
+    relatar(area);
+    expect(comandos("casca_definir_area_conversa")).toEqual([area, area]);
   });
 
   it("steps the account view aside while a tab menu is open", async () => {

@@ -71,21 +71,21 @@ describe("numbers by opening order", () => {
 describe("unread badge", () => {
   it("shows the count (99+ above 99) and names it in the tab for screen readers", () => {
     montar([
-      { contaId: "a", apelido: "Loja Centro", estado: "no_ar", ativa: true, naoLidas: 3 },
-      { contaId: "b", apelido: "Loja Norte", estado: "no_ar", ativa: false, naoLidas: 120 },
+      { contaId: "a", apelido: "Loja Centro", estado: "no_ar", ativa: true, naoLidas: 99 },
+      { contaId: "b", apelido: "Loja Norte", estado: "no_ar", ativa: false, naoLidas: 100 },
       { contaId: "c", apelido: "Suporte", estado: "no_ar", ativa: false, naoLidas: 1 },
       { contaId: "d", apelido: "Sem contagem", estado: "conectando", ativa: false },
       { contaId: "e", apelido: "Lixo", estado: "no_ar", ativa: false, naoLidas: -2 },
     ]);
     const abas = within(screen.getByRole("tablist")).getAllByRole("tab");
     expect(abas.map((a) => a.getAttribute("aria-label"))).toEqual([
-      "Loja Centro — No ar, 3 mensagens não lidas",
-      "Loja Norte — No ar, 120 mensagens não lidas",
+      "Loja Centro — No ar, 99 mensagens não lidas",
+      "Loja Norte — No ar, 100 mensagens não lidas",
       "Suporte — No ar, 1 mensagem não lida",
       "Sem contagem — Conectando",
       "Lixo — No ar",
     ]);
-    expect(abas.map((a) => a.querySelector(".aba-contador")?.textContent ?? null)).toEqual(["3", "99+", "1", null, null]);
+    expect(abas.map((a) => a.querySelector(".aba-contador")?.textContent ?? null)).toEqual(["99", "99+", "1", null, null]);
     // The tooltip stays on the tab's name and state.
     expect(abas[0]).toHaveAttribute("title", "Loja Centro — No ar (Ctrl+1)");
   });

@@ -150,15 +150,16 @@ describe("answers", () => {
     servidor.use(
       http.post(`${BASE}/v1/x`, () =>
         HttpResponse.json(
-          { codigo: "EMAIL_EM_USO", title: "E-mail repetido", correlacaoId: "c-1", erros: [{ campo: "/email" }] },
+          { status: 422, codigo: "EMAIL_EM_USO", title: "E-mail repetido", correlacaoId: "c-1", erros: [{ campo: "/email" }] },
           { status: 409 },
         ),
       ),
     );
     const erro = await falhaDe(novoCliente().cliente.post("/v1/x", {}));
     expect(erro.message).toBe("E-mail repetido");
+    expect(erro.status).toBe(422);
     expect(erro.problema).toEqual({
-      status: 409,
+      status: 422,
       codigo: "EMAIL_EM_USO",
       title: "E-mail repetido",
       correlacaoId: "c-1",

@@ -2,7 +2,10 @@ import { act, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ponteFalsa } from "../testes/ponteFalsa";
 import { FaixaCanal } from "./FaixaCanal";
-import { TEXTO_REJEITADO, TEXTO_SEM_CONEXAO } from "./estadoCanal";
+
+// The seller's words, as they read them: a change to the bar's text must show here.
+const TEXTO_SEM_CONEXAO = "Sem conexão com o servidor do MIRU. Tentando de novo…";
+const TEXTO_REJEITADO = "Sua sessão do aplicativo terminou. Feche o MIRU e abra de novo para entrar.";
 
 const AGORA = Date.parse("2026-12-14T21:00:00Z");
 const iso = (ms: number) => new Date(ms).toISOString();

@@ -83,6 +83,7 @@ describe("teams card", () => {
     sessaoValida(usuario({ permissoes: ["usuarios:ler"] }));
     renderizarAplicacao("/equipes");
     const conteudo = await screen.findByRole("main");
+    // Nothing to wait for: a while for a request that must not come, before the absence checks.
     await act(() => new Promise((r) => setTimeout(r, 50)));
     expect(conteudo).toBeEmptyDOMElement();
     expect(carregamentos()).toBe(0);
@@ -131,12 +132,19 @@ describe("rename", () => {
     { caso: "to a new name", digitado: "  Norte e Nordeste ", corpo: { nome: "Norte e Nordeste" }, mostra: "Norte e Nordeste" },
   ])("$caso sends $corpo and shows $mostra", async ({ digitado, corpo, mostra }) => {
     const { pedidos, carregamentos } = backend();
-    const tabela = await abrir();
+    sessaoValida(usuario({ permissoes: TODAS_PERMISSOES }));
+    const { cache } = renderizarAplicacao("/equipes");
+    const tabela = await screen.findByRole("table");
     const campo = within(tabela).getByRole("textbox", { name: "Nome da equipe Norte" });
     await userEvent.clear(campo);
     await userEvent.type(campo, digitado);
     await userEvent.tab();
-    await act(() => new Promise((r) => setTimeout(r, 50)));
+    if (corpo) {
+      await waitFor(() => expect(carregamentos()).toBe(2));
+    } else {
+      // Leaving the field starts a save at once, so none in flight now means none was asked for.
+      expect(cache.isMutating()).toBe(0);
+    }
     expect(pedidos).toEqual(corpo ? [{ metodo: "PATCH", caminho: "/v1/equipes/e1", corpo }] : []);
     expect(carregamentos()).toBe(corpo ? 2 : 1);
     expect(campo).toHaveValue(mostra);

@@ -433,8 +433,10 @@ describe("deletion", () => {
     { caso: "to a receiver", escolha: "Dora Lima", numerosPara: "u-9", aviso: "Bruno Dias saiu do sistema. 2 número(s) passaram para Dora Lima, conectados como estavam." },
     { caso: "to nobody", escolha: "Ninguém por enquanto", numerosPara: null, aviso: "Bruno Dias saiu do sistema. 2 número(s) ficaram sem dono." },
   ])("with numbers, 'Excluir' waits for a choice; $caso", async ({ escolha, numerosPara, aviso }) => {
-    const { escritas } = backend();
-    await abrir();
+    const { escritas, contagem } = backend();
+    const { cache } = await abrir();
+    // Her numbers changed hands: the list of numbers elsewhere in the page must be asked again.
+    const numeros = cache.getQueryCache().build(cache, { queryKey: ["contas"] });
     await escolherNoMenu("Bruno Dias", "Excluir");
     const dialogo = screen.getByRole("dialog", { name: "Excluir Bruno Dias?" });
     const excluir = within(dialogo).getByRole("button", { name: "Excluir" });
@@ -454,6 +456,8 @@ describe("deletion", () => {
     await userEvent.click(excluir);
     expect(await screen.findByText(aviso)).toBeInTheDocument();
     expect(escritas()).toEqual([expect.objectContaining({ metodo: "DELETE", caminho: "/v1/usuarios/u-2", corpo: { numerosPara } })]);
+    await waitFor(() => expect(contagem.usuarios).toBe(2));
+    expect(numeros.state.isInvalidated).toBe(true);
   });
 
   it("without numbers, 'Excluir' is ready once the preview is in", async () => {
