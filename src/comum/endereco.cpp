@@ -220,6 +220,8 @@ std::optional<std::string> Endereco::origem() const {
 std::string Endereco::texto() const {
     std::string texto = esquema_ + ":";
     if (tem_autoridade_) texto += "//" + autoridade();
+    // A path of "//…" without an authority would read back as one ("x:/.//a" is "x://a" else).
+    else if (caminho_.starts_with("//")) texto += "/.";
     texto += caminho_;
     if (consulta_) texto += "?" + *consulta_;
     return texto;

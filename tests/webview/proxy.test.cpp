@@ -24,6 +24,13 @@ TEST(Proxy, HostEPortaComAPortaDoEsquema) {
         {"http://[::1]:3128/", HostEPorta{"[::1]", 3128}},
         {"[::1]", HostEPorta{"[::1]", 80}},
         {"http://p:/", HostEPorta{"p", 80}},
+        // read as every address: a port by its value, IPv6 in its short form, escapes decoded
+        {"proxy.local:03128", HostEPorta{"proxy.local", 3128}},
+        {"http://[0:0:0:0:0:0:0:1]:3128", HostEPorta{"[::1]", 3128}},
+        {"http://pro%78y.local:3128", HostEPorta{"proxy.local", 3128}},
+        {"p:+3128", std::nullopt},
+        {"p:3128 x", std::nullopt},
+        {"p\xC3\xA9:3128", std::nullopt},
         {"", std::nullopt},
         {"http://:3128", std::nullopt},
         {"ftp://p", std::nullopt},
@@ -56,6 +63,8 @@ TEST(Proxy, SoODesafioDoProprioProxy) {
         {"https://proxy.local@golpe.exemplo:3128/", "proxy.local:3128", false},
         {"http://[::1]:3129/", "[::1]:3128", false},
         {"http://[::1]:3128/", "[::1]:3128", true},
+        {"http://proxy.local:03128/", "proxy.local:3128", true},
+        {"http://[0::1]:3128/", "http://[::1]:03128", true},
         {"", "p:1", false},
         {"p:1", "", false},
     };
