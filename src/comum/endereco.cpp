@@ -173,6 +173,7 @@ Resultado<Endereco> Endereco::analisar(std::string_view texto) {
 }
 
 Resultado<Endereco> Endereco::resolver(std::string_view referencia) const {
+    if (referencia.data() == nullptr) referencia = "";  // an empty reference is this address
     const std::string base_texto = texto();
     UriUriA base, relativa, resolvida;
     const char* onde = nullptr;

@@ -168,6 +168,9 @@ TEST(Endereco, Resolucao) {
         ASSERT_TRUE(r.ok()) << referencia << ": " << r.erro();
         EXPECT_EQ(r->texto(), esperado) << referencia;
     }
+    // A header with no value comes as a view with no data at all.
+    ASSERT_TRUE(base.resolver(std::string_view{}).ok());
+    EXPECT_EQ(base.resolver(std::string_view{})->texto(), "https://h:8443/a/b/latest.json?v=1");
     for (const char* ruim : {"/a b", "//h:99999/", "//[::1/", "\\x"}) EXPECT_FALSE(base.resolver(ruim).ok()) << ruim;
 }
 
