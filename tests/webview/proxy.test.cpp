@@ -9,6 +9,10 @@
 #include "apoio/captura_de_log.h"
 
 namespace miru::webview {
+
+// A failed case names the host and port, not the struct's bytes.
+void PrintTo(const HostEPorta& h, std::ostream* saida) { *saida << h.host << " porta " << h.porta; }
+
 namespace {
 
 using teste::CapturaDeLog;
