@@ -23,7 +23,8 @@ struct Url {
 // development servers): the manifest tells what to install, so it comes over TLS.
 Resultado<Url> analisar_url(std::string_view texto);
 
-// A redirect's Location: absolute, or relative to `base` (path-absolute or path-relative).
+// A redirect's Location, resolved against `base` as RFC 3986 says (absolute, "//host…", a path,
+// "?query"), then held to analisar_url's rules.
 Resultado<Url> resolver_url(const Url& base, std::string_view referencia);
 
 // An address reached from `de` (a redirect's target, or the package a manifest fetched from `de`

@@ -1,19 +1,20 @@
 #include "auth/endereco.h"
 
+#include "comum/endereco.h"
+#include "comum/endereco_ip.h"
+
 namespace miru::auth {
 
-bool ler_u16(std::string_view texto, std::uint16_t& valor) {
+namespace {
+
+// The port text of this address: the one port rule of every address, with the sign this
+// address has always taken before the digits ("+8443"; a sign alone is no number).
+std::optional<std::uint16_t> porta_do_backend(std::string_view texto) {
     if (texto.starts_with('+')) texto.remove_prefix(1);
-    if (texto.empty()) return false;
-    std::uint32_t acumulado = 0;
-    for (char c : texto) {
-        if (c < '0' || c > '9') return false;
-        acumulado = acumulado * 10 + static_cast<std::uint32_t>(c - '0');
-        if (acumulado > 65535) return false;
-    }
-    valor = static_cast<std::uint16_t>(acumulado);
-    return true;
+    return ler_porta(texto);
 }
+
+}  // namespace
 
 Resultado<EnderecoBackend> analisar_endereco(std::string_view texto) {
     EnderecoBackend endereco;
@@ -39,12 +40,20 @@ Resultado<EnderecoBackend> analisar_endereco(std::string_view texto) {
     endereco.porta = endereco.comTls ? 443 : 80;
     if (const auto dois_pontos = autoridade.rfind(':'); dois_pontos != std::string_view::npos) {
         servidor = autoridade.substr(0, dois_pontos);
-        if (!ler_u16(autoridade.substr(dois_pontos + 1), endereco.porta))
-            return erro("porta invalida na MIRU_CLIENTE_API_URL");
+        const auto porta = porta_do_backend(autoridade.substr(dois_pontos + 1));
+        if (!porta) return erro("porta invalida na MIRU_CLIENTE_API_URL");
+        endereco.porta = *porta;
     }
     if (servidor.empty()) return erro("host vazio na MIRU_CLIENTE_API_URL");
     endereco.servidor = std::string(servidor);
     return endereco;
+}
+
+std::string servidor_para_conectar(const EnderecoBackend& endereco) {
+    const std::string& s = endereco.servidor;
+    if (s.size() < 2 || !s.starts_with('[') || !s.ends_with(']')) return s;
+    std::string literal = s.substr(1, s.size() - 2);
+    return ipv6_literal(literal) ? literal : s;
 }
 
 std::string alvo_da_requisicao(const EnderecoBackend& endereco, std::string_view endpoint) {

@@ -29,7 +29,7 @@ asio::awaitable<Resultado<RespostaBackend>> postar(std::string base, std::string
     } fechar{conexao};
 
     // (g++ 12 miscompiles a co_await inside an if's initializer: awaited values get names.)
-    auto conectada = co_await conexao->conectar(endereco->servidor, endereco->porta, endereco->comTls);
+    auto conectada = co_await conexao->conectar(servidor_para_conectar(*endereco), endereco->porta, endereco->comTls);
     if (!conectada) co_return erro(conectada.erro());
 
     const std::string requisicao = montar_requisicao(*endereco, endpoint, corpo_json);

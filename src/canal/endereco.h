@@ -17,7 +17,10 @@ struct EnderecoDoCanal {
     std::string alvo;       // path and query; "/" when the address has none
 };
 
-// Scheme case-insensitive (ws: port 80, wss: TLS and port 443); a fragment is dropped.
+// Scheme case-insensitive (ws: port 80, wss: TLS and port 443); no user information; a fragment
+// is dropped. The address is read as every address is (comum/endereco.h): a port by its value
+// (leading zeros are the same port, an empty one is the default), host case and escapes
+// normalised, so the Host header is written in one canonical form.
 Resultado<EnderecoDoCanal> interpretar_endereco(std::string_view endereco);
 
 // True when the text can be an HTTP header value as written: visible characters, spaces and

@@ -3,67 +3,38 @@
 #include <algorithm>
 #include <cctype>
 
+#include "comum/endereco.h"
+
 namespace miru::webview {
 
 namespace {
 
-std::string minusculas(std::string_view texto) {
-    std::string saida(texto);
-    std::ranges::transform(saida, saida.begin(), [](unsigned char c) { return std::tolower(c); });
-    return saida;
-}
-
-bool eh_do_esquema(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+// The schemes a browser reads with its special rules (WHATWG URL), "\" as "/" among them.
+bool esquema_especial(std::string_view esquema) {
+    return esquema == "http" || esquema == "https" || esquema == "ws" || esquema == "wss" || esquema == "ftp";
 }
 
 }  // namespace
 
-std::string esquema_de(std::string_view endereco) {
-    const auto dois_pontos = endereco.find(':');
-    if (dois_pontos == std::string_view::npos || dois_pontos == 0) return {};
-    const auto esquema = endereco.substr(0, dois_pontos);
-    if (!std::isalpha(static_cast<unsigned char>(esquema.front())) || !std::ranges::all_of(esquema, eh_do_esquema))
-        return {};
-    return minusculas(esquema);
-}
-
 std::optional<std::string> origem_de(std::string_view endereco) {
     for (unsigned char c : endereco)
         if (c <= 0x20 || c == 0x7f) return std::nullopt;  // never a canonical address
-    std::string esquema = esquema_de(endereco);
-    if (esquema.empty()) return std::nullopt;
-    if (esquema == "blob") return origem_de(endereco.substr(5));
-    auto resto = endereco.substr(esquema.size() + 1);
-    if (!resto.starts_with("//") || esquema == "file") return std::nullopt;
-    resto.remove_prefix(2);
-    // A browser ends the authority at "\" too, so a host is never hidden behind one.
-    auto autoridade = resto.substr(0, resto.find_first_of("/?#\\"));
-    if (const auto arroba = autoridade.rfind('@'); arroba != std::string_view::npos)
-        autoridade.remove_prefix(arroba + 1);
-    std::string_view host = autoridade;
-    std::string_view porta;
-    if (autoridade.starts_with('[')) {
-        const auto fecha = autoridade.find(']');
-        if (fecha == std::string_view::npos) return std::nullopt;
-        host = autoridade.substr(0, fecha + 1);
-        const auto depois = autoridade.substr(fecha + 1);
-        if (!depois.empty()) {
-            if (depois.front() != ':') return std::nullopt;
-            porta = depois.substr(1);
-        }
-    } else if (const auto dp = autoridade.find(':'); dp != std::string_view::npos) {
-        host = autoridade.substr(0, dp);
-        porta = autoridade.substr(dp + 1);
+    const std::string esquema = esquema_de(endereco);
+    if (esquema == "blob") {
+        const auto dentro = endereco.substr(5);
+        if (esquema_de(dentro) == "blob") return std::nullopt;  // a blob of a blob is opaque
+        return origem_de(dentro);
     }
-    if (host.empty() || !std::ranges::all_of(porta, [](unsigned char c) { return std::isdigit(c); }))
-        return std::nullopt;
-    while (porta.size() > 1 && porta.front() == '0') porta.remove_prefix(1);
-    const bool padrao = ((esquema == "http" || esquema == "ws") && porta == "80") ||
-                        ((esquema == "https" || esquema == "wss") && porta == "443");
-    std::string origem = esquema + "://" + minusculas(host);
-    if (!porta.empty() && !padrao) origem += ":" + std::string(porta);
-    return origem;
+    if (esquema.empty() || esquema == "file") return std::nullopt;
+    auto resto = endereco.substr(esquema.size() + 1);
+    if (!resto.starts_with("//")) return std::nullopt;
+    // Only the scheme and the authority make the origin: a path or query a browser keeps raw
+    // ("|", "[") never costs a page its origin. A browser ends the authority at "\" too, so a
+    // host is never hidden behind one.
+    const auto fim = resto.find_first_of(esquema_especial(esquema) ? "/?#\\" : "/?#", 2);
+    auto lido = Endereco::analisar(endereco.substr(0, esquema.size() + 1 + std::min(fim, resto.size())));
+    if (!lido) return std::nullopt;
+    return lido->origem();
 }
 
 bool mesma_origem(std::string_view endereco, std::string_view outro) {

@@ -1,23 +1,15 @@
 #include "webview/proxy.h"
 
-#include <algorithm>
-#include <cctype>
-#include <charconv>
-
+#include "comum/endereco.h"
 #include "comum/log.h"
 
 namespace miru::webview {
 
 namespace {
 
-std::string em_minusculas(std::string_view texto) {
-    std::string saida(texto);
-    std::ranges::transform(saida, saida.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return saida;
-}
-
-std::optional<std::uint16_t> porta_do_esquema(std::string_view esquema) {
-    if (esquema.empty() || esquema == "http") return 80;
+// A proxy's own schemes; without a port written, the scheme's.
+std::optional<std::uint16_t> porta_do_proxy(std::string_view esquema) {
+    if (esquema == "http") return 80;
     if (esquema == "https") return 443;
     if (esquema == "socks" || esquema == "socks4" || esquema == "socks5") return 1080;
     return std::nullopt;
@@ -26,42 +18,13 @@ std::optional<std::uint16_t> porta_do_esquema(std::string_view esquema) {
 }  // namespace
 
 std::optional<HostEPorta> host_e_porta(std::string_view endereco) {
-    std::string esquema;
-    if (const auto separador = endereco.find("://"); separador != std::string_view::npos) {
-        esquema = em_minusculas(endereco.substr(0, separador));
-        endereco.remove_prefix(separador + 3);
-    }
-    endereco = endereco.substr(0, endereco.find_first_of("/?#\\"));
-    if (const auto arroba = endereco.rfind('@'); arroba != std::string_view::npos) endereco.remove_prefix(arroba + 1);
-    std::string_view host = endereco;
-    std::optional<std::string_view> porta;
-    if (endereco.starts_with('[')) {
-        const auto fecha = endereco.find(']');
-        if (fecha == std::string_view::npos) return std::nullopt;
-        host = endereco.substr(0, fecha + 1);
-        const auto resto = endereco.substr(fecha + 1);
-        if (!resto.empty()) {
-            if (!resto.starts_with(':')) return std::nullopt;
-            porta = resto.substr(1);
-        }
-    } else if (const auto dp = endereco.find(':'); dp != std::string_view::npos) {
-        host = endereco.substr(0, dp);
-        porta = endereco.substr(dp + 1);
-    }
-    if (host.empty()) return std::nullopt;
-    HostEPorta r{em_minusculas(host), 0};
-    if (!porta || porta->empty()) {
-        const auto padrao = porta_do_esquema(esquema);
-        if (!padrao) return std::nullopt;
-        r.porta = *padrao;
-        return r;
-    }
-    unsigned valor = 0;
-    const auto [fim, falha] = std::from_chars(porta->data(), porta->data() + porta->size(), valor);
-    if (falha != std::errc() || fim != porta->data() + porta->size() || valor == 0 || valor > 65535)
-        return std::nullopt;
-    r.porta = static_cast<std::uint16_t>(valor);
-    return r;
+    // A bare "host:port" is an http proxy, as browsers take one.
+    const bool com_esquema = endereco.find("://") != std::string_view::npos;
+    auto lido = Endereco::analisar(com_esquema ? std::string(endereco) : "http://" + std::string(endereco));
+    if (!lido || lido->host().empty()) return std::nullopt;
+    const auto porta = lido->porta_escrita() ? lido->porta_escrita() : porta_do_proxy(lido->esquema());
+    if (!porta) return std::nullopt;
+    return HostEPorta{lido->host_na_autoridade(), *porta};
 }
 
 bool desafio_do_proxy(std::string_view endereco, std::string_view proxy) {

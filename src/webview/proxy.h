@@ -11,15 +11,16 @@
 namespace miru::webview {
 
 struct HostEPorta {
-    std::string host;  // lower case; an IPv6 literal keeps its brackets
+    std::string host;  // as every address is read (comum/endereco.h); an IPv6 literal keeps its brackets
     std::uint16_t porta = 0;
     bool operator==(const HostEPorta&) const = default;
 };
 
 // The host and port of "scheme://user@host:port/path" or of a bare "host:port". A missing port
 // is the scheme's (http 80, https 443, socks 1080; no scheme: 80, as browsers take a bare
-// proxy); nullopt without a host, with a port that is not a number up to 65535, or with a scheme
-// that has no default port.
+// proxy); nullopt without a host, with a port that is not a number from 1 to 65535 (leading
+// zeros are the same port), with a scheme that has no default port, or for a text that is not
+// a valid address (never the proxy's, so its challenge gets no password).
 std::optional<HostEPorta> host_e_porta(std::string_view endereco);
 
 // A challenge from `endereco` counts as the proxy's when it names exactly the host and port of

@@ -54,6 +54,11 @@ TEST(Url, Analise) {
         {"http://127.0.0.1:8080/latest.json", Url{false, "127.0.0.1", 8080, "/latest.json"}},
         {"http://localhost/x", Url{false, "localhost", 80, "/x"}},
         {"http://[::1]/x", Url{false, "::1", 80, "/x"}},
+        // a port by its value, the host's escapes and dot segments read as every address is
+        {"https://h:08443/a", Url{true, "h", 8443, "/a"}},
+        {"https://h:0443/a", Url{true, "h", 443, "/a"}},
+        {"https://dl%2Eexemplo.com/a/../latest.json", Url{true, "dl.exemplo.com", 443, "/latest.json"}},
+        {"http://[0:0::1]:0080/x", Url{false, "::1", 80, "/x"}},
         {"downloads.exemplo.com/latest.json", std::nullopt},
         {"/latest.json", std::nullopt},
         {"ftp://h/x", std::nullopt},
@@ -62,6 +67,9 @@ TEST(Url, Analise) {
         {"https://u:s@h/x", std::nullopt},
         {"https://h:99999/x", std::nullopt},
         {"https://h:+1/x", std::nullopt},
+        {"https://h:0/x", std::nullopt},
+        {"https://@h/x", std::nullopt},
+        {"https://d\xC3\xA9.exemplo/x", std::nullopt},
         {"https://h x/y", std::nullopt},
         {"https://h/a b", std::nullopt},
         {"https://h\n/x", std::nullopt},
@@ -94,6 +102,10 @@ TEST(Url, Redirecionamento) {
         {"?v=2", "https://h:8443/a/b/latest.json?v=2"},
         {"https://cdn.exemplo/p", "https://cdn.exemplo/p"},
         {"//cdn.exemplo/p", "https://cdn.exemplo/p"},
+        {"../c.json", "https://h:8443/a/c.json"},
+        // an address in the query is no absolute reference
+        {"/p?volta=https://x/y", "https://h:8443/p?volta=https://x/y"},
+        {"https://CDN.exemplo:0443/p", "https://cdn.exemplo/p"},
     };
     for (const auto& [ref, esperado] : casos) {
         auto r = resolver_url(base, ref);

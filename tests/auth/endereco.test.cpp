@@ -44,6 +44,9 @@ TEST(Endereco, Analise) {
         // the port is checked before the host
         {"https://:", std::nullopt, "porta invalida na MIRU_CLIENTE_API_URL"},
         {"https://[::1]:443", EnderecoBackend{true, "[::1]", 443, ""}},
+        // without a port, the last ":" is inside the brackets
+        {"https://[::1]", std::nullopt, "porta invalida na MIRU_CLIENTE_API_URL"},
+        {"https://h:+00443", EnderecoBackend{true, "h", 443, ""}},
     };
     for (const auto& caso : casos) {
         auto r = analisar_endereco(caso.texto);
@@ -55,6 +58,26 @@ TEST(Endereco, Analise) {
             EXPECT_EQ(r.erro(), caso.erro) << caso.texto;
         }
     }
+}
+
+// The Host header keeps the brackets; the resolver and the certificate check get the literal.
+TEST(Endereco, ServidorParaConectar) {
+    const std::pair<const char*, const char*> casos[] = {
+        {"https://[::1]:443", "::1"},
+        {"http://[0:0:0:0:0:0:0:1]:8080/api", "0:0:0:0:0:0:0:1"},
+        {"https://api.exemplo.com", "api.exemplo.com"},
+        {"https://[zz]:1", "[zz]"},
+        {"https://u@[::1]:1", "u@[::1]"},
+        {"https://[::1]?x:1", "[::1]?x"},
+    };
+    for (const auto& [texto, servidor] : casos) {
+        auto e = analisar_endereco(texto);
+        ASSERT_TRUE(e.ok()) << texto << ": " << e.erro();
+        EXPECT_EQ(servidor_para_conectar(*e), servidor) << texto;
+    }
+    // What the request says is unchanged.
+    EXPECT_TRUE(montar_requisicao(*analisar_endereco("https://[::1]:443"), "/v1/auth/login", "{}")
+                    .find("\r\nHost: [::1]\r\n") != std::string::npos);
 }
 
 TEST(Endereco, AlvoDaRequisicao) {

@@ -124,6 +124,37 @@ TEST_F(Postar, ErrosDaRespostaEDaConexao) {
     EXPECT_FALSE(nome.ok());
 }
 
+// An IPv6 literal: the Host line keeps the brackets, the connection goes to the address (the
+// resolver was given "[::1]" and found nothing).
+TEST_F(Postar, LiteralIpv6) {
+    asio::io_context contexto;
+    boost::system::error_code ec;
+    asio::ip::tcp::acceptor aceitador(contexto);
+    aceitador.open(asio::ip::tcp::v6(), ec);
+    if (!ec) aceitador.bind({asio::ip::make_address("::1"), 0}, ec);
+    if (!ec) aceitador.listen(1, ec);
+    if (ec) GTEST_SKIP() << "sem IPv6 no loopback: " << ec.message();
+    std::string pedido;
+    std::thread servidor([&] {
+        asio::ip::tcp::socket s(contexto);
+        boost::system::error_code e;
+        aceitador.accept(s, e);
+        if (e) return;
+        std::array<char, 4096> bytes;
+        pedido.assign(bytes.data(), s.read_some(asio::buffer(bytes), e));
+        asio::write(s, asio::buffer(std::string_view("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}")), e);
+    });
+    auto r = postar("http://[::1]:" + std::to_string(aceitador.local_endpoint().port()));
+    if (!r.ok()) {  // nobody came: the server still waits
+        asio::ip::tcp::socket despertar(contexto);
+        despertar.connect(aceitador.local_endpoint(), ec);
+    }
+    servidor.join();
+    ASSERT_TRUE(r.ok()) << r.erro();
+    EXPECT_EQ(r->codigoHttp, 200);
+    EXPECT_TRUE(pedido.find("\r\nHost: [::1]\r\n") != std::string::npos) << pedido;
+}
+
 TEST_F(Postar, TlsComCadeiaValida) {
     teste::AutoridadeDeTeste ca;
     confiar(ca.certificado_pem());

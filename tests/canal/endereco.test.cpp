@@ -23,6 +23,13 @@ TEST(EnderecoDoCanal, Interpretacao) {
         {"ws://h?q=1", false, "h", 80, "h", "/?q=1"},
         {"ws://[::1]:9000/p", false, "::1", 9000, "[::1]:9000", "/p"},
         {"wss://[::1]/p", true, "::1", 443, "[::1]", "/p"},
+        // The Host header names the port by its value: leading zeros, an empty port, the
+        // host's case and escapes are written one way.
+        {"ws://h:08080/", false, "h", 8080, "h:8080", "/"},
+        {"wss://h:0443/", true, "h", 443, "h", "/"},
+        {"ws://h:/", false, "h", 80, "h", "/"},
+        {"wss://API.Miru%2Ecom.br/v1/%7Ex", true, "api.miru.com.br", 443, "api.miru.com.br", "/v1/~x"},
+        {"ws://[0:0:0:0:0:0:0:1]:0009/", false, "::1", 9, "[::1]:9", "/"},
     };
     for (const auto& c : casos) {
         auto e = interpretar_endereco(c.endereco);
@@ -45,13 +52,18 @@ TEST(EnderecoDoCanal, Recusas) {
         {" wss://h/", "endereco do canal precisa comecar com ws:// ou wss://"},
         {"wss:///v1", "host vazio no endereco do canal"},
         {"ws://:80/", "host vazio no endereco do canal"},
-        {"ws://h:/", "porta invalida no endereco do canal"},
         {"ws://h:0/", "porta invalida no endereco do canal"},
         {"ws://h:65536/", "porta invalida no endereco do canal"},
         {"ws://h:8o/", "porta invalida no endereco do canal"},
         {"ws://[::1/", "host invalido no endereco do canal"},
         {"ws://[::1]x/", "host invalido no endereco do canal"},
         {"ws://eu:senha@h/", "endereco do canal com usuario nao e aceito"},
+        {"wss://@h/", "endereco do canal com usuario nao e aceito"},
+        {"ws://h:00/", "porta invalida no endereco do canal"},
+        {"wss://h\xC3\xA9.exemplo/", "host invalido no endereco do canal"},
+        // A target with a space or a line break would split the request line of the handshake.
+        {"wss://h/v1 x", "endereco do canal invalido"},
+        {"wss://h/v1\r\nX-Injetado: 1", "endereco do canal invalido"},
     };
     for (const auto& c : casos) {
         auto e = interpretar_endereco(c.endereco);

@@ -11,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dados, std::size_t tam
     if (!endereco) return 0;
     if (endereco->servidor.empty()) std::abort();
     if (!endereco->caminho.empty() && endereco->caminho.front() != '/') std::abort();
+    if (miru::auth::servidor_para_conectar(*endereco).empty()) std::abort();
     const std::string alvo = miru::auth::alvo_da_requisicao(*endereco, "/v1/auth/login");
     if (!alvo.ends_with("/v1/auth/login")) std::abort();
     const std::string requisicao = miru::auth::montar_requisicao(*endereco, "/v1/auth/login", "{}");

@@ -25,12 +25,23 @@ TEST(Origem, DeEnderecos) {
         {"http://localhost:8080/whatsapp/", "http://localhost:8080"},
         {"http://localhost:80/", "http://localhost"},
         {"https://web.whatsapp.com:8443/", "https://web.whatsapp.com:8443"},
+        // A port by its value: leading zeros are the same port, so the same origin.
+        {"https://web.whatsapp.com:0443/", "https://web.whatsapp.com"},
+        {"https://web.whatsapp.com:08443/", "https://web.whatsapp.com:8443"},
+        {"https://web.whatsapp.com:99999/", nullptr},
+        {"https://web.whatsapp.com:0/", nullptr},
+        // Escapes and IPv6 forms as a browser reads them; a path or query kept raw is no matter.
+        {"https://web%2Ewhatsapp.com/", "https://web.whatsapp.com"},
+        {"http://[0:0:0:0:0:0:0:1]:8080/", "http://[::1]:8080"},
+        {"https://web.whatsapp.com/a|b?c=[1]^", "https://web.whatsapp.com"},
+        {"https://web.whatsapp.com\xC3\xA9/", nullptr},
         // The host is what follows the last "@", and a "\" ends the authority as in a browser.
         {"https://web.whatsapp.com@atacante.exemplo/", "https://atacante.exemplo"},
         {"https://atacante.exemplo\\@web.whatsapp.com/", "https://atacante.exemplo"},
         {"https://web.whatsapp.com.atacante.exemplo/", "https://web.whatsapp.com.atacante.exemplo"},
         {"blob:https://web.whatsapp.com/5b1c-11", "https://web.whatsapp.com"},
         {"blob:http://127.0.0.1:9/x", "http://127.0.0.1:9"},
+        {"blob:blob:https://web.whatsapp.com/x", nullptr},
         {"http://[::1]:8080/", "http://[::1]:8080"},
         {"miru://app/index.html", "miru://app"},
         {"about:blank", nullptr},

@@ -9,6 +9,10 @@
 #include "apoio/captura_de_log.h"
 
 namespace miru::webview {
+
+// A failed case names the host and port, not the struct's bytes.
+void PrintTo(const HostEPorta& h, std::ostream* saida) { *saida << h.host << " porta " << h.porta; }
+
 namespace {
 
 using teste::CapturaDeLog;
@@ -24,6 +28,13 @@ TEST(Proxy, HostEPortaComAPortaDoEsquema) {
         {"http://[::1]:3128/", HostEPorta{"[::1]", 3128}},
         {"[::1]", HostEPorta{"[::1]", 80}},
         {"http://p:/", HostEPorta{"p", 80}},
+        // read as every address: a port by its value, IPv6 in its short form, escapes decoded
+        {"proxy.local:03128", HostEPorta{"proxy.local", 3128}},
+        {"http://[0:0:0:0:0:0:0:1]:3128", HostEPorta{"[::1]", 3128}},
+        {"http://pro%78y.local:3128", HostEPorta{"proxy.local", 3128}},
+        {"p:+3128", std::nullopt},
+        {"p:3128 x", std::nullopt},
+        {"p\xC3\xA9:3128", std::nullopt},
         {"", std::nullopt},
         {"http://:3128", std::nullopt},
         {"ftp://p", std::nullopt},
@@ -56,6 +67,8 @@ TEST(Proxy, SoODesafioDoProprioProxy) {
         {"https://proxy.local@golpe.exemplo:3128/", "proxy.local:3128", false},
         {"http://[::1]:3129/", "[::1]:3128", false},
         {"http://[::1]:3128/", "[::1]:3128", true},
+        {"http://proxy.local:03128/", "proxy.local:3128", true},
+        {"http://[0::1]:3128/", "http://[::1]:03128", true},
         {"", "p:1", false},
         {"p:1", "", false},
     };
