@@ -323,7 +323,7 @@ private:
 
         if (!contexto) {
             websocket::stream<TransporteAnotado<beast::tcp_stream>> ws(fio_);
-            interrupcao = [&ws] { beast::get_lowest_layer(ws).close(); };
+            interrupcao = [&ws] { encerrar_transporte(ws); };
             beast::get_lowest_layer(ws).expires_after(configuracao_.prazos.abertura);
             co_await beast::get_lowest_layer(ws).async_connect(destinos, com_erro(ec));
             if (ec) co_return falhou(motivo_da_falha(ec, "conexao TCP", configuracao_.prazos.abertura));
@@ -333,7 +333,7 @@ private:
         websocket::stream<beast::ssl_stream<TransporteAnotado<beast::tcp_stream>>> ws(fio_, *contexto);
         if (auto v = rede::verificar_servidor(ws.next_layer().native_handle(), endereco->servidor); !v)
             co_return falhou(v.erro());
-        interrupcao = [&ws] { beast::get_lowest_layer(ws).close(); };
+        interrupcao = [&ws] { encerrar_transporte(ws); };
         beast::get_lowest_layer(ws).expires_after(configuracao_.prazos.abertura);
         co_await beast::get_lowest_layer(ws).async_connect(destinos, com_erro(ec));
         if (ec) co_return falhou(motivo_da_falha(ec, "conexao TCP", configuracao_.prazos.abertura));
@@ -370,7 +370,7 @@ private:
         beast::get_lowest_layer(ws).expires_never();
         if (resposta.find(http::field::sec_websocket_protocol) != resposta.end()) {
             // RFC 6455: a subprotocol the client did not ask for fails the connection.
-            beast::get_lowest_layer(ws).close();
+            encerrar_transporte(ws);
             co_return falhou("o backend escolheu um subprotocolo que nao foi pedido");
         }
         registrar("[miru][canal] conectado ao backend");
@@ -407,7 +407,7 @@ private:
             conexao.fechamento = static_cast<std::uint16_t>(ws.reason().code);
             conexao.prazo_do_fechamento.expires_after(configuracao_.prazos.fim_do_fechamento);
             conexao.prazo_do_fechamento.async_wait([&ws, viva = conexao.viva](beast::error_code ec) {
-                if (!ec && *viva) beast::get_lowest_layer(ws).close();
+                if (!ec && *viva) encerrar_transporte(ws);
             });
         });
         asio::co_spawn(fio_, escrever(ws, conexao), [&conexao](std::exception_ptr) {
@@ -434,13 +434,13 @@ private:
         beast::error_code ec;
         {
             Interrupcao interrupcao(*this);
-            interrupcao = [&ws] { beast::get_lowest_layer(ws).close(); };
+            interrupcao = [&ws] { encerrar_transporte(ws); };
             ec = co_await ler(ws, conexao);
         }
         sondar_atual_ = nullptr;
         conexao.acabou = true;
         sinal_.cancel();
-        beast::get_lowest_layer(ws).close();  // aborts a write still pending: its text stays
+        encerrar_transporte(ws);  // aborts a write still pending: its text stays
         if (conexao.escritor_ativo) {
             beast::error_code ignorado;
             conexao.fim_do_escritor.expires_at(asio::steady_timer::time_point::max());
@@ -579,7 +579,7 @@ private:
         // Aborted or closed writes come from the end of the connection that reading reports.
         if (ec == asio::error::operation_aborted || ec == websocket::error::closed) return;
         conexao.erro_de_escrita = ec;
-        beast::get_lowest_layer(ws).close();
+        encerrar_transporte(ws);
     }
 
     Fio fio_;

@@ -93,6 +93,18 @@ void async_teardown(boost::beast::role_type papel, TransporteAnotado<Proxima>& t
     async_teardown(papel, transporte.next_layer(), std::forward<Handler>(handler));
 }
 
+// Ends the connection now, under whatever layers it carries: every operation pending on it
+// completes as aborted. The cancel comes first because closing alone does not always end a send
+// that waits on a full buffer under Wine, and the connection would then never end (Windows and
+// Linux abort it on close anyway).
+template <class Camada>
+void encerrar_transporte(Camada& camada) {
+    auto& transporte = boost::beast::get_lowest_layer(camada);
+    boost::system::error_code ignorado;
+    transporte.socket().cancel(ignorado);
+    transporte.close();
+}
+
 // The annotated transport somewhere under a stack of layers.
 template <class Camada>
 auto& transporte_anotado(Camada& camada) {

@@ -26,7 +26,7 @@ public:
     void pagina_muda_o_titulo(plataforma::Webview& view, const std::string& titulo) override {
         if (fabrica_->pedidos.empty() || view.fechada()) return;
         auto& pedido = fabrica_->pedidos.back();
-        FabricaFalsa::responder(*fabrica_, pedido);  // the controller arrives (once), through the UI queue
+        responder_criacoes();
         rodar_pendentes();
         pedido.webview->mudar_titulo(titulo);
     }
@@ -34,6 +34,7 @@ public:
         const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!pronto()) {
             if (std::chrono::steady_clock::now() > limite) return false;
+            responder_criacoes();
             rodar_pendentes();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -74,6 +75,13 @@ public:
     bool dica_abre_o_menu() const override { return false; }
 
 private:
+    // The runtime makes a view's controller on its own while the loop runs: a row waiting on the
+    // page (its address, its documents) finds it there, as on Windows. Each request is answered
+    // once, through the UI queue.
+    void responder_criacoes() {
+        for (auto& pedido : fabrica_->pedidos)
+            if (pedido.pronto) FabricaFalsa::responder(*fabrica_, pedido);
+    }
     std::shared_ptr<FabricaFalsa::Estado> fabrica_ = std::make_shared<FabricaFalsa::Estado>();
     PlataformaWin32 p_{false, std::make_unique<FabricaFalsa>(fabrica_)};
 };

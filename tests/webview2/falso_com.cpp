@@ -793,9 +793,13 @@ HRESULT WebviewFalsa::add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* 
 HRESULT WebviewFalsa::Reload() {
     MIRU_SO_NO_FIO();
     chamadas.push_back("recarregar");
-    // The same address, a new document: it commits later, through the UI queue.
+    // The same address, a new document, with every navigation event (NavigationStarting may
+    // cancel it): it commits later, through the UI queue.
     ComPtr<WebviewFalsa> eu(this);
-    (*fila_)([eu] { eu->carregar_documento(); });
+    (*fila_)([eu] {
+        if (eu->navegacao_cancelada(eu->fonte)) return;
+        eu->carregar_documento();
+    });
     return S_OK;
 }
 
@@ -941,6 +945,7 @@ void FabricaFalsa::esquecer_ambiente(const std::filesystem::path& pasta) {
 
 void FabricaFalsa::responder(Estado& estado, Pedido& pedido, HRESULT hr) {
     auto pronto = std::make_shared<Pronto>(std::move(pedido.pronto));
+    pedido.pronto = nullptr;  // answered: a second answer is none
     if (!*pronto) return;
     if (SUCCEEDED(hr)) {
         const std::wstring chave = pedido.ambiente.pasta_de_dados.wstring();
