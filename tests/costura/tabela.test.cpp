@@ -48,16 +48,28 @@ std::vector<ItemMostrado> esperado(const Linha& linha, const std::string& dica, 
     return r;
 }
 
+// An account view on the row's page, in the shell's window.
+plataforma::OpcoesWebview vista_de_conta(Linha& linha, std::string rotulo) {
+    plataforma::OpcoesWebview opcoes;
+    opcoes.rotulo = std::move(rotulo);
+    opcoes.url = linha.endereco_de_pagina();
+    opcoes.retangulo = {240, 48, 560, 552};
+    return opcoes;
+}
+
+Resultado<std::shared_ptr<plataforma::Webview>> janela_com_vista(Linha& linha) {
+    if (auto janela = linha.plataforma().criar_janela({"casca", "MIRU", 800, 600, 0, 0}); !janela)
+        return erro(janela.erro());
+    return linha.plataforma().criar_webview("casca", vista_de_conta(linha, "5511999990000"));
+}
+
 }  // namespace
 
 // The unread count rides on an account page's title: each change reaches ao_mudar_titulo.
 // What fails says so in words a page can show.
 TEST_P(Costura, FalhasDeCriacaoEmPortugues) {
     auto& p = linha->plataforma();
-    plataforma::OpcoesWebview opcoes;
-    opcoes.rotulo = "5511";
-    opcoes.url = linha->endereco_de_pagina();
-    opcoes.retangulo = {240, 48, 560, 552};
+    const auto opcoes = vista_de_conta(*linha, "5511");
     auto sem_janela = p.criar_webview("casca", opcoes);
     ASSERT_FALSE(sem_janela.ok());
     EXPECT_EQ(sem_janela.erro(), "janela nao encontrada: casca");
@@ -72,13 +84,7 @@ TEST_P(Costura, FalhasDeCriacaoEmPortugues) {
 }
 
 TEST_P(Costura, TituloDaPaginaChegaAoMudarTitulo) {
-    auto& p = linha->plataforma();
-    ASSERT_TRUE(p.criar_janela({"casca", "MIRU", 800, 600, 0, 0}).ok());
-    plataforma::OpcoesWebview opcoes;
-    opcoes.rotulo = "5511999990000";
-    opcoes.url = linha->endereco_de_pagina();
-    opcoes.retangulo = {240, 48, 560, 552};
-    auto view = p.criar_webview("casca", opcoes);
+    auto view = janela_com_vista(*linha);
     ASSERT_TRUE(view.ok()) << view.erro();
     std::vector<std::string> titulos;
     ASSERT_TRUE((*view)->ao_mudar_titulo([&](const std::string& t) { titulos.push_back(t); }).ok());
@@ -92,13 +98,7 @@ TEST_P(Costura, TituloDaPaginaChegaAoMudarTitulo) {
 // Every document the top frame commits is told, a reload of the same address too: what the page
 // had running belongs to the document that is gone.
 TEST_P(Costura, DocumentoNovoEAvisadoTambemNaRecarga) {
-    auto& p = linha->plataforma();
-    ASSERT_TRUE(p.criar_janela({"casca", "MIRU", 800, 600, 0, 0}).ok());
-    plataforma::OpcoesWebview opcoes;
-    opcoes.rotulo = "5511999990000";
-    opcoes.url = linha->endereco_de_pagina();
-    opcoes.retangulo = {240, 48, 560, 552};
-    auto view = p.criar_webview("casca", opcoes);
+    auto view = janela_com_vista(*linha);
     ASSERT_TRUE(view.ok()) << view.erro();
     int documentos = 0;
     ASSERT_TRUE((*view)->ao_novo_documento([&] { ++documentos; }).ok());

@@ -258,6 +258,20 @@ class TesteComBackend(TesteDesktop):
         super().tearDownClass()
 
 
+
+class TesteComBarramento(TesteComBackend):
+    """With a session bus of its own too (self.barramento), which records the notices shown."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.barramento = Barramento()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.barramento.fechar()
+        super().tearDownClass()
+
 class Backend:
     """The local backend simulator on an ephemeral port, with its control endpoint."""
 

@@ -5,7 +5,7 @@ backend refuses the session."""
 import time
 import unittest
 
-from apoio import Backend, Barramento, TesteDesktop, esperar, retransmissor_do_canal
+from apoio import TesteComBarramento, esperar, retransmissor_do_canal
 
 EMAIL, SENHA = "vera@aurora.demo", "miru-demo-2025"
 ENTRAR_NA_PAGINA = (323, 502)
@@ -18,19 +18,7 @@ PRIMEIRA_ABA = (300, 24)
 NA_FAIXA = (900, 12)
 
 
-class Numeros(TesteDesktop):
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.backend = Backend()
-        cls.barramento = Barramento()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.barramento.fechar()
-        cls.backend.fechar()
-        super().tearDownClass()
-
+class Numeros(TesteComBarramento):
     def abrir(self, canal=None, whatsapp=""):
         b = self.backend
         token = b.pedir("POST", "/tokens-canal", {"email": EMAIL})["tokenCanal"]

@@ -8,7 +8,7 @@ import sqlite3
 import time
 import unittest
 
-from apoio import Backend, Barramento, TesteDesktop, esperar
+from apoio import TesteComBarramento, esperar
 
 EMAIL, SENHA = "vera@aurora.demo", "miru-demo-2025"
 ENTRAR_NA_PAGINA = (323, 502)
@@ -28,19 +28,7 @@ def perto(cor, alvo, folga=24):
     return cor is not None and all(abs(a - b) <= folga for a, b in zip(cor, alvo))
 
 
-class Vendedor(TesteDesktop):
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.backend = Backend()
-        cls.barramento = Barramento()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.barramento.fechar()
-        cls.backend.fechar()
-        super().tearDownClass()
-
+class Vendedor(TesteComBarramento):
     def abrir(self, whatsapp=SIMULADO, entrar=True):
         b = self.backend
         token = b.pedir("POST", "/tokens-canal", {"email": EMAIL})["tokenCanal"]
