@@ -90,25 +90,32 @@ TEST_F(Entrega, SemConfirmacaoVaiDeNovoNaProximaConexao) {
     EXPECT_EQ(confirmados_agora(), std::vector<std::string>{"t1"});
     EXPECT_EQ(alcas.fila_de_saida->tamanho(), 0u);
 
-    // t2 and t3 are read, but the connection drops before the ping after them is.
+    // t2 and t3 are read, but the connection drops before the ping after t3 is. (When the
+    // client's writer went idle between the two, a ping lay between them too, and reading t3
+    // answered it: then t2 is confirmed and only t3 goes again.)
     enfileirar(alcas, "t2");
     enfileirar(alcas, "t3");
     EXPECT_EQ(primeira.ler(), "t2");
     EXPECT_EQ(primeira.ler(), "t3");
-    EXPECT_EQ(alcas.fila_de_saida->tamanho(), 2u) << "read is not confirmed";
+    EXPECT_GE(alcas.fila_de_saida->tamanho(), 1u) << "t3 was read, not confirmed";
     primeira.derrubar();
 
     ConexaoWs& segunda = s.aceitar();
     enfileirar(alcas, "t4");
     EXPECT_EQ(segunda.ler(), status);
-    EXPECT_EQ(segunda.ler(), "t2");
-    EXPECT_EQ(segunda.ler(), "t3");
+    auto primeiro_reenvio = segunda.ler();
+    const std::size_t reenviados = primeiro_reenvio == "t2" ? 2 : 1;
+    if (reenviados == 2) {
+        EXPECT_EQ(segunda.ler(), "t3");
+    } else {
+        EXPECT_EQ(primeiro_reenvio, "t3");
+    }
     EXPECT_EQ(segunda.ler(), "t4");
     segunda.ping("q");
     EXPECT_EQ(segunda.esperar_pong(), "q");
     ASSERT_TRUE(teste::ate_que([&] { return confirmados_agora().size() == 4; }));
     EXPECT_EQ(confirmados_agora(), (std::vector<std::string>{"t1", "t2", "t3", "t4"}));
-    EXPECT_TRUE(log.tem("[miru][canal] 2 textos reenviados apos a queda"));
+    EXPECT_TRUE(log.tem("[miru][canal] " + std::to_string(reenviados) + " textos reenviados apos a queda"));
 }
 
 // A backlog goes at the pace of the confirmations: with nobody reading, the client holds at
