@@ -1,5 +1,5 @@
 // 1,000 forced endings in a row, through the real channel task against the in-process server,
-// with the back-off wait injected so the whole run takes seconds, while a steady stream of
+// with the back-off wait injected so no back-off is slept through, while a steady stream of
 // events is queued. Nothing may go missing, whatever ended the connection; a text may come twice
 // only at the start of a connection (sent again for want of a confirmation). The figures are
 // printed.
@@ -10,6 +10,7 @@
 #include <atomic>
 #include <iostream>
 #include <random>
+#include <chrono>
 #include <set>
 #include <thread>
 
@@ -48,7 +49,16 @@ int fins_pedidos() {
     return pedido ? std::max(1, std::atoi(pedido->c_str())) : 1000;
 }
 
-TEST(Resistencia, MilFinsForcadosSeguidos) {
+// How the server reads each connection before ending it.
+enum class Leitura {
+    // 0 to 7 texts, then the end at once: the front of the queue is read over and over without
+    // its ping (the worst case for resends, the best for ending a thousand links in seconds).
+    poucos_textos,
+    // On for 40 to 120 ms, answering pings as a backend does: the resends a real link costs.
+    como_um_backend,
+};
+
+void mil_fins(Leitura leitura) {
     const int kFins = fins_pedidos();
     teste::CapturaDeLog log;
     teste::PastaTemporaria pasta;
@@ -103,10 +113,20 @@ TEST(Resistencia, MilFinsForcadosSeguidos) {
         congeladas.clear();
         Registro registro{fim, {}};
         ler_status(c);
-        for (unsigned k = sorte() % 8; k > 0; --k) {
-            auto m = c.ler();
-            if (!m) break;
-            registro.eventos.push_back(numero_do_evento(*m));
+        if (leitura == Leitura::poucos_textos) {
+            for (unsigned k = sorte() % 8; k > 0; --k) {
+                auto m = c.ler();
+                if (!m) break;
+                registro.eventos.push_back(numero_do_evento(*m));
+            }
+        } else {
+            // Events come every half millisecond, so a read never waits long.
+            const auto ate = std::chrono::steady_clock::now() + std::chrono::milliseconds(40 + sorte() % 81);
+            while (std::chrono::steady_clock::now() < ate) {
+                auto m = c.ler();
+                if (!m) break;
+                registro.eventos.push_back(numero_do_evento(*m));
+            }
         }
         switch (fim) {
             case fechamento: {
@@ -223,6 +243,12 @@ TEST(Resistencia, MilFinsForcadosSeguidos) {
     EXPECT_EQ(log.comecando_com("[miru][canal] reconectando: ").size(), static_cast<std::size_t>(fins[congelada]));
     EXPECT_EQ(log.comecando_com("[miru][canal] conectado ao backend").size(), conexoes.size());
 }
+
+TEST(Resistencia, MilFinsForcadosSeguidos) { mil_fins(Leitura::poucos_textos); }
+
+// The same endings against a server that reads on between them; its duplicates are the figure
+// for real links (goal: under 1 % of the events).
+TEST(Resistencia, MilFinsComUmServidorQueLe) { mil_fins(Leitura::como_um_backend); }
 
 }  // namespace
 }  // namespace miru::canal
