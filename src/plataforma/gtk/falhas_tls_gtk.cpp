@@ -1,6 +1,8 @@
 #include <string>
+#include <utility>
 
 #include "plataforma/gtk/plataforma_gtk.h"
+#include "rede/piso_tls.h"
 #include "webview/limites.h"
 
 namespace miru::plataforma::gtk {
@@ -9,13 +11,16 @@ namespace {
 
 // Why WebKit turned a server's certificate down, in the seller's and support's words.
 std::string motivos_do_certificado(GTlsCertificateFlags erros) {
-    static constexpr std::pair<GTlsCertificateFlags, const char*> kMotivos[] = {
+    static const std::string fraco = "chave ou algoritmo fraco demais (chave abaixo de " +
+                                     std::to_string(rede::kBitsMinimosRsa) + " bits RSA ou " +
+                                     std::to_string(rede::kBitsMinimosEc) + " bits EC)";
+    static const std::pair<GTlsCertificateFlags, const char*> kMotivos[] = {
         {G_TLS_CERTIFICATE_UNKNOWN_CA, "emissor desconhecido"},
         {G_TLS_CERTIFICATE_BAD_IDENTITY, "nome errado (o certificado e de outro servidor)"},
         {G_TLS_CERTIFICATE_NOT_ACTIVATED, "ainda nao valido"},
         {G_TLS_CERTIFICATE_EXPIRED, "expirado"},
         {G_TLS_CERTIFICATE_REVOKED, "revogado"},
-        {G_TLS_CERTIFICATE_INSECURE, "chave ou algoritmo fraco demais (abaixo de 2048 bits RSA ou 224 bits EC)"},
+        {G_TLS_CERTIFICATE_INSECURE, fraco.c_str()},
         {G_TLS_CERTIFICATE_GENERIC_ERROR, "certificado invalido"},
     };
     std::string texto;
