@@ -16,6 +16,7 @@ Resultado<std::unique_ptr<Plataforma>> criar_plataforma(int& argc, char**& argv)
     // Everything this process and its browser processes create is the user's alone: WebKit keeps
     // an account's WhatsApp Web keys in its storage files.
     ::umask(077);
+    gtk::fixar_piso_tls_do_processo();
     if (!gtk_init_check(&argc, &argv)) return erro("nao foi possivel abrir a tela (DISPLAY)");
     gtk::cursor_sem_piscar();
     auto plataforma = std::make_unique<gtk::PlataformaGtk>("br.com.miru.cliente");

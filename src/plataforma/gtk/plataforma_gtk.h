@@ -75,6 +75,8 @@ public:
 
 private:
     void ligar_politica();
+    // The account views' TLS failures, in the log under the policy's limit (falhas_tls_gtk.cpp).
+    void ligar_falhas_de_tls();
     // The page's process (processo_gtk.cpp): its end, and whether it still answers.
     void ligar_processo();
     void desligar_processo();
@@ -212,6 +214,10 @@ inline constexpr const char* kMundoDaPonte = "miru-ponte";
 std::string script_do_chrome_webview();
 std::string script_da_ponte_isolada(const std::string& segredo);
 std::string novo_segredo();
+
+// piso_tls_gtk.cpp: the TLS floor of this process and every process it starts (called before
+// gtk_init, before any thread or TLS connection exists).
+void fixar_piso_tls_do_processo();
 
 // cursor_gtk.cpp: a steady text caret in every webview (called once, after gtk_init).
 void cursor_sem_piscar();

@@ -350,6 +350,7 @@ void WebviewGtk::ligar_politica() {
                      }),
                      this);
     g_signal_connect(vista_, "show-notification", G_CALLBACK(mostrar_notificacao), this);
+    if (!do_app_) ligar_falhas_de_tls();
     g_signal_connect(vista_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent evento, gpointer dados) {
                          if (evento == WEBKIT_LOAD_COMMITTED) static_cast<WebviewGtk*>(dados)->documento_confirmado();
                      }),
