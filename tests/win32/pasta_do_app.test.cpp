@@ -4,17 +4,32 @@
 
 #include "apoio/apoio.h"
 #include "apoio/captura_de_log.h"
-#include "apoio_janela_real.h"
 #include "plataforma/variaveis.h"
+#include "plataforma/win32/plataforma_win32.h"
 #include "plataforma/win32/texto.h"
+#include "plataforma/win32/webview2_views.h"
 #include "servicos/janelas.h"
 
-namespace miru::teste::webview2 {
+namespace miru::teste {
 namespace {
 
 namespace fs = std::filesystem;
 using plataforma::ler_variavel;
 using plataforma::win32::largo;
+using plataforma::win32::PlataformaWin32;
+
+// Only what each view asks the runtime for (no answer: the views never become ready here).
+class FabricaQueAnota final : public plataforma::win32::FabricaDeWebView2 {
+public:
+    explicit FabricaQueAnota(std::vector<fs::path>& pastas) : pastas_(pastas) {}
+    void criar(const plataforma::win32::PedidoDeAmbiente& pedido, HWND, Pronto) override {
+        pastas_.push_back(pedido.pasta_de_dados);
+    }
+    void esquecer_ambiente(const fs::path&) override {}
+
+private:
+    std::vector<fs::path>& pastas_;
+};
 
 struct Pastas {
     fs::path roaming, local;
@@ -33,12 +48,10 @@ struct Pastas {
 
 // The shell's and the login's views as the client opens them; the folder each environment got.
 std::vector<fs::path> pastas_das_views() {
-    Backend b;
-    EXPECT_TRUE(janelas::criar_casca(b.p).ok());
-    EXPECT_TRUE(janelas::criar_login(b.p).ok());
-    b.rodar();
     std::vector<fs::path> pastas;
-    for (const auto& pedido : b.fabrica->pedidos) pastas.push_back(pedido.ambiente.pasta_de_dados);
+    PlataformaWin32 p(false, std::make_unique<FabricaQueAnota>(pastas));
+    EXPECT_TRUE(janelas::criar_casca(p).ok());
+    EXPECT_TRUE(janelas::criar_login(p).ok());
     return pastas;
 }
 
@@ -47,6 +60,7 @@ TEST(Webview2PastaDoApp, NaPastaLocalComOQueARoamingTinhaMovidoUmaVez) {
         GTEST_SKIP() << "writes to %APPDATA% and %LOCALAPPDATA%: only in the test prefix";
     Pastas pastas;
     ASSERT_NE(pastas.roaming, pastas.local);
+    ASSERT_FALSE(fs::exists(pastas.local / "app")) << "left by an earlier test";
     const fs::path guardado = fs::path("webview2") / "EBWebView" / "Default" / "Local Storage" / "leveldb" / "000003.log";
     teste::escrever(pastas.roaming / "app" / guardado, "sessao da pagina");
     teste::escrever(pastas.roaming / "token-canal", "tok");
@@ -57,7 +71,8 @@ TEST(Webview2PastaDoApp, NaPastaLocalComOQueARoamingTinhaMovidoUmaVez) {
         EXPECT_EQ(teste::ler(pastas.local / "app" / guardado), "sessao da pagina");
         EXPECT_FALSE(fs::exists(pastas.roaming / "app"));
         EXPECT_EQ(teste::ler(pastas.roaming / "token-canal"), "tok");  // the data files stay
-        EXPECT_EQ(log.comecando_com("[miru] dados das paginas do app movidos para ").size(), 1u);
+        EXPECT_EQ(log.comecando_com("[miru] dados das paginas do app movidos para ").size(), 1u)
+            << testing::PrintToString(log.comecando_com("[miru] dados das paginas"));
     }
     // Once: a roaming folder made again later (an older version run meanwhile) is not merged in
     // nor moved over the one in use.
@@ -84,4 +99,4 @@ TEST(Webview2PastaDoApp, PrimeiroInicioSemNadaAMover) {
 }
 
 }  // namespace
-}  // namespace miru::teste::webview2
+}  // namespace miru::teste
