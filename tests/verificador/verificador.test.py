@@ -21,10 +21,16 @@ ITENS = [
     "link da conversa no navegador",
     "microfone e notificacoes concedidos, camera nao",
     "atalhos do teclado dentro da conta",
+    "o teclado volta depois de Alt+Tab",
+    "um segundo inicio traz a janela",
+    "a conta acompanha a janela movida",
+    "a atualizacao recusa um pacote sem a nossa assinatura",
     "queda do canal e volta",
     "proxy com usuario e senha",
     "remover com deslogar apaga o perfil",
 ]
+# What only a person can see, asked at the end; the run below answers all but the last.
+PERGUNTAS = ["o teclado volta a conversa depois de Alt+Tab", "outro monitor", "tamanho do texto", "bandeja"]
 
 
 class Verificador(unittest.TestCase):
@@ -39,18 +45,18 @@ class Verificador(unittest.TestCase):
     def tearDownClass(cls):
         cls.tela.fechar()
 
-    def rodar(self, *argumentos, prazo=170):
+    def rodar(self, *argumentos, prazo=200, respostas=""):
         pasta = tempfile.mkdtemp(prefix="miru-teste-verificador-")
         relatorio = os.path.join(pasta, "relatorio.txt")
         ambiente = dict(self.tela.ambiente)
         ambiente.pop("DBUS_SESSION_BUS_ADDRESS", None)
         r = subprocess.run([VERIFICADOR, "--relatorio", relatorio, *argumentos], env=ambiente,
-                           capture_output=True, text=True, timeout=prazo)
+                           input=respostas, capture_output=True, text=True, timeout=prazo)
         with open(relatorio) as f:
             return r, f.read()
 
     def test_a_lista_inteira_passa_contra_o_cliente(self):
-        r, relatorio = self.rodar()
+        r, relatorio = self.rodar(respostas="s\nsim\nS\n")
         self.tela.foto("verificador-fim")
         os.makedirs(ARTEFATOS, exist_ok=True)
         with open(os.path.join(ARTEFATOS, "verificador-relatorio.txt"), "w") as f:
@@ -60,9 +66,14 @@ class Verificador(unittest.TestCase):
         for item in ITENS:
             self.assertTrue(any(l.startswith("ok    " + item) for l in linhas), f"{item}:\n{r.stdout}")
         self.assertFalse([l for l in linhas if l.startswith("FALHA")], r.stdout)
+        for pergunta in PERGUNTAS[:-1]:
+            self.assertIn(f"ok    {pergunta} (a pessoa viu)", linhas, r.stdout)
+        # The console ended before the last answer: not seen, written down as such, not a pass.
+        self.assertIn(f"----  {PERGUNTAS[-1]}: sem resposta (ninguem no console)", linhas, r.stdout)
+        self.assertFalse([l for l in linhas if l.startswith("ok    " + PERGUNTAS[-1])], r.stdout)
         # The report file holds the same lines and the verdict.
-        self.assertTrue(all(l in relatorio for l in linhas if l.startswith("ok")), relatorio)
-        self.assertTrue(relatorio.endswith("resultado: tudo ok\n"), relatorio)
+        self.assertTrue(all(l in relatorio for l in linhas if l.startswith(("ok", "----"))), relatorio)
+        self.assertTrue(relatorio.endswith("resultado: tudo ok\nitens sem resposta de uma pessoa: 1\n"), relatorio)
 
     def test_um_cliente_que_nao_abre_para_a_lista_com_o_motivo(self):
         falso = os.path.join(tempfile.mkdtemp(prefix="miru-teste-falso-"), "miru-cliente")

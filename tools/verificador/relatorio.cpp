@@ -24,6 +24,11 @@ void Relatorio::falha(const std::string& item, const std::string& motivo) {
     anotar("FALHA " + item + ": " + motivo);
 }
 
+void Relatorio::sem_resposta(const std::string& item, const std::string& motivo) {
+    ++sem_resposta_;
+    anotar("----  " + item + ": " + motivo);
+}
+
 void Relatorio::nota(const std::string& texto) { anotar("      " + texto); }
 
 Resultado<void> Relatorio::gravar(const std::filesystem::path& arquivo) const {
@@ -32,6 +37,7 @@ Resultado<void> Relatorio::gravar(const std::filesystem::path& arquivo) const {
     std::ofstream saida(arquivo, std::ios::binary | std::ios::trunc);
     for (const auto& linha : linhas_) saida << linha << "\n";
     saida << (tudo_ok() ? "resultado: tudo ok\n" : "resultado: FALHA\n");
+    if (sem_resposta_) saida << "itens sem resposta de uma pessoa: " << sem_resposta_ << "\n";
     if (!saida.flush()) return erro("nao consegui gravar o relatorio em " + texto(arquivo));
     return sucesso();
 }

@@ -13,6 +13,8 @@ class Relatorio {
 public:
     void ok(const std::string& item, const std::string& detalhe = "");
     void falha(const std::string& item, const std::string& motivo);
+    // An item a person had to answer and nobody did: not seen, not a failure.
+    void sem_resposta(const std::string& item, const std::string& motivo);
     // Lines that are not items (where the logs are, why the walk stopped).
     void nota(const std::string& texto);
 
@@ -25,6 +27,7 @@ private:
     std::vector<std::string> linhas_;
     int itens_ = 0;
     int falhas_ = 0;
+    int sem_resposta_ = 0;
 };
 
 }  // namespace miru::verificador

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "servicos/arquivos_embutidos.h"
 #include "verificador/controle.h"
 #include "verificador/navegador.h"
+#include "verificador/pergunta.h"
 #include "verificador/processo.h"
 #include "verificador/rede.h"
 #include "verificador/relatorio.h"
@@ -37,6 +39,7 @@ constexpr const char* kEmail = "vera@aurora.demo";
 constexpr const char* kSenha = "miru-demo-2025";
 constexpr const char* kContas[] = {"verificador-1", "verificador-2"};
 constexpr int kNaoLidasPorConta = 3;
+constexpr const char* kVersaoPublicada = "99.0.0";
 constexpr const char* kLinkDoCliente = "https://loja.exemplo/produto?id=7";
 // Points of the 1280x800 shell window, in its logical pixels: the page's "Entrar", the side
 // menu's "Conversa", the target=_blank stripe of the simulated page over the conversation area,
@@ -130,7 +133,15 @@ private:
     void download();
     void link();
     void atalhos();
+    void teclado_depois_de_sair();
+    void segundo_inicio();
+    void janela_movida();
+    void atualizacao();
+    void perguntas();
+    void perguntar(const std::string& item, const std::vector<std::string>& instrucoes, const std::string& pergunta);
+    bool faixa_de(const JanelaVista& janela, int n);
     void conta_na_area(const JanelaVista& janela);
+    std::optional<std::string> conta_fora_da_area(const JanelaVista& janela);
     void queda_do_canal();
     void proxy();
     void deslogar();
@@ -239,6 +250,18 @@ bool Execucao::preparar() {
     }
     simulador::ConfiguracaoDoBackend configuracao;
     configuracao.pasta_whatsapp = raiz_ / "whatsapp";
+    // A newer version whose package nobody signed: the client must ask, see it and install nothing.
+    {
+        std::error_code ignorado;
+        fs::create_directories(raiz_ / "atualizacoes", ignorado);
+        std::ofstream manifesto(raiz_ / "atualizacoes" / "latest.json", std::ios::binary | std::ios::trunc);
+        manifesto << json{{"version", kVersaoPublicada},
+                          {"url", std::string("pacote-nao-assinado.exe")},
+                          {"signature", std::string("bmFvIGFzc2luYWRv")}}
+                         .dump();
+        std::ofstream(raiz_ / "atualizacoes" / "pacote-nao-assinado.exe", std::ios::binary) << "nao e um instalador";
+        configuracao.pasta_de_atualizacoes = raiz_ / "atualizacoes";
+    }
     backend_ = std::make_unique<simulador::Backend>(std::move(configuracao));
     auto servidor = simulador::Servidor::iniciar(*backend_);
     if (!servidor) {
@@ -260,6 +283,7 @@ bool Execucao::preparar() {
     const std::string token = controle_->token_de_canal(kEmail);
     ambiente_["MIRU_CLIENTE_TOKEN"] = token;
     ambiente_["MIRU_CLIENTE_API_URL"] = enderecos.api;
+    ambiente_["MIRU_CLIENTE_DOWNLOAD_URL"] = enderecos.download;
     ambiente_["MIRU_CLIENTE_CANAL_URL"] = "ws://127.0.0.1:" + std::to_string(retransmissor_->porta()) + simulador::kCaminhoDoCanal;
     // Logged out at first, scanned by the page itself; three unread once on the air; the
     // boundary page asks for the permissions, downloads and shows the links.
@@ -466,17 +490,23 @@ void Execucao::download() {
 
 // What the screen shows at the conversation area's middle is the account's page (its stripe,
 // #ffe9c7), not the shell page's placeholder under it, nor a view left unpainted.
-void Execucao::conta_na_area(const JanelaVista& janela) {
-    const char* item = "a conta aparece na area da conversa";
+// Empty when it is; otherwise what is seen there instead.
+std::optional<std::string> Execucao::conta_fora_da_area(const JanelaVista& janela) {
     std::optional<Cor> vista;
     auto da_faixa = [&] {
         vista = tela_->cor(janela, kFaixaDoLink[0], kFaixaDoLink[1]);
         return vista && std::abs(vista->r - 0xff) < 16 && std::abs(vista->g - 0xe9) < 16 && std::abs(vista->b - 0xc7) < 16;
     };
-    if (esperar(da_faixa, 10)) return relatorio_.ok(item, "a faixa da pagina simulada no meio da area");
+    if (esperar(da_faixa, 10)) return std::nullopt;
     char cor[16] = "nenhuma";
     if (vista) std::snprintf(cor, sizeof cor, "#%02x%02x%02x", vista->r, vista->g, vista->b);
-    relatorio_.falha(item, std::string("a cor no meio da area e ") + cor + ", nao a da pagina da conta (#ffe9c7)");
+    return std::string("a cor no meio da area e ") + cor + ", nao a da pagina da conta (#ffe9c7)";
+}
+
+void Execucao::conta_na_area(const JanelaVista& janela) {
+    const char* item = "a conta aparece na area da conversa";
+    if (auto fora = conta_fora_da_area(janela)) return relatorio_.falha(item, *fora);
+    relatorio_.ok(item, "a faixa da pagina simulada no meio da area");
 }
 
 void Execucao::link() {
@@ -505,15 +535,7 @@ void Execucao::atalhos() {
     const char* item = "atalhos do teclado dentro da conta";
     auto j = casca();
     if (!j) return relatorio_.falha(item, "a janela sumiu");
-    auto faixa_de = [&](int n) {
-        return esperar(
-            [&] {
-                auto c = tela_->cor(*j, kFaixaDoNumero[0], kFaixaDoNumero[1]);
-                const Cor& alvo = kCorDoNumero[n];
-                return c && std::abs(c->r - alvo.r) < 30 && std::abs(c->g - alvo.g) < 30 && std::abs(c->b - alvo.b) < 30;
-            },
-            10);
-    };
+    auto faixa_de = [&](int n) { return this->faixa_de(*j, n); };
     const std::pair<const char*, int> passos[] = {{"1", 0}, {"Tab", 1}};
     for (auto [tecla, n] : passos) {
         if (auto feito = tela_->teclar_com_ctrl(*j, tecla); !feito) return relatorio_.falha(item, feito.erro());
@@ -529,6 +551,126 @@ void Execucao::atalhos() {
             return relatorio_.falha(item, std::string("Ctrl+") + tecla + " dentro da pagina nao mudou o texto de " + conta);
     }
     relatorio_.ok(item, "Ctrl+1 e Ctrl+Tab trocaram o numero; Ctrl++ e Ctrl+0 mudaram o texto de " + conta);
+}
+
+// The strip over the conversation shows the n-th number's colour.
+bool Execucao::faixa_de(const JanelaVista& janela, int n) {
+    return esperar(
+        [&] {
+            auto c = tela_->cor(janela, kFaixaDoNumero[0], kFaixaDoNumero[1]);
+            const Cor& alvo = kCorDoNumero[n];
+            return c && std::abs(c->r - alvo.r) < 30 && std::abs(c->g - alvo.g) < 30 && std::abs(c->b - alvo.b) < 30;
+        },
+        10);
+}
+
+// The seller goes to another program and comes back: the keys reach the client again, where
+// its shortcuts act (Ctrl+1 to the first number, Ctrl+Tab to the next).
+void Execucao::teclado_depois_de_sair() {
+    const char* item = "o teclado volta depois de Alt+Tab";
+    auto j = casca();
+    if (!j) return relatorio_.falha(item, "a janela sumiu");
+    const std::pair<const char*, int> passos[] = {{"1", 0}, {"Tab", 1}};
+    for (auto [tecla, n] : passos) {
+        if (auto fora = tela_->sair_da_janela(*j); !fora) return relatorio_.falha(item, fora.erro());
+        if (auto feito = tela_->teclar_com_ctrl(*j, tecla); !feito) return relatorio_.falha(item, feito.erro());
+        if (!faixa_de(*j, n))
+            return relatorio_.falha(item, std::string("de volta a janela, Ctrl+") + tecla + " nao levou a faixa a " + kContas[n]);
+    }
+    relatorio_.ok(item, "de volta a janela, Ctrl+1 e Ctrl+Tab trocaram o numero");
+}
+
+// A second start hands over to the running client and ends with 0; the window stays and the
+// keyboard comes to it.
+void Execucao::segundo_inicio() {
+    const char* item = "um segundo inicio traz a janela";
+    auto j = casca();
+    if (!j) return relatorio_.falha(item, "a janela sumiu");
+    if (auto fora = tela_->sair_da_janela(*j); !fora) return relatorio_.falha(item, fora.erro());
+    auto segundo = Processo::iniciar(opcoes_.cliente, ambiente_, raiz_ / "cliente-segundo.log");
+    if (!segundo) return relatorio_.falha(item, segundo.erro());
+    std::optional<int> codigo;
+    if (!esperar([&] { return (codigo = (*segundo)->codigo()).has_value(); }, 20))
+        return relatorio_.falha(item, "o segundo inicio nao terminou em 20 s");
+    if (*codigo != 0)
+        return relatorio_.falha(item, "o segundo inicio terminou com o codigo " + std::to_string(*codigo) + "; " +
+                                          ultima_linha_do_cliente(ler(raiz_ / "cliente-segundo.log")));
+    if (cliente_->codigo()) return relatorio_.falha(item, "o cliente que ja rodava terminou");
+    j = casca();
+    if (!j) return relatorio_.falha(item, "a janela sumiu depois do segundo inicio");
+    if (auto feito = tela_->teclar_com_ctrl(*j, "1"); !feito) return relatorio_.falha(item, feito.erro());
+    if (!faixa_de(*j, 0)) return relatorio_.falha(item, std::string("Ctrl+1 nao levou a faixa a ") + kContas[0]);
+    relatorio_.ok(item, "o segundo terminou com 0; a janela ficou e recebe o teclado");
+}
+
+// The window dragged elsewhere: the account's view goes with it and stays painted over the
+// conversation area.
+void Execucao::janela_movida() {
+    const char* item = "a conta acompanha a janela movida";
+    auto j = casca();
+    if (!j) return relatorio_.falha(item, "a janela sumiu");
+    if (auto movida = tela_->mover_janela(*j, 40, 30); !movida) return relatorio_.falha(item, movida.erro());
+    const auto fora = conta_fora_da_area(*j);
+    if (auto de_volta = tela_->mover_janela(*j, -40, -30); !de_volta) return relatorio_.falha(item, de_volta.erro());
+    if (fora) return relatorio_.falha(item, "depois de mover a janela, " + *fora);
+    relatorio_.ok(item, "movida 40 x 30 pixels, a pagina da conta continua na area");
+}
+
+// The first pass of the update task runs at start: it asks the stand-in's manifest, which
+// names a newer version over a package nobody signed. The client says what it did with that
+// version (only the manifest names it), keeps no package and goes on. An installed client
+// refuses the signature; one run from a build tree or a copy never installs (and says so).
+void Execucao::atualizacao() {
+    const char* item = "a atualizacao recusa um pacote sem a nossa assinatura";
+    const std::string falhou = "[miru][atualizacao] falhou: ";
+    const std::string sem_como = std::string("[miru][atualizacao] a versao ") + kVersaoPublicada + " nao sera instalada";
+    std::string visto;
+    if (!esperar([&] {
+            const std::string log = log_do_cliente();
+            for (const auto& trecho : {falhou, sem_como})
+                if (auto linhas = linhas_com(log, trecho); !linhas.empty()) {
+                    visto = linhas.front();
+                    return true;
+                }
+            return false;
+        }, 20))
+        return relatorio_.falha(item, "o cliente nao disse o que fez com a versao " + std::string(kVersaoPublicada));
+    std::error_code falha;
+    if (fs::exists(preparo_.pasta_do_app / "atualizacao", falha) && !fs::is_empty(preparo_.pasta_do_app / "atualizacao", falha))
+        return relatorio_.falha(item, "o cliente guardou um pacote em " + texto(preparo_.pasta_do_app / "atualizacao"));
+    if (cliente_->codigo() || !casca()) return relatorio_.falha(item, "o cliente parou depois da verificacao");
+    relatorio_.ok(item, visto.substr(visto.find("[miru][atualizacao]")));
+}
+
+// What only a person can tell: asked, answered on the console, the answer written down.
+void Execucao::perguntar(const std::string& item, const std::vector<std::string>& instrucoes, const std::string& pergunta) {
+    relatorio_.nota(item + ":");
+    for (const auto& linha : instrucoes) relatorio_.nota("  " + linha);
+    switch (ler_resposta(std::cin, std::cout, pergunta)) {
+        case Resposta::sim: return relatorio_.ok(item, "a pessoa viu");
+        case Resposta::nao: return relatorio_.falha(item, "a pessoa respondeu que nao: " + pergunta);
+        case Resposta::sem_resposta: return relatorio_.sem_resposta(item, "sem resposta (ninguem no console)");
+    }
+}
+
+void Execucao::perguntas() {
+    relatorio_.nota("agora o mouse e o teclado sao seus: cada pergunta diz o que fazer e o que olhar");
+    perguntar("o teclado volta a conversa depois de Alt+Tab",
+              {"na janela do MIRU, abra uma conversa da pagina simulada e clique em \"Digite uma mensagem\";",
+               "tecle Alt+Tab para outro programa e Alt+Tab de volta, e digite algumas letras"},
+              "as letras apareceram no campo da conversa, sem clicar nele de novo?");
+    perguntar("outro monitor",
+              {"com dois monitores (de escalas diferentes, se houver), arraste a janela do MIRU para o outro;",
+               "abra o menu de uma conversa da pagina simulada (\"Controles\" tambem serve)"},
+              "a pagina da conta cobre a area da conversa exatamente e o menu abriu sob o botao? (sem segundo monitor: n)");
+    perguntar("tamanho do texto",
+              {"em Configuracoes > Acessibilidade > Tamanho do texto, ponha 125% e aplique, com o MIRU aberto;",
+               "depois volte ao tamanho de antes"},
+              "nos dois tamanhos a pagina da conta cobriu a area da conversa exatamente, sem faixa vazia embaixo ou a direita?");
+    perguntar("bandeja",
+              {"clique com o botao direito no icone do MIRU na bandeja (perto do relogio);",
+               "no menu, veja os numeros com seus estados e escolha \"Abrir o MIRU\""},
+              "a dica do icone diz \"MIRU\" com as nao lidas, o menu lista o numero aberto e a janela veio para a frente?");
 }
 
 void Execucao::queda_do_canal() {
@@ -626,9 +768,14 @@ int Execucao::percorrer() {
     link();
     permissoes();
     atalhos();
+    teclado_depois_de_sair();
+    segundo_inicio();
+    janela_movida();
+    atualizacao();
     queda_do_canal();
     proxy();
     deslogar();
+    perguntas();
     return terminar();
 }
 

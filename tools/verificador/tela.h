@@ -35,6 +35,11 @@ public:
     virtual Resultado<void> digitar(const JanelaVista& janela, const std::vector<std::string>& campos) = 0;
     // Ctrl and one key, wherever the window's keyboard is: "1"…"9", "0", "Tab", "+" (the "=" key).
     virtual Resultado<void> teclar_com_ctrl(const JanelaVista& janela, const std::string& tecla) = 0;
+    // Another window takes the keyboard from it (Windows: Alt+Tab; X11: a window of this
+    // program's own). The next click or key brings it back as activating it does.
+    virtual Resultado<void> sair_da_janela(const JanelaVista& janela) = 0;
+    // The whole window moved by (dx, dy) pixels, as the seller drags it.
+    virtual Resultado<void> mover_janela(const JanelaVista& janela, int dx, int dy) = 0;
 };
 
 }  // namespace miru::verificador

@@ -112,6 +112,26 @@ public:
             return erro("o sistema recusou o teclado");
         return sucesso();
     }
+
+    Resultado<void> sair_da_janela(const JanelaVista& janela) override {
+        SetForegroundWindow(hwnd(janela));
+        pausa(100);
+        if (!enviar({tecla(VK_MENU, 0, 0), tecla(VK_TAB, 0, 0), tecla(VK_TAB, 0, KEYEVENTF_KEYUP),
+                     tecla(VK_MENU, 0, KEYEVENTF_KEYUP)}))
+            return erro("o sistema recusou o Alt+Tab");
+        pausa(500);
+        if (GetForegroundWindow() == hwnd(janela)) return erro("o Alt+Tab nao levou o teclado a outra janela");
+        return sucesso();
+    }
+
+    Resultado<void> mover_janela(const JanelaVista& janela, int dx, int dy) override {
+        RECT r{};
+        if (!GetWindowRect(hwnd(janela), &r)) return erro("a janela sumiu");
+        if (!SetWindowPos(hwnd(janela), nullptr, r.left + dx, r.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE))
+            return erro("o sistema nao moveu a janela");
+        pausa(300);
+        return sucesso();
+    }
 };
 
 }  // namespace

@@ -22,7 +22,10 @@ public:
         nome_ = XInternAtom(d_, "_NET_WM_NAME", False);
         utf8_ = XInternAtom(d_, "UTF8_STRING", False);
     }
-    ~TelaX11() override { XCloseDisplay(d_); }
+    ~TelaX11() override {
+        if (outra_) XDestroyWindow(d_, outra_);
+        XCloseDisplay(d_);
+    }
 
     std::vector<JanelaVista> janelas(unsigned long processo) override {
         std::vector<JanelaVista> vistas;
@@ -80,6 +83,31 @@ public:
         XTestFakeKeyEvent(d_, ctrl, False, CurrentTime);
         XSync(d_, False);
         pausa(50);
+        return sucesso();
+    }
+
+    Resultado<void> sair_da_janela(const JanelaVista&) override {
+        // Out of the way of the shell's 1280x800, so its pixels stay readable.
+        if (!outra_) {
+            outra_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 1200, 940, 40, 40, 0, 0, 0);
+            XMapWindow(d_, outra_);
+            XSync(d_, False);
+            pausa(100);
+        }
+        XSetInputFocus(d_, outra_, RevertToParent, CurrentTime);
+        XSync(d_, False);
+        pausa(200);
+        return sucesso();
+    }
+
+    Resultado<void> mover_janela(const JanelaVista& janela, int dx, int dy) override {
+        int x = 0, y = 0;
+        Window filha = 0;
+        if (!XTranslateCoordinates(d_, static_cast<Window>(janela.id), DefaultRootWindow(d_), 0, 0, &x, &y, &filha))
+            return erro("a janela sumiu");
+        XMoveWindow(d_, static_cast<Window>(janela.id), x + dx, y + dy);
+        XSync(d_, False);
+        pausa(300);
         return sucesso();
     }
 
@@ -154,6 +182,7 @@ private:
 
     Display* d_;
     Atom pid_, nome_, utf8_;
+    Window outra_ = 0;
 };
 
 }  // namespace

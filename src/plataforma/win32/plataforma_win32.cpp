@@ -9,6 +9,7 @@
 #include <shlwapi.h>
 
 #include "comum/log.h"
+#include "comum/pasta_mudada.h"
 #include "plataforma/criar.h"
 #include "plataforma/variaveis.h"
 #include "servicos/ambiente.h"
@@ -117,12 +118,34 @@ void PlataformaWin32::rodar_tarefas() {
 
 // --- App pages and webviews (WebView2: webview2_views.h) ---
 
+// The app's own views keep their browser data (the shell page's and the login's local storage)
+// in the machine's local folder, like the accounts' profiles: an earlier version's, in the
+// roaming one, is moved there once, before any view holds it.
+std::filesystem::path PlataformaWin32::pasta_das_views_do_app() {
+    const std::string id(manifesto::kIdDoApp);
+    const auto roaming = pasta_de_dados(id);
+    const auto local = pasta_local(id);
+    if (!local) return roaming.value_or(pasta_temporaria() / id) / "app";
+    if (!roaming || *roaming == *local) return *local / "app";
+    const auto antiga = *roaming / "app";
+    const auto nova = *local / "app";
+    const auto mudanca = mudar_pasta(antiga, nova);
+    if (!mudanca) {
+        registrar("[miru] dados das paginas do app deixados em " + estreito(antiga.wstring()) + ": " + mudanca.erro());
+        return antiga;  // where they still are, for this run
+    }
+    if (*mudanca == MudancaDePasta::mudada)
+        registrar("[miru] dados das paginas do app movidos para " + estreito(nova.wstring()));
+    else if (*mudanca == MudancaDePasta::ja_existia)
+        registrar("[miru] dados das paginas do app deixados em " + estreito(antiga.wstring()) + ": ja existe " +
+                  estreito(nova.wstring()));
+    return nova;
+}
+
 ViewsWebView2& PlataformaWin32::views() {
     if (!views_) {
-        const std::string id(manifesto::kIdDoApp);
-        const auto base = pasta_de_dados(id).value_or(pasta_temporaria() / id);
         views_ = std::make_unique<ViewsWebView2>(*this, fabrica_ ? std::move(fabrica_) : fabrica_do_carregador(),
-                                                 base / "app",
+                                                 pasta_das_views_do_app(),
                                                  [this](HWND hwnd) { return dpi_de(hwnd) / double(USER_DEFAULT_SCREEN_DPI); });
         if (servidor_) views_->servir_paginas(servidor_);
         if (tratador_) views_->ao_invocar(tratador_);

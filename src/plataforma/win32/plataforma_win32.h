@@ -122,6 +122,7 @@ private:
     std::unique_ptr<FabricaDeWebView2> fabrica_;  // a test's, until the views take it
     std::unique_ptr<ViewsWebView2> views_;  // created with the first webview
     ViewsWebView2& views();
+    std::filesystem::path pasta_das_views_do_app();
     std::function<void(const PedidoDePagina&, Responder)> servidor_;
     std::function<Resultado<json>(const Invocacao&)> tratador_;
     std::function<bool(const TeclaPressionada&)> ao_teclar_;
