@@ -154,11 +154,13 @@ class Pacote(unittest.TestCase):
         try:
             relatorio = os.path.join(tempfile.mkdtemp(prefix="miru-teste-pacote-verificador-"), "relatorio.txt")
             ambiente = dict(tela.ambiente)
+            # Nobody answers the questions meant for a person here: they are counted apart, and
+            # the verdict is the automatic items'.
             r = subprocess.run([os.path.join(BUILD, "miru-verificador"), "--cliente", INSTALADO, "--relatorio", relatorio],
-                               env=ambiente, capture_output=True, text=True, timeout=170)
+                               env=ambiente, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=170)
             self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
             with open(relatorio) as f:
-                self.assertTrue(f.read().endswith("resultado: tudo ok\n"))
+                self.assertRegex(f.read(), r"\nresultado: tudo ok\n(itens sem resposta de uma pessoa: \d+\n)?$")
         finally:
             tela.fechar()
 
